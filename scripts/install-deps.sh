@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what the project needs on a Debian 12 machine (run as root):
+# Debian packages that are missing, the pinned npm packages from
+# package-lock.json, and the browser libraries copied into wwwroot/lib.
+# Quick on a second run: installed packages and node_modules are skipped.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+  build-essential cmake pkg-config googletest libgtest-dev
+  libboost-dev
+  firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  libcairo2-dev libpango1.0-dev libjpeg-dev fonts-liberation fontconfig
+  poppler-utils qpdf
+  chromium
+  nodejs npm
+  cups-client
+)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  # node and npm may come from outside Debian on some machines; only install them when absent.
+  filtered=()
+  for p in "${missing[@]}"; do
+    case "$p" in
+      nodejs) command -v node >/dev/null || filtered+=("$p") ;;
+      npm) command -v npm >/dev/null || filtered+=("$p") ;;
+      *) filtered+=("$p") ;;
+    esac
+  done
+  if [ ${#filtered[@]} -gt 0 ]; then
+    echo "Installing: ${filtered[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${filtered[@]}"
+  fi
+fi
+
+cd "$root"
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund
+fi
+bash "$root/scripts/vendor-web-libs.sh"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates the embedded demo database when
+# none exists, and starts the server on port 3070 (CLINIC_PORT).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
+app="${BUILD_DIR:-$root/build}/app"
+export FIREBIRD="${FIREBIRD:-$app/firebird}"
+db="${CLINIC_DB:-$app/dados/dados.fdb}"
+if [ ! -e "$db" ]; then
+  "$app/clinic-setup" --demo "$db"
+fi
+exec "$app/agenda-server"

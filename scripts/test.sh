@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test (unit, database,
+# HTTP and browser tests, all registered with CTest).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
+build="${BUILD_DIR:-$root/build}"
+export FIREBIRD="${FIREBIRD:-$build/app/firebird}"
+cd "$build"
+ctest --output-on-failure -j2 --timeout 900

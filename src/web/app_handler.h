@@ -1,0 +1,56 @@
+// The seam between the HTTP server (connections, static files, sessions) and
+// the page framework that answers a session's requests.
+//
+// The server owns the sessions. For every request that is not a static file
+// it finds the browser's session by cookie (or makes a new one through the
+// SessionFactory), locks it, and calls SessionApp::Handle on a worker thread.
+// Handle is therefore never called twice at once for the same session; calls
+// for different sessions run in parallel. The SessionApp is destroyed by the
+// server (on a worker or the reaper thread) when its session ends, with the
+// session lock held, never while Handle runs.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace web {
+
+// One HTTP request as the page framework sees it.
+struct Request {
+  std::string method;                         // "GET", "POST"
+  std::string path;                           // decoded path, without the query
+  std::string query;                          // raw query string, without '?'
+  std::map<std::string, std::string> headers; // names in lower case
+  std::string body;                           // the whole request body
+};
+
+// The answer to one request.
+struct Response {
+  int status = 200;
+  std::string content_type = "text/html; charset=utf-8";
+  std::string body;
+  std::map<std::string, std::string> headers; // extra headers (Cache-Control, Location, ...)
+};
+
+// Per-session application state (pages, data slot). Owned by the server's
+// session; see the threading rules above.
+class SessionApp {
+ public:
+  virtual ~SessionApp() = default;
+  virtual Response Handle(const Request& request) = 0;
+};
+
+// Makes the application state of a new session. Runs on a worker thread.
+// May throw: the server then answers with an error page naming the failure,
+// keeps no session, and keeps serving.
+using SessionFactory = std::function<std::unique_ptr<SessionApp>()>;
+
+// Paths that belong to the application rather than to the static folders:
+// exactly "/" and everything under "/$/". All other paths are static files.
+inline bool IsApplicationPath(const std::string& path) {
+  return path == "/" || path.rfind("/$/", 0) == 0;
+}
+
+}  // namespace web

@@ -1,0 +1,24 @@
+// The scripts with which pages ask the user for one line of text (swalPrompt)
+// or show an error (swalError), for the SweetAlert 1 browser library.
+//
+// Pure functions: they concatenate fixed pieces and the arguments exactly as
+// given, without escaping, so callers pass only fixed texts without double
+// quotes, backslashes or line breaks. Any thread may call them.
+#pragma once
+
+#include <string>
+
+namespace SweetAlerts {
+
+// A prompt: the confirmed, non-empty text is written into the input
+// pEditDest, marked as changed, and half a second later the button
+// pEventoSim (a bare browser-side name) is clicked.
+std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
+                       const std::string& pEditDest, const std::string& pValue,
+                       const std::string& pBotaoSim, const std::string& pBotaoNao,
+                       const std::string& pEventoSim);
+
+// An error dialog with the error icon.
+std::string swalError(const std::string& pTitulo, const std::string& pTexto);
+
+}  // namespace SweetAlerts

@@ -1,0 +1,20 @@
+// Binds page controls to the session's data sources: adapts a db::TDataSource
+// to the page framework's DataBinding, which the data-bound controls read and
+// write.
+//
+//   lbemp->DataSource = host::Bind(UserSession()->DsEmpresa);
+//   lbemp->DataField = "NOMEFANTAZIA";
+//
+// The adapter keeps a pointer to the data source: the data module outlives
+// every page of its session (the application destroys pages first). Used on
+// the worker thread that holds the session's lock, like the controls.
+#pragma once
+
+#include "db/datasource.h"
+#include "web/page/data_binding.h"
+
+namespace host {
+
+web::DataBindingPtr Bind(db::TDataSource& source);
+
+}  // namespace host

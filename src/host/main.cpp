@@ -1,0 +1,66 @@
+// The clinic's server: registers the server controller and the agenda page as
+// the main page, then serves HTTP (port 3070 by default) until SIGINT or
+// SIGTERM. Writes its own log to standard output.
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "host/ServerController.h"
+#include "pages/agenda/uprincipal.h"
+#include "web/page/application.h"
+#include "web/server/http_server.h"
+
+namespace {
+
+std::mutex log_mutex;  // guards std::cout for log lines from several threads
+
+void Log(const std::string& line) {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  std::lock_guard<std::mutex> lock(log_mutex);
+  std::cout << stamp << ' ' << line << std::endl;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    web::SetServerControllerClass<TIWServerController>();
+    web::SetAsMainForm<Tfprincipal>();
+
+    const std::filesystem::path app = web::ApplicationFolder();
+    // The project's Firebird configuration lets tools (gbak, isql) open the
+    // embedded database while the server runs.
+    setenv("FIREBIRD", (app / "firebird").c_str(), 0);
+
+    auto* controller = static_cast<TIWServerController*>(web::ServerController());
+    web::ServerOptions options;
+    options.address = "0.0.0.0";
+    options.port = static_cast<std::uint16_t>(controller->Port);
+    options.wwwroot = app / "wwwroot";
+    options.files = app / "files";
+    options.session_timeout = std::chrono::seconds(controller->SessionTimeoutSeconds());
+    options.log = Log;
+
+    web::HttpServer server(options, web::MakeSessionFactory());
+    try {
+      server.Start();
+    } catch (const std::exception& e) {
+      Log(std::string("Error: ") + e.what());
+      return 1;
+    }
+    server.StopOnSignals();
+    Log("Servidor da agenda ouvindo na porta " + std::to_string(server.Port()));
+    server.Wait();
+    Log("Servidor parado.");
+    return 0;
+  } catch (const std::exception& e) {
+    Log(std::string("Error: ") + e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,26 @@
+// rtl/error.h: the exception family of the run-time library.
+//
+// Every failure that a receptionist or an operator may read derives from
+// rtl::Error (a std::runtime_error); its what() is a complete Portuguese
+// sentence that can be shown in the browser as it stands. ConvertError is a
+// text that could not be read as a number, date or time. Any thread may throw
+// and catch these; they carry no shared state.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace rtl {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A text that is not a valid integer, decimal, date or time.
+class ConvertError : public Error {
+public:
+    explicit ConvertError(const std::string& message) : Error(message) {}
+};
+
+}  // namespace rtl

@@ -1,0 +1,49 @@
+// rtl/strings.h: number texts and small text helpers in the Brazilian forms.
+//
+// Numbers are written with a decimal comma and no thousands separator, in the
+// shortest form (150 -> "150", 150.50 -> "150,5"). Reading a text that is not
+// a number throws rtl::ConvertError with a message for the receptionist.
+// Pure functions: any thread may call them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rtl {
+
+// Integers. StrToInt accepts an optional sign and decimal digits, with blanks
+// around them; anything else throws "'abc' não é um número inteiro válido".
+int StrToInt(std::string_view text);
+int64_t StrToInt64(std::string_view text);
+bool TryStrToInt(std::string_view text, int& result);
+bool TryStrToInt64(std::string_view text, int64_t& result);
+std::string IntToStr(int64_t value);
+
+// Shortest decimal text with a comma: 150 -> "150", 150.5 -> "150,5",
+// 0.1 -> "0,1" (at most 15 significant digits, as a double holds them).
+std::string FloatToStr(double value);
+// Reads "150", "150,5", "-3,25" (comma as the decimal separator).
+double StrToFloat(std::string_view text);
+bool TryStrToFloat(std::string_view text, double& result);
+
+// Exact decimals as scaled integers (value * 10^scale), as decimal(18,2) and
+// decimal(18,5) columns hold them. ScaledToStr(15050, 2) -> "150,5".
+std::string ScaledToStr(int64_t scaled, int scale);
+// Reads a comma decimal into a scaled integer; throws ConvertError when the text
+// is not a number or has more decimals than the scale (after dropping zeros).
+int64_t StrToScaled(std::string_view text, int scale);
+
+// Upper case for the letters a to z only; every other byte (accented letters
+// in UTF-8 included) stays as it is.
+std::string UpperAscii(std::string_view text);
+std::string LowerAscii(std::string_view text);
+
+// Blanks (and control characters) removed from both ends / the right end.
+std::string Trim(std::string_view text);
+std::string TrimRight(std::string_view text);
+
+// Number of characters of a UTF-8 text (continuation bytes not counted).
+std::size_t Utf8Length(std::string_view text);
+
+}  // namespace rtl

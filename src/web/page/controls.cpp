@@ -1,0 +1,176 @@
+#include "web/page/controls.h"
+
+#include <stdexcept>
+
+#include "web/page/html_util.h"
+
+namespace web {
+
+namespace {
+
+void AppendWatch(std::string& out, bool watch) {
+  if (watch) out += " data-iw-watch=\"1\"";
+}
+
+void AppendMaxLength(std::string& out, int max_length) {
+  if (max_length > 0) out += " maxlength=\"" + std::to_string(max_length) + "\"";
+}
+
+}  // namespace
+
+// ---- TIWEdit ----
+
+void TIWEdit::RenderHTML(std::string& out, const RenderContext& ctx) {
+  out += PasswordPrompt ? "<input type=\"password\"" : "<input type=\"text\"";
+  AppendCommonAttributes(out, ctx, "input", true, !Enabled);
+  out += " value=\"";
+  AppendHtmlEscaped(out, Text);
+  out.push_back('"');
+  AppendMaxLength(out, MaxLength);
+  if (ReadOnly) out += " readonly";
+  AppendWatch(out, SubmitOnAsyncEvent);
+  out.push_back('>');
+}
+
+void TIWEdit::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+  state.has_value = true;
+  state.value = Text;
+  state.readonly = ReadOnly;
+}
+
+// ---- TIWButton ----
+
+void TIWButton::RenderHTML(std::string& out, const RenderContext& ctx) {
+  out += "<input type=\"button\"";
+  AppendCommonAttributes(out, ctx, "input", true, !Enabled);
+  out += " value=\"";
+  AppendHtmlEscaped(out, Caption);
+  out += "\">";
+}
+
+void TIWButton::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+  state.has_value = true;
+  state.value = Caption;
+}
+
+// ---- TIWLabel ----
+
+void TIWLabel::RenderHTML(std::string& out, const RenderContext& ctx) {
+  out += "<span";
+  AppendCommonAttributes(out, ctx, "span", false, false);
+  out.push_back('>');
+  if (RawText) {
+    out += Caption;
+  } else {
+    AppendHtmlEscaped(out, Caption);
+  }
+  out += "</span>";
+}
+
+void TIWLabel::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+  state.has_inner = true;
+  state.inner = RawText ? Caption : HtmlEscape(Caption);
+}
+
+// ---- TIWLink ----
+
+void TIWLink::RenderHTML(std::string& out, const RenderContext& ctx) {
+  out += "<a href=\"#\"";
+  AppendCommonAttributes(out, ctx, "a", false, false);
+  if (!Enabled) out += " aria-disabled=\"true\" data-iw-disabled=\"1\"";
+  if (Underline) out += " data-iw-underline=\"1\"";
+  out.push_back('>');
+  if (RawText) {
+    out += Caption;
+  } else {
+    AppendHtmlEscaped(out, Caption);
+  }
+  out += "</a>";
+}
+
+void TIWLink::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+  state.has_inner = true;
+  state.inner = RawText ? Caption : HtmlEscape(Caption);
+}
+
+// ---- TIWMemo ----
+
+void TIWMemo::RenderHTML(std::string& out, const RenderContext& ctx) {
+  out += "<textarea";
+  AppendCommonAttributes(out, ctx, "textarea", true, !Enabled);
+  AppendMaxLength(out, MaxLength);
+  if (ReadOnly) out += " readonly";
+  AppendWatch(out, SubmitOnAsyncEvent);
+  // A line break right after the start tag is dropped by the browser, so one
+  // is written to keep a text that starts with a line break intact.
+  out += ">\n";
+  AppendHtmlEscaped(out, Text);
+  out += "</textarea>";
+}
+
+void TIWMemo::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+  state.has_value = true;
+  state.value = Text;
+  state.readonly = ReadOnly;
+}
+
+// ---- TIWComboBox ----
+
+std::string TIWComboBox::Text() const {
+  if (ItemIndex < 0 || ItemIndex >= Items.Count()) return std::string();
+  return Items[ItemIndex];
+}
+
+void TIWComboBox::RenderHTML(std::string& out, const RenderContext& ctx) {
+  out += "<select";
+  AppendCommonAttributes(out, ctx, "select", true, !Enabled);
+  AppendWatch(out, SubmitOnAsyncEvent);
+  out.push_back('>');
+  bool none = ItemIndex < 0 || ItemIndex >= Items.Count();
+  if (!RequireSelection || none) {
+    out += none ? "<option value=\"\" selected>" : "<option value=\"\">";
+    AppendHtmlEscaped(out, NoSelectionText);
+    out += "</option>";
+  }
+  for (int i = 0; i < Items.Count(); ++i) {
+    out += "<option value=\"" + std::to_string(i) + "\"";
+    if (i == ItemIndex) out += " selected";
+    out.push_back('>');
+    AppendHtmlEscaped(out, Items[i]);
+    out += "</option>";
+  }
+  out += "</select>";
+}
+
+void TIWComboBox::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+  state.has_value = true;
+  state.value = (ItemIndex < 0 || ItemIndex >= Items.Count()) ? std::string() : std::to_string(ItemIndex);
+  state.structure = std::to_string(RequireSelection) + NoSelectionText;
+  for (const auto& item : Items) {
+    state.structure += '\x1f';
+    state.structure += item;
+  }
+}
+
+void TIWComboBox::StorePostedValue(const std::string& value) {
+  if (value.empty()) {
+    ItemIndex = -1;
+    return;
+  }
+  int index = -1;
+  bool digits = value.size() <= 9;
+  for (char c : value) digits = digits && c >= '0' && c <= '9';
+  if (digits) index = std::stoi(value);
+  if (!digits || index >= Items.Count()) {
+    throw std::invalid_argument("Opção inválida na lista " + HTMLName() + ".");
+  }
+  ItemIndex = index;
+}
+
+}  // namespace web

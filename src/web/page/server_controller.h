@@ -1,0 +1,68 @@
+// web/page/server_controller.h: the server controller (server settings and
+// the new-session handler), the main form registration, and the factory the
+// HTTP server uses to start a session.
+//
+// main() makes the two registrations, in this order, before serving:
+//   web::SetServerControllerClass<TIWServerController>();  // creates the controller
+//   web::SetAsMainForm<Tfprincipal>();
+// and then hands web::MakeSessionFactory() to the server. For each new
+// session the factory (on a worker thread) creates a TIWApplication, runs the
+// controller's OnNewSession(app) (the host stores its data module in
+// app->Data), then creates the main form and shows it (creation, then show
+// handler), all with CurrentApplication() set to the new session. An
+// exception from any step propagates to the server (error page, no session).
+//
+// The registrations are written once on the main thread before the server
+// starts and only read afterwards, so they need no lock.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "web/app_handler.h"
+#include "web/page/object.h"
+
+namespace web {
+
+class TIWApplication;
+class TIWAppForm;
+
+class TIWServerControllerBase : public TObject {
+ public:
+  int Port = 8888;
+  int SessionTimeout = 10;  // minutes without a request before a session ends
+  bool ShowLoadingAnimation = true;
+  bool AllowMultipleSessionsPerUser = false;
+  std::string AppName;
+  std::string Description;
+  std::string DisplayName;
+  // Runs for each new session before its main form is created.
+  std::function<void(TIWApplication* ASession)> OnNewSession;
+};
+
+namespace detail {
+void RegisterServerController(std::unique_ptr<TIWServerControllerBase> controller);
+void RegisterMainForm(std::function<TIWAppForm*(TIWApplication*)> create);
+}  // namespace detail
+
+template <class T>
+void SetServerControllerClass() {
+  detail::RegisterServerController(std::make_unique<T>());
+}
+
+template <class F>
+void SetAsMainForm() {
+  detail::RegisterMainForm([](TIWApplication* app) -> TIWAppForm* { return new F(app); });
+}
+
+// The registered controller; nullptr before SetServerControllerClass.
+TIWServerControllerBase* ServerController();
+
+// Builds new sessions as described above. Requires a registered main form.
+SessionFactory MakeSessionFactory();
+
+// Clears both registrations (tests).
+void ResetRegistrationsForTesting();
+
+}  // namespace web

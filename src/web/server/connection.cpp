@@ -1,0 +1,447 @@
+#include "web/server/connection.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <string_view>
+
+#include "web/server/error_pages.h"
+#include "web/server/http_util.h"
+#include "web/server/mime_types.h"
+#include "web/server/server_core.h"
+
+namespace web {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+
+namespace {
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr std::size_t kDrainLimit = 1024 * 1024;
+
+// Room for the request line and the header fields together.
+std::size_t HeaderLimit(const ServerOptions& o) { return o.max_uri + o.max_header_bytes + 512; }
+
+bool IsConnectionEnd(const beast::error_code& ec) {
+  return ec == http::error::end_of_stream || ec == http::error::partial_message ||
+         ec == net::error::eof || ec == net::error::connection_reset ||
+         ec == net::error::operation_aborted || ec == beast::error::timeout ||
+         ec == net::error::broken_pipe || ec == net::error::bad_descriptor;
+}
+
+std::string_view SV(beast::string_view s) { return {s.data(), s.size()}; }
+
+bool ETagMatches(std::string_view header, std::string_view etag) {
+  while (!header.empty()) {
+    std::size_t comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (item.rfind("W/", 0) == 0) item.remove_prefix(2);
+    if (item == "*" || item == etag) return true;
+  }
+  return false;
+}
+
+bool SafeHeaderText(std::string_view s) {
+  for (char c : s)
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  return true;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+Connection::Connection(net::ip::tcp::socket socket, ServerCore& core)
+    : core_(core), stream_(std::move(socket)), buffer_(HeaderLimit(core.options) + 64 * 1024) {}
+
+Connection::~Connection() { core_.Unregister(this); }
+
+void Connection::Start() {
+  core_.Register(this, weak_from_this());
+  net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+}
+
+void Connection::Close() {
+  net::post(stream_.get_executor(), [self = shared_from_this()] {
+    beast::error_code ec;
+    self->stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
+    self->stream_.close();
+  });
+}
+
+// Between requests: wait for the first byte of the next one. A fresh
+// connection gets the header timeout, a kept-alive one the idle timeout.
+void Connection::WaitForRequest() {
+  if (core_.stopping) {
+    CloseGracefully();
+    return;
+  }
+  if (buffer_.size() > 0) {  // pipelined request already here
+    ReadHeader();
+    return;
+  }
+  stream_.expires_after(first_request_ ? core_.options.header_timeout : core_.options.idle_timeout);
+  stream_.async_read_some(buffer_.prepare(4096),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (ec) {
+                              self->stream_.close();
+                              return;
+                            }
+                            self->buffer_.commit(n);
+                            self->ReadHeader();
+                          });
+}
+
+void Connection::ReadHeader() {
+  first_request_ = false;
+  parser_.emplace();
+  parser_->header_limit(static_cast<std::uint32_t>(HeaderLimit(core_.options)));
+  parser_->body_limit(core_.options.max_body);
+  stream_.expires_after(core_.options.header_timeout);
+  http::async_read_header(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->OnHeader(ec);
+                          });
+}
+
+void Connection::OnReadError(beast::error_code ec) {
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+    // Too long before the end of the header: a long request line is a long
+    // URI (414), otherwise the header fields are too big (431).
+    std::string_view data(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    std::size_t eol = data.find("\r\n");
+    bool uri = eol == std::string_view::npos || eol > core_.options.max_uri + 32;
+    SendError(uri ? 414 : 431);
+  } else if (ec == http::error::body_limit) {
+    SendError(413);
+  } else if (IsConnectionEnd(ec)) {
+    stream_.close();
+  } else if (ec.category() == http::make_error_code(http::error::bad_target).category()) {
+    SendError(400);  // malformed request
+  } else {
+    stream_.close();
+  }
+}
+
+void Connection::OnHeader(beast::error_code ec) {
+  if (ec) {
+    OnReadError(ec);
+    return;
+  }
+  const auto& req = parser_->get();
+  if (req.target().size() > core_.options.max_uri) {
+    SendError(414);
+    return;
+  }
+  std::size_t count = 0, bytes = 0;
+  for (const auto& field : req) {
+    ++count;
+    bytes += field.name_string().size() + field.value().size() + 4;
+  }
+  if (count > core_.options.max_header_count || bytes > core_.options.max_header_bytes) {
+    SendError(431);
+    return;
+  }
+  if (req.version() >= 11 && req.find(http::field::host) == req.end()) {
+    SendError(400);
+    return;
+  }
+  if (parser_->is_done()) {
+    Route();
+    return;
+  }
+  if (http_util::IEquals(SV(req[http::field::expect]), "100-continue")) {
+    stream_.expires_after(core_.options.write_timeout);
+    net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec) {
+                         self->stream_.close();
+                         return;
+                       }
+                       self->ReadBody();
+                     });
+    return;
+  }
+  ReadBody();
+}
+
+void Connection::ReadBody() {
+  stream_.expires_after(core_.options.body_timeout);
+  http::async_read(stream_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
+}
+
+void Connection::OnBody(beast::error_code ec) {
+  if (ec) {
+    OnReadError(ec);
+    return;
+  }
+  Route();
+}
+
+void Connection::Route() {
+  stream_.expires_never();
+  RequestMsg req = parser_->release();
+  parser_.reset();
+  if (core_.stopping) {
+    SendError(503);
+    return;
+  }
+  std::string_view target = SV(req.target());
+  if (target.empty() || target.front() != '/') {
+    SendError(400);
+    return;
+  }
+  std::size_t q = target.find('?');
+  std::string_view raw_path = target.substr(0, q);
+  auto path = http_util::PercentDecode(raw_path);
+  if (!path) {
+    SendError(400);
+    return;
+  }
+  if (IsApplicationPath(*path)) {
+    std::string query = q == std::string_view::npos ? std::string() : std::string(target.substr(q + 1));
+    ServeApplication(std::move(req), std::move(*path), std::move(query));
+  } else {
+    ServeStatic(req, raw_path);
+  }
+}
+
+void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
+  const unsigned version = req.version();
+  const bool keep_alive = req.keep_alive() && !core_.stopping;
+  auto status_only = [&](http::status status) {
+    auto res = std::make_shared<http::response<http::string_body>>(status, version);
+    res->set(http::field::content_type, "text/html; charset=utf-8");
+    res->body() = pages::HttpError(static_cast<int>(status));
+    if (status == http::status::method_not_allowed) res->set(http::field::allow, "GET, HEAD");
+    res->prepare_payload();
+    Send(res, keep_alive);
+  };
+  const bool head = req.method() == http::verb::head;
+  if (req.method() != http::verb::get && !head) {
+    status_only(http::status::method_not_allowed);
+    return;
+  }
+  StaticFile file = core_.statics.Resolve(raw_path);
+  if (file.status != 200) {
+    status_only(static_cast<http::status>(file.status));
+    return;
+  }
+
+  const auto modified = std::chrono::floor<std::chrono::seconds>(file.modified);
+  const std::string etag = MakeETag(file.size, file.modified);
+  const std::string last_modified = http_util::FormatHttpDate(modified);
+  const char* cache = file.long_cache ? "public, max-age=31536000" : "no-cache";
+  auto common = [&](auto& res) {
+    res.set(http::field::etag, etag);
+    res.set(http::field::last_modified, last_modified);
+    res.set(http::field::cache_control, cache);
+  };
+
+  bool not_modified = false;
+  auto inm = SV(req[http::field::if_none_match]);
+  if (!inm.empty()) {
+    not_modified = ETagMatches(inm, etag);
+  } else if (auto ims = SV(req[http::field::if_modified_since]); !ims.empty()) {
+    if (auto since = http_util::ParseHttpDate(ims)) not_modified = modified <= *since;
+  }
+  if (not_modified) {
+    auto res = std::make_shared<http::response<http::empty_body>>(http::status::not_modified, version);
+    common(*res);
+    Send(res, keep_alive);
+    return;
+  }
+
+  const std::string content_type(MimeTypeFor(file.path.native()));
+  if (head) {
+    auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, version);
+    common(*res);
+    res->set(http::field::content_type, content_type);
+    res->content_length(file.size);
+    Send(res, keep_alive);
+    return;
+  }
+  http::file_body::value_type body;
+  beast::error_code ec;
+  body.open(file.path.c_str(), beast::file_mode::scan, ec);
+  if (ec) {
+    status_only(http::status::not_found);
+    return;
+  }
+  auto res = std::make_shared<http::response<http::file_body>>(
+      std::piecewise_construct, std::make_tuple(std::move(body)), std::make_tuple(http::status::ok, version));
+  common(*res);
+  res->set(http::field::content_type, content_type);
+  res->set("X-Content-Type-Options", "nosniff");
+  res->prepare_payload();
+  Send(res, keep_alive);
+}
+
+void Connection::ServeApplication(RequestMsg&& req, std::string path, std::string query) {
+  Request request;
+  request.method = std::string(req.method_string());
+  request.path = std::move(path);
+  request.query = std::move(query);
+  for (const auto& field : req) {
+    std::string name = Lower(SV(field.name_string()));
+    auto [it, inserted] = request.headers.emplace(name, std::string(field.value()));
+    if (!inserted) {
+      it->second += name == "cookie" ? "; " : ", ";
+      it->second += SV(field.value());
+    }
+  }
+  request.body = std::move(req.body());
+  const unsigned version = req.version();
+  const bool keep_alive = req.keep_alive();
+  const bool head = req.method() == http::verb::head;
+
+  auto reply = [self = shared_from_this(), version, keep_alive, head](Response response) {
+    auto executor = self->stream_.get_executor();
+    net::post(executor, [self = std::move(self), response = std::move(response), version, keep_alive,
+                         head]() mutable { self->SendAppResponse(response, version, keep_alive, head); });
+  };
+
+  std::optional<std::string> sid;
+  if (auto it = request.headers.find("cookie"); it != request.headers.end())
+    sid = http_util::FindCookie(it->second, SessionManager::kCookieName);
+
+  ServerCore& core = core_;
+  bool posted;
+  if (sid) {
+    auto session = core_.sessions.Find(*sid);
+    if (!session) {
+      SendAppResponse(SessionManager::Expired(), version, keep_alive, head);
+      return;
+    }
+    posted = core_.workers.Post(session->strand(), [&core, session, request = std::move(request),
+                                                    reply = std::move(reply)]() mutable {
+      if (core.stopping) {
+        reply(SessionManager::Unavailable());
+        return;
+      }
+      reply(core.sessions.Serve(*session, request));
+    });
+  } else {
+    posted = core_.workers.Post(core_.workers.executor(), [&core, request = std::move(request),
+                                                          reply = std::move(reply)]() mutable {
+      if (core.stopping) {
+        reply(SessionManager::Unavailable());
+        return;
+      }
+      reply(core.sessions.CreateAndServe(request));
+    });
+  }
+  if (!posted) SendError(503);
+}
+
+void Connection::SendAppResponse(const Response& response, unsigned version, bool keep_alive, bool head) {
+  int status = response.status;
+  if (status < 100 || status > 599) status = 500;
+  auto res = std::make_shared<http::response<http::string_body>>();
+  res->version(version);
+  res->result(static_cast<unsigned>(status));
+  res->set(http::field::content_type, response.content_type);
+  bool has_cache_control = false;
+  for (const auto& [name, value] : response.headers) {
+    if (name.empty() || !SafeHeaderText(name) || !SafeHeaderText(value)) {
+      core_.log("Cabeçalho de resposta inválido descartado: " + Lower(name.substr(0, 40)));
+      continue;
+    }
+    if (http_util::IEquals(name, "cache-control")) has_cache_control = true;
+    res->set(name, value);
+  }
+  if (!has_cache_control) res->set(http::field::cache_control, "no-store");
+  res->body() = response.body;
+  res->content_length(res->body().size());
+  if (head) res->body().clear();
+  Send(res, keep_alive && !core_.stopping);
+}
+
+void Connection::SendError(int status) {
+  unsigned version = 11;
+  if (parser_ && parser_->got_some()) version = parser_->get().version() == 10 ? 10 : 11;
+  parser_.reset();
+  auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), version);
+  res->set(http::field::content_type, "text/html; charset=utf-8");
+  res->set(http::field::cache_control, "no-store");
+  res->body() = pages::HttpError(status);
+  res->prepare_payload();
+  // After a refused request the rest of the stream cannot be trusted: close.
+  Send(res, false);
+}
+
+template <class Message>
+void Connection::Send(std::shared_ptr<Message> message, bool keep_alive) {
+  message->keep_alive(keep_alive);
+  Message& ref = *message;
+  pending_ = std::move(message);
+  stream_.expires_after(core_.options.write_timeout);
+  http::async_write(stream_, ref, [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
+    self->OnWritten(ec, keep_alive);
+  });
+}
+
+void Connection::OnWritten(beast::error_code ec, bool keep_alive) {
+  pending_.reset();
+  if (ec) {
+    stream_.close();
+    return;
+  }
+  if (!keep_alive) {
+    CloseGracefully();
+    return;
+  }
+  WaitForRequest();
+}
+
+// Sends FIN, then reads and drops what the client still sends for a moment
+// so that it receives our answer instead of a reset.
+void Connection::CloseGracefully() {
+  beast::error_code ec;
+  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+  if (ec) {
+    stream_.close();
+    return;
+  }
+  buffer_.clear();
+  drained_ = 0;
+  stream_.expires_after(std::chrono::seconds(2));
+  Drain();
+}
+
+void Connection::Drain() {
+  stream_.async_read_some(buffer_.prepare(16 * 1024),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            self->drained_ += n;
+                            self->buffer_.clear();
+                            if (ec || self->drained_ > kDrainLimit) {
+                              self->stream_.close();
+                              return;
+                            }
+                            self->Drain();
+                          });
+}
+
+void ServerCore::CloseAllConnections() {
+  std::vector<std::shared_ptr<Connection>> open;
+  {
+    std::lock_guard lock(connections_mutex);
+    for (auto& [ptr, weak] : connections)
+      if (auto c = weak.lock()) open.push_back(std::move(c));
+  }
+  for (auto& c : open) c->Close();
+}
+
+}  // namespace web

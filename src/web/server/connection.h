@@ -1,0 +1,65 @@
+// One client TCP connection of the HttpServer: reads requests one after the
+// other (keep-alive), enforces the size limits and timeouts, answers static
+// files itself and hands application requests to the worker pool.
+//
+// Threads: every member runs on the connection's strand on the server's I/O
+// threads; application work finishes on a worker and posts its answer back
+// to the strand. Close() may be called from any thread. Owned by shared_ptr:
+// pending operations keep it alive.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "web/app_handler.h"
+
+namespace web {
+
+struct ServerCore;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(boost::asio::ip::tcp::socket socket, ServerCore& core);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void Start();
+  void Close();
+
+ private:
+  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+  using RequestMsg = boost::beast::http::request<boost::beast::http::string_body>;
+
+  void WaitForRequest();
+  void ReadHeader();
+  void OnHeader(boost::beast::error_code ec);
+  void ReadBody();
+  void OnBody(boost::beast::error_code ec);
+  void OnReadError(boost::beast::error_code ec);
+  void Route();
+  void ServeStatic(const RequestMsg& req, std::string_view raw_path);
+  void ServeApplication(RequestMsg&& req, std::string path, std::string query);
+  void SendAppResponse(const Response& response, unsigned version, bool keep_alive, bool head);
+  void SendError(int status);
+
+  template <class Message>
+  void Send(std::shared_ptr<Message> message, bool keep_alive);
+  void OnWritten(boost::beast::error_code ec, bool keep_alive);
+  void CloseGracefully();
+  void Drain();
+
+  ServerCore& core_;
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  std::shared_ptr<void> pending_;  // the response being written
+  bool first_request_ = true;
+  std::size_t drained_ = 0;
+};
+
+}  // namespace web

@@ -1,0 +1,71 @@
+#include "web/server/error_pages.h"
+
+#include "web/server/http_util.h"
+
+namespace web::pages {
+
+namespace {
+
+std::string Page(std::string_view title, std::string_view body_html) {
+  std::string html;
+  html.reserve(600 + body_html.size());
+  html += "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  html += title;
+  html +=
+      "</title>\n<style>body{font-family:Arial,Helvetica,sans-serif;margin:3em;color:#333}"
+      "h1{font-size:1.4em}a{color:#2a6496}</style>\n</head>\n<body>\n";
+  html += body_html;
+  html += "\n</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace
+
+std::string SessionExpired() {
+  return Page("Sessão encerrada",
+              "<h1>Sua sessão expirou</h1>\n"
+              "<p>A sessão foi encerrada por falta de uso ou porque o servidor foi reiniciado.</p>\n"
+              "<p><a id=\"nova-sessao\" href=\"/\">Iniciar uma nova sessão</a></p>");
+}
+
+std::string SessionStartFailed(std::string_view message) {
+  std::string body =
+      "<h1>Não foi possível iniciar a sessão</h1>\n"
+      "<p>O sistema não conseguiu preparar a sua sessão:</p>\n<p><strong id=\"motivo\">";
+  body += http_util::HtmlEscape(message);
+  body +=
+      "</strong></p>\n<p>Verifique se o banco de dados está disponível e tente novamente.</p>\n"
+      "<p><a href=\"/\">Tentar novamente</a></p>";
+  return Page("Erro ao iniciar a sessão", body);
+}
+
+std::string RequestFailed(std::string_view message) {
+  std::string body =
+      "<h1>Erro ao processar a requisição</h1>\n<p><strong id=\"motivo\">";
+  body += http_util::HtmlEscape(message);
+  body += "</strong></p>\n<p><a href=\"/\">Voltar ao início</a></p>";
+  return Page("Erro", body);
+}
+
+std::string_view StatusText(int status) {
+  switch (status) {
+    case 400: return "Requisição inválida";
+    case 403: return "Acesso negado";
+    case 404: return "Arquivo não encontrado";
+    case 405: return "Método não permitido";
+    case 408: return "Tempo esgotado";
+    case 413: return "Conteúdo grande demais";
+    case 414: return "Endereço grande demais";
+    case 431: return "Cabeçalhos grandes demais";
+    case 500: return "Erro interno do servidor";
+    case 503: return "Servidor indisponível";
+    default: return "Erro";
+  }
+}
+
+std::string HttpError(int status) {
+  std::string title = std::to_string(status) + " " + std::string(StatusText(status));
+  return Page(title, "<h1>" + title + "</h1>");
+}
+
+}  // namespace web::pages

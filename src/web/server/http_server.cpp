@@ -1,0 +1,198 @@
+#include "web/server/http_server.h"
+
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <condition_variable>
+#include <csignal>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "web/server/connection.h"
+#include "web/server/server_core.h"
+
+namespace web {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+struct HttpServer::Impl {
+  Impl(ServerOptions o, SessionFactory f) : core(o, std::move(f)) {}
+
+  void Accept();
+  void Shutdown();
+
+  // Declaration order is destruction order reversed: the core (sessions,
+  // workers, connection list) outlives the I/O context whose handlers hold
+  // connections.
+  ServerCore core;
+  net::io_context io;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  tcp::acceptor acceptor{io};
+  net::steady_timer accept_retry{io};
+  std::optional<net::signal_set> signals;
+  std::vector<std::thread> io_threads;
+  std::uint16_t port = 0;
+  bool serving = false;  // Start succeeded; touched by the owning thread only
+
+  std::mutex state_mutex;
+  std::condition_variable state_changed;  // with state_mutex
+  bool started = false;                   // guarded by state_mutex
+  bool stop_requested = false;            // guarded by state_mutex
+  bool shutting_down = false;             // guarded by state_mutex
+  bool finished = false;                  // guarded by state_mutex
+};
+
+void HttpServer::Impl::Accept() {
+  acceptor.async_accept(net::make_strand(io), [this](boost::system::error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+      // Out of descriptors or similar: say so and try again shortly.
+      core.log("Erro ao aceitar conexão: " + ec.message());
+      accept_retry.expires_after(std::chrono::milliseconds(100));
+      accept_retry.async_wait([this](boost::system::error_code wait_ec) {
+        if (!wait_ec && acceptor.is_open()) Accept();
+      });
+      return;
+    }
+    boost::system::error_code opt_ec;
+    socket.set_option(tcp::no_delay(true), opt_ec);
+    std::make_shared<Connection>(std::move(socket), core)->Start();
+    Accept();
+  });
+}
+
+HttpServer::HttpServer(ServerOptions options, SessionFactory factory)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(factory))) {}
+
+HttpServer::~HttpServer() {
+  Stop();
+  Wait();
+}
+
+void HttpServer::Start() {
+  Impl& d = *impl_;
+  {
+    std::lock_guard lock(d.state_mutex);
+    if (d.started) throw std::logic_error("HttpServer::Start called twice");
+    d.started = true;
+  }
+  const ServerOptions& o = d.core.options;
+  const std::string where = o.address + ":" + std::to_string(o.port);
+  boost::system::error_code ec;
+  auto address = net::ip::make_address(o.address, ec);
+  if (ec) throw std::runtime_error("Endereço de escuta inválido: \"" + o.address + "\"");
+  tcp::endpoint endpoint(address, o.port);
+  auto fail = [&](const char* what) {
+    boost::system::error_code ignored;
+    d.acceptor.close(ignored);
+    if (ec == net::error::address_in_use)
+      throw std::runtime_error("a porta " + std::to_string(o.port) + " já está em uso (" + where +
+                               "); feche o outro programa que a usa ou escolha outra porta");
+    throw std::runtime_error(std::string("não foi possível ") + what + " " + where + ": " + ec.message());
+  };
+  d.acceptor.open(endpoint.protocol(), ec);
+  if (ec) fail("abrir o socket de");
+  d.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  d.acceptor.bind(endpoint, ec);
+  if (ec) fail("escutar em");
+  d.acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) fail("escutar em");
+  d.port = d.acceptor.local_endpoint().port();
+
+  if (o.wwwroot.empty() || d.core.statics.wwwroot().empty())
+    d.core.log("Aviso: a pasta wwwroot \"" + o.wwwroot.string() + "\" não existe; arquivos estáticos não serão servidos");
+  if (!o.files.empty() && d.core.statics.files().empty())
+    d.core.log("Aviso: a pasta files \"" + o.files.string() + "\" não existe");
+
+  d.core.sessions.StartReaper();
+  d.work.emplace(d.io.get_executor());
+  d.Accept();
+  int n = o.io_threads;
+  if (n <= 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  for (int i = 0; i < n; ++i) d.io_threads.emplace_back([&d] { d.io.run(); });
+  d.serving = true;
+  d.core.log("Servidor HTTP iniciado em http://" + o.address + ":" + std::to_string(d.port) + "/ (" +
+             std::to_string(o.workers) + " threads de trabalho, sessões expiram após " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(o.session_timeout).count()) +
+             " s sem uso)");
+}
+
+std::uint16_t HttpServer::Port() const { return impl_->port; }
+
+void HttpServer::StopOnSignals() {
+  Impl& d = *impl_;
+  net::post(d.io, [this, &d] {
+    if (d.core.stopping) return;
+    d.signals.emplace(d.io, SIGINT, SIGTERM);
+    d.signals->async_wait([this, &d](boost::system::error_code ec, int signal) {
+      if (ec) return;
+      d.core.log(std::string("Sinal ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " recebido; parando");
+      Stop();
+    });
+  });
+}
+
+void HttpServer::Stop() {
+  Impl& d = *impl_;
+  {
+    std::lock_guard lock(d.state_mutex);
+    if (d.stop_requested) return;
+    d.stop_requested = true;
+  }
+  d.core.stopping = true;
+  net::post(d.io, [&d] {
+    boost::system::error_code ec;
+    d.acceptor.close(ec);
+    d.accept_retry.cancel();
+    if (d.signals) d.signals->cancel(ec);
+    d.core.CloseAllConnections();
+  });
+  d.state_changed.notify_all();
+}
+
+void HttpServer::Wait() {
+  Impl& d = *impl_;
+  {
+    std::unique_lock lock(d.state_mutex);
+    d.state_changed.wait(lock, [&] { return d.stop_requested; });
+    if (d.shutting_down) {
+      d.state_changed.wait(lock, [&] { return d.finished; });
+      return;
+    }
+    d.shutting_down = true;
+  }
+  d.Shutdown();
+  {
+    std::lock_guard lock(d.state_mutex);
+    d.finished = true;
+  }
+  d.state_changed.notify_all();
+}
+
+void HttpServer::Impl::Shutdown() {
+  // Requests under way finish; queued ones are not started any more than
+  // their session allows (see SessionManager::Serve); no new work is taken.
+  core.workers.CloseAndJoin();
+  const std::size_t sessions = core.sessions.Count();
+  core.sessions.EndAll();
+  // Let the I/O threads finish the closing connections, then stop them.
+  work.reset();
+  for (int i = 0; i < 300 && core.ConnectionCount() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  io.stop();
+  for (auto& t : io_threads)
+    if (t.joinable()) t.join();
+  io_threads.clear();
+  if (serving)
+    core.log("Servidor HTTP parado (" + std::to_string(sessions) + " sessões encerradas)");
+}
+
+std::size_t HttpServer::SessionCount() const { return impl_->core.sessions.Count(); }
+
+}  // namespace web

@@ -1,0 +1,104 @@
+// web::HttpServer: the HTTP/1.1 server of the web layer (no TLS, keep-alive).
+//
+// It serves the static folders (wwwroot at "/", the files folder at
+// "/files/") and hands every application path (web::IsApplicationPath) to the
+// browser's session: one session per browser by cookie, created through the
+// SessionFactory, ended after `session_timeout` without requests or when the
+// server stops. Connections are asynchronous (a few I/O threads serve them
+// all), so idle keep-alive connections and slow clients hold no thread; the
+// application's code (SessionApp::Handle and the factory, which wait on the
+// database) runs on a pool of `workers` threads, one request per session at a
+// time, sessions in parallel. Oversized or malformed requests get 414, 431,
+// 413 or 400 and the server keeps serving.
+//
+// Use from the host:
+//   web::ServerOptions opts{.address = "0.0.0.0", .port = 3070, .wwwroot = app / "wwwroot",
+//                           .files = app / "files", .session_timeout = std::chrono::minutes(10),
+//                           .workers = 8, .log = [](const std::string& line) { ... }};
+//   web::HttpServer server(opts, factory);
+//   server.Start();             // throws std::runtime_error if the port cannot be opened
+//   server.StopOnSignals();     // optional: SIGINT/SIGTERM call Stop()
+//   server.Wait();              // returns after Stop(), with every session ended
+//
+// Threads: construct, Start, Wait and destroy from one owning thread. Stop()
+// may be called from any thread, signal watchers and request handlers
+// included; it only asks for the stop and returns at once. The log function
+// is called from any of the server's threads, one call at a time; it never
+// receives cookies or request bodies.
+//
+// A request whose cookie names a session that no longer exists gets a page
+// saying so (header "X-Session-Expired: 1", status 200, cookie cleared), so a
+// browser script posting to "/$/..." can tell it apart and reload "/".
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "web/app_handler.h"
+
+namespace web {
+
+struct ServerOptions {
+  std::string address = "127.0.0.1";          // "0.0.0.0" to listen on every interface
+  std::uint16_t port = 3070;                   // 0 picks a free port (see HttpServer::Port)
+  std::filesystem::path wwwroot;               // served at "/"
+  std::filesystem::path files;                 // served at "/files/"
+  std::chrono::milliseconds session_timeout = std::chrono::minutes(10);
+  int workers = 8;                             // threads running application code
+  int io_threads = 0;                          // threads serving connections; 0: one per core, at most 4
+  std::function<void(const std::string&)> log; // start, stop, errors; may be empty
+
+  // Request limits.
+  std::size_t max_uri = 8 * 1024;              // request target length -> 414
+  std::size_t max_header_bytes = 16 * 1024;    // all header fields together -> 431
+  std::size_t max_header_count = 100;          // number of header fields -> 431
+  std::uint64_t max_body = 1024 * 1024;        // body, chunked or not -> 413
+
+  // Timeouts.
+  std::chrono::milliseconds header_timeout = std::chrono::seconds(10);  // whole header must arrive
+  std::chrono::milliseconds body_timeout = std::chrono::seconds(30);    // whole body must arrive
+  std::chrono::milliseconds idle_timeout = std::chrono::seconds(60);    // keep-alive between requests
+  std::chrono::milliseconds write_timeout = std::chrono::seconds(60);   // sending one response
+};
+
+class HttpServer {
+ public:
+  HttpServer(ServerOptions options, SessionFactory factory);
+  ~HttpServer();  // stops and waits if still running
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Opens the listening socket and starts serving. Throws std::runtime_error
+  // with a message for the operator when the address or port cannot be used
+  // (for instance the port is already in use).
+  void Start();
+
+  // The port actually listened on (useful with port 0). Valid after Start.
+  std::uint16_t Port() const;
+
+  // Makes SIGINT and SIGTERM call Stop(). Call after Start.
+  void StopOnSignals();
+
+  // Asks the server to stop: no new connections or requests. Non-blocking,
+  // callable from any thread, any number of times.
+  void Stop();
+
+  // Blocks until Stop() is called, then closes every connection, lets the
+  // requests under way finish, ends every session (destroying their
+  // SessionApp) and joins all threads. Returns at once if already stopped.
+  void Wait();
+
+  // Number of live sessions.
+  std::size_t SessionCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace web

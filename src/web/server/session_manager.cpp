@@ -1,0 +1,183 @@
+#include "web/server/session_manager.h"
+
+#include <exception>
+#include <vector>
+
+#include "web/server/error_pages.h"
+#include "web/server/session_id.h"
+
+namespace web {
+
+namespace {
+
+Response HtmlResponse(int status, std::string body) {
+  Response r;
+  r.status = status;
+  r.body = std::move(body);
+  r.headers["Cache-Control"] = "no-store";
+  return r;
+}
+
+}  // namespace
+
+SessionManager::Session::Session(std::string id, std::unique_ptr<SessionApp> app, Executor pool)
+    : id_(std::move(id)), strand_(boost::asio::make_strand(pool)), app_(std::move(app)) {
+  Touch();
+}
+
+SessionManager::SessionManager(SessionFactory factory, Executor pool,
+                               std::chrono::milliseconds timeout, LogFunction log)
+    : factory_(std::move(factory)), pool_(pool), timeout_(timeout), log_(std::move(log)) {}
+
+SessionManager::~SessionManager() { EndAll(); }
+
+std::shared_ptr<SessionManager::Session> SessionManager::Find(std::string_view id) {
+  if (!IsSessionIdShape(id)) return nullptr;
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(std::string(id));
+  if (it == sessions_.end()) return nullptr;
+  it->second->Touch();  // under mutex_, so the reaper cannot pick it in this pass
+  return it->second;
+}
+
+Response SessionManager::Serve(Session& session, const Request& request) {
+  std::lock_guard lock(session.lock_);
+  if (!session.app_) return Expired();
+  session.Touch();
+  Response response;
+  try {
+    response = session.app_->Handle(request);
+  } catch (const std::exception& e) {
+    if (log_) log_(std::string("Erro ao processar ") + request.method + " " + request.path + ": " + e.what());
+    response = HtmlResponse(500, pages::RequestFailed(e.what()));
+  } catch (...) {
+    if (log_) log_("Erro desconhecido ao processar " + request.method + " " + request.path);
+    response = HtmlResponse(500, pages::RequestFailed("erro desconhecido"));
+  }
+  session.Touch();
+  return response;
+}
+
+Response SessionManager::CreateAndServe(const Request& request) {
+  std::unique_ptr<SessionApp> app;
+  std::string id;
+  try {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return Unavailable();
+    }
+    id = NewSessionId();
+    if (!factory_) throw std::runtime_error("nenhuma aplicação foi registrada no servidor");
+    app = factory_();
+    if (!app) throw std::runtime_error("a aplicação não criou a sessão");
+  } catch (const std::exception& e) {
+    if (log_) log_(std::string("Falha ao criar a sessão: ") + e.what());
+    return HtmlResponse(500, pages::SessionStartFailed(e.what()));
+  } catch (...) {
+    if (log_) log_("Falha ao criar a sessão: erro desconhecido");
+    return HtmlResponse(500, pages::SessionStartFailed("erro desconhecido"));
+  }
+
+  auto session = std::make_shared<Session>(id, std::move(app), pool_);
+  // Lock before publishing: the first request runs before anyone, the reaper included.
+  std::unique_lock session_lock(session->lock_);
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      session->app_.reset();
+      return Unavailable();
+    }
+    if (!sessions_.emplace(id, session).second) {  // 128 random bits never collide; refuse if they do
+      session->app_.reset();
+      return HtmlResponse(500, pages::SessionStartFailed("identificador de sessão repetido"));
+    }
+  }
+  session_lock.unlock();
+  // Nobody else knows the id yet, so this request is the first to lock it.
+  Response response = Serve(*session, request);
+  response.headers["Set-Cookie"] = CookieFor(id);
+  return response;
+}
+
+Response SessionManager::Expired() {
+  Response r = HtmlResponse(200, pages::SessionExpired());
+  r.headers["Set-Cookie"] = std::string(kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
+  r.headers["X-Session-Expired"] = "1";
+  return r;
+}
+
+Response SessionManager::Unavailable() { return HtmlResponse(503, pages::HttpError(503)); }
+
+std::string SessionManager::CookieFor(const std::string& id) const {
+  return std::string(kCookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Lax";
+}
+
+void SessionManager::StartReaper() {
+  std::lock_guard lock(mutex_);
+  if (reaper_.joinable() || closed_) return;
+  reaper_ = std::thread([this] { ReaperLoop(); });
+}
+
+void SessionManager::ReaperLoop() {
+  auto period = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ / 4);
+  if (period < std::chrono::milliseconds(50)) period = std::chrono::milliseconds(50);
+  if (period > std::chrono::seconds(10)) period = std::chrono::seconds(10);
+  std::unique_lock lock(mutex_);
+  while (!closed_) {
+    reaper_wake_.wait_for(lock, period);
+    if (closed_) break;
+    lock.unlock();
+    ReapIdle();
+    lock.lock();
+  }
+}
+
+void SessionManager::ReapIdle() {
+  struct Ending {
+    std::shared_ptr<Session> session;
+    std::unique_lock<std::mutex> lock;
+  };
+  std::vector<Ending> ending;
+  {
+    const auto now = Clock::now().time_since_epoch().count();
+    const auto limit = std::chrono::duration_cast<Clock::duration>(timeout_).count();
+    std::lock_guard lock(mutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+      Session& s = *it->second;
+      if (now - s.last_access_.load() >= limit) {
+        std::unique_lock<std::mutex> session_lock(s.lock_, std::try_to_lock);
+        if (session_lock.owns_lock()) {  // a session inside a request stays
+          ending.push_back({it->second, std::move(session_lock)});
+          it = sessions_.erase(it);
+          continue;
+        }
+      }
+      ++it;
+    }
+  }
+  // Destroy the applications outside the map's lock: they may take a while
+  // (database detach), and other browsers keep being served meanwhile.
+  for (auto& e : ending) e.session->app_.reset();
+}
+
+void SessionManager::EndAll() {
+  std::unordered_map<std::string, std::shared_ptr<Session>> all;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    all.swap(sessions_);
+  }
+  reaper_wake_.notify_all();
+  if (reaper_.joinable() && reaper_.get_id() != std::this_thread::get_id()) reaper_.join();
+  for (auto& [id, session] : all) {
+    std::lock_guard lock(session->lock_);
+    session->app_.reset();
+  }
+}
+
+std::size_t SessionManager::Count() const {
+  std::lock_guard lock(mutex_);
+  return sessions_.size();
+}
+
+}  // namespace web

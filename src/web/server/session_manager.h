@@ -1,0 +1,114 @@
+// The browsers' sessions: one per browser, named by a cookie, each owning the
+// application state (SessionApp) that the SessionFactory made for it.
+//
+// Threads. Find and Count may be called from any thread. Serve and
+// CreateAndServe run application code and wait on it: call them on a worker
+// of the pool, Serve through the session's strand so that the requests of
+// one session queue up without holding workers while they wait. A reaper
+// thread (StartReaper) ends sessions idle for the timeout that it can lock;
+// a session inside a request is locked and is never ended. EndAll ends
+// every session; call it when no worker runs application code any more.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+#include "web/app_handler.h"
+
+namespace web {
+
+using LogFunction = std::function<void(const std::string&)>;
+
+class SessionManager {
+ public:
+  using Executor = boost::asio::thread_pool::executor_type;
+  using Clock = std::chrono::steady_clock;
+
+  // Name of the cookie that carries the session identifier.
+  static constexpr std::string_view kCookieName = "SID";
+
+  // One browser's session.
+  class Session {
+   public:
+    Session(std::string id, std::unique_ptr<SessionApp> app, Executor pool);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Work posted here runs on the pool, never two pieces at once.
+    boost::asio::strand<Executor>& strand() { return strand_; }
+
+   private:
+    friend class SessionManager;
+    void Touch() { last_access_.store(Clock::now().time_since_epoch().count()); }
+
+    const std::string id_;
+    boost::asio::strand<Executor> strand_;
+    std::mutex lock_;                         // held for each whole Handle call and while ending
+    std::unique_ptr<SessionApp> app_;         // guarded by lock_; null once the session ended
+    std::atomic<Clock::rep> last_access_{0};  // time of the last request's start or end
+  };
+
+  SessionManager(SessionFactory factory, Executor pool, std::chrono::milliseconds timeout,
+                 LogFunction log);
+  ~SessionManager();  // stops the reaper and ends every session
+  SessionManager(const SessionManager&) = delete;
+  SessionManager& operator=(const SessionManager&) = delete;
+
+  // The live session with this identifier (its idle time restarts), or null.
+  std::shared_ptr<Session> Find(std::string_view id);
+
+  // Runs the session's application for one request with the session locked.
+  // An ended session gets the expired-session page. Never throws.
+  Response Serve(Session& session, const Request& request);
+
+  // Makes a new session through the factory and serves its first request;
+  // the response sets the session cookie. If the factory throws, the answer
+  // is an error page naming the failure and no session is kept. Never throws.
+  Response CreateAndServe(const Request& request);
+
+  // Answer to a cookie that names no live session: a page saying the session
+  // ended, with a link that starts a new one; the stale cookie is cleared.
+  static Response Expired();
+
+  // Answer while the server is stopping (503).
+  static Response Unavailable();
+
+  // Starts the thread that ends idle sessions (checks a few times per timeout).
+  void StartReaper();
+
+  // One pass of the reaper, now.
+  void ReapIdle();
+
+  // Ends every session (their SessionApp destroyed) and refuses new ones.
+  void EndAll();
+
+  std::size_t Count() const;
+
+ private:
+  void ReaperLoop();
+  std::string CookieFor(const std::string& id) const;
+
+  const SessionFactory factory_;
+  const Executor pool_;
+  const std::chrono::milliseconds timeout_;
+  const LogFunction log_;
+
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<Session>> sessions_;  // guarded by mutex_
+  bool closed_ = false;                                                  // guarded by mutex_
+  std::condition_variable reaper_wake_;                                  // with mutex_
+  std::thread reaper_;
+};
+
+}  // namespace web

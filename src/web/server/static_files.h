@@ -1,0 +1,43 @@
+// Maps request paths to files of the two static folders: wwwroot at "/" and
+// the files folder at "/files/". The mapping never leaves its folder: ".."
+// and "." segments (also when written %2e), encoded slashes and backslashes,
+// hidden names (leading dot) and symbolic links that point out of the folder
+// are refused. Immutable after construction; any thread may call Resolve.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace web {
+
+struct StaticFile {
+  int status = 404;                 // 200 found; 400 bad escape; 403 outside its folder; 404 absent
+  std::filesystem::path path;       // resolved file (symbolic links followed), when status is 200
+  std::uintmax_t size = 0;
+  std::chrono::system_clock::time_point modified;
+  bool long_cache = false;          // under /lib/: the browser may keep it for a long time
+};
+
+class StaticFiles {
+ public:
+  // Either folder may be empty or missing: its paths then answer 404.
+  StaticFiles(const std::filesystem::path& wwwroot, const std::filesystem::path& files);
+
+  // `raw_path` is the request target's path as sent (still percent-encoded, no query).
+  StaticFile Resolve(std::string_view raw_path) const;
+
+  const std::filesystem::path& wwwroot() const { return wwwroot_; }
+  const std::filesystem::path& files() const { return files_; }
+
+ private:
+  std::filesystem::path wwwroot_;  // canonical, or empty when missing
+  std::filesystem::path files_;    // canonical, or empty when missing
+};
+
+// The ETag of a file version: size and modification time.
+std::string MakeETag(std::uintmax_t size, std::chrono::system_clock::time_point modified);
+
+}  // namespace web

@@ -1,0 +1,105 @@
+#include "fake_app.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace webtest {
+
+FakeApp::FakeApp(AppStats& stats, int number) : stats_(stats), number_(number) {}
+
+FakeApp::~FakeApp() { ++stats_.destroyed; }
+
+web::Response FakeApp::Handle(const web::Request& request) {
+  if (++inside_ > 1) stats_.overlap = true;
+  int now = ++stats_.active;
+  int seen = stats_.max_active;
+  while (now > seen && !stats_.max_active.compare_exchange_weak(seen, now)) {
+  }
+  struct Leave {
+    FakeApp* app;
+    ~Leave() {
+      --app->stats_.active;
+      --app->inside_;
+    }
+  } leave{this};
+
+  ++count_;
+  if (request.path == "/$/slow") {
+    int ms = request.query.empty() ? 300 : std::atoi(request.query.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  if (request.path == "/$/throw") throw std::runtime_error("falhou <b>");
+  web::Response r;
+  r.content_type = "text/plain; charset=utf-8";
+  r.body = "session=" + std::to_string(number_) + " count=" + std::to_string(count_) +
+           " method=" + request.method + " path=" + request.path + " query=" + request.query +
+           " body=" + request.body;
+  return r;
+}
+
+web::SessionFactory MakeFactory(AppStats& stats) {
+  return [&stats]() -> std::unique_ptr<web::SessionApp> {
+    if (stats.fail_factory) throw std::runtime_error(stats.failure_message);
+    int number = ++stats.created;
+    return std::make_unique<FakeApp>(stats, number);
+  };
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "websrv-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& content) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << content;
+}
+
+ServerTest::ServerTest() {
+  wwwroot_ = dir_.path() / "wwwroot";
+  files_ = dir_.path() / "files";
+  outside_ = dir_.path() / "outside";
+  std::filesystem::create_directories(wwwroot_);
+  std::filesystem::create_directories(files_);
+  std::filesystem::create_directories(outside_);
+  options_.address = "127.0.0.1";
+  options_.port = 0;
+  options_.wwwroot = wwwroot_;
+  options_.files = files_;
+  options_.workers = 4;
+  options_.log = [this](const std::string& line) {
+    std::lock_guard lock(log_mutex_);
+    log_.push_back(line);
+  };
+}
+
+ServerTest::~ServerTest() { StopServer(); }
+
+void ServerTest::StartServer() {
+  server_ = std::make_unique<web::HttpServer>(options_, MakeFactory(stats_));
+  server_->Start();
+}
+
+void ServerTest::StopServer() {
+  if (!server_) return;
+  server_->Stop();
+  server_->Wait();
+  server_.reset();
+}
+
+std::vector<std::string> ServerTest::LogLines() {
+  std::lock_guard lock(log_mutex_);
+  return log_;
+}
+
+}  // namespace webtest

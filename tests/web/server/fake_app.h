@@ -1,0 +1,87 @@
+// Test doubles for the server tests: a trivial SessionApp that counts its
+// sessions and requests, and a fixture that runs a real HttpServer on a free
+// loopback port over temporary static folders.
+//
+// FakeApp answers:
+//   /$/slow?MS    sleeps MS milliseconds (default 300), then answers
+//   /$/throw      throws "falhou <b>"
+//   anything else "session=<n> count=<k> method=<m> path=<p> query=<q> body=<body>"
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "web/server/http_server.h"
+
+namespace webtest {
+
+struct AppStats {
+  std::atomic<int> created{0};
+  std::atomic<int> destroyed{0};
+  std::atomic<int> active{0};       // Handle calls running now, all sessions
+  std::atomic<int> max_active{0};   // highest value of active
+  std::atomic<bool> overlap{false}; // two Handle calls of one session ran at once
+  std::atomic<bool> fail_factory{false};
+  std::string failure_message = "falha de teste";
+  int Live() const { return created - destroyed; }
+};
+
+class FakeApp : public web::SessionApp {
+ public:
+  FakeApp(AppStats& stats, int number);
+  ~FakeApp() override;
+  web::Response Handle(const web::Request& request) override;
+
+ private:
+  AppStats& stats_;
+  const int number_;
+  int count_ = 0;
+  std::atomic<int> inside_{0};
+};
+
+web::SessionFactory MakeFactory(AppStats& stats);
+
+// A temporary folder removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& p, const std::string& content);
+
+class ServerTest : public ::testing::Test {
+ protected:
+  // Adjust options_ in the test's constructor or before calling StartServer.
+  ServerTest();
+  ~ServerTest() override;
+
+  void StartServer();
+  void StopServer();
+  std::uint16_t port() const { return server_->Port(); }
+  std::vector<std::string> LogLines();
+
+  TempDir dir_;
+  std::filesystem::path wwwroot_, files_, outside_;
+  AppStats stats_;
+  web::ServerOptions options_;
+  std::unique_ptr<web::HttpServer> server_;
+
+ private:
+  std::mutex log_mutex_;
+  std::vector<std::string> log_;  // guarded by log_mutex_
+};
+
+}  // namespace webtest

@@ -1,0 +1,138 @@
+// Static folders over HTTP: content types, caching, conditional requests,
+// and that no path leaves wwwroot or the files folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_app.h"
+#include "http_client.h"
+
+namespace webtest {
+namespace {
+
+class StaticFilesTest : public ServerTest {
+ protected:
+  StaticFilesTest() {
+    WriteFile(wwwroot_ / "js" / "app.js", "console.log('oi');\n");
+    WriteFile(wwwroot_ / "lib" / "jquery" / "jquery.min.js", "/* jquery */");
+    WriteFile(wwwroot_ / "pdf" / "consulta-7.pdf", "%PDF-1.4 fake");
+    WriteFile(files_ / "relatorios" / "estilo.css", "body{}");
+    WriteFile(outside_ / "secret.txt", "SEGREDO");
+    std::filesystem::create_directory_symlink(outside_, wwwroot_ / "linkdir");
+    std::filesystem::create_symlink(outside_ / "secret.txt", files_ / "linkfile.txt");
+    std::filesystem::create_symlink(wwwroot_ / "js" / "app.js", wwwroot_ / "inside.js");
+    StartServer();
+  }
+};
+
+TEST_F(StaticFilesTest, ContentTypes) {
+  struct Case {
+    const char* name;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"a.html", "text/html; charset=utf-8"}, {"a.js", "text/javascript; charset=utf-8"},
+      {"a.css", "text/css; charset=utf-8"},   {"a.pdf", "application/pdf"},
+      {"a.png", "image/png"},                 {"a.jpg", "image/jpeg"},
+      {"a.svg", "image/svg+xml"},             {"a.woff", "font/woff"},
+      {"a.woff2", "font/woff2"},              {"a.ttf", "font/ttf"},
+      {"a.eot", "application/vnd.ms-fontobject"}, {"a.map", "application/json"},
+      {"a.json", "application/json"},         {"a.ico", "image/x-icon"},
+      {"a.txt", "text/plain; charset=utf-8"}, {"A.PNG", "image/png"},
+      {"a.bin", "application/octet-stream"},
+  };
+  for (const Case& c : cases) WriteFile(wwwroot_ / "types" / c.name, "x");
+  for (const Case& c : cases) {
+    auto r = Request(port(), "GET", std::string("/types/") + c.name);
+    EXPECT_EQ(r.status, 200) << c.name;
+    EXPECT_EQ(r.Header("content-type"), c.type) << c.name;
+    EXPECT_EQ(r.body, "x") << c.name;
+  }
+}
+
+TEST_F(StaticFilesTest, ServesBothFoldersWithCachingHeaders) {
+  auto js = Request(port(), "GET", "/js/app.js");
+  ASSERT_EQ(js.status, 200);
+  EXPECT_EQ(js.body, "console.log('oi');\n");
+  EXPECT_EQ(js.Header("cache-control"), "no-cache");
+  EXPECT_FALSE(js.Header("etag").empty());
+  EXPECT_FALSE(js.Header("last-modified").empty());
+
+  auto lib = Request(port(), "GET", "/lib/jquery/jquery.min.js");
+  ASSERT_EQ(lib.status, 200);
+  EXPECT_EQ(lib.Header("cache-control"), "public, max-age=31536000");
+
+  auto css = Request(port(), "GET", "/files/relatorios/estilo.css");
+  ASSERT_EQ(css.status, 200);
+  EXPECT_EQ(css.body, "body{}");
+
+  auto pdf = Request(port(), "GET", "/pdf/consulta-7.pdf");
+  ASSERT_EQ(pdf.status, 200);
+  EXPECT_EQ(pdf.Header("content-type"), "application/pdf");
+
+  auto inside_link = Request(port(), "GET", "/inside.js");
+  EXPECT_EQ(inside_link.status, 200);
+
+  auto head = Request(port(), "HEAD", "/js/app.js");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.Header("content-length"), "19");
+  EXPECT_TRUE(head.body.empty());
+
+  EXPECT_EQ(Request(port(), "GET", "/js/none.js").status, 404);
+  EXPECT_EQ(Request(port(), "GET", "/js/").status, 404);
+  EXPECT_EQ(Request(port(), "POST", "/js/app.js").status, 405);
+}
+
+TEST_F(StaticFilesTest, ConditionalRequestsGet304) {
+  auto first = Request(port(), "GET", "/js/app.js");
+  ASSERT_EQ(first.status, 200);
+  auto by_etag = Request(port(), "GET", "/js/app.js", "If-None-Match: " + first.Header("etag") + "\r\n");
+  EXPECT_EQ(by_etag.status, 304);
+  EXPECT_TRUE(by_etag.body.empty());
+  auto by_date =
+      Request(port(), "GET", "/js/app.js", "If-Modified-Since: " + first.Header("last-modified") + "\r\n");
+  EXPECT_EQ(by_date.status, 304);
+  auto stale = Request(port(), "GET", "/js/app.js", "If-None-Match: \"other\"\r\n");
+  EXPECT_EQ(stale.status, 200);
+  auto old_date = Request(port(), "GET", "/js/app.js", "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
+  EXPECT_EQ(old_date.status, 200);
+}
+
+TEST_F(StaticFilesTest, PathsCannotLeaveTheirFolders) {
+  const char* targets[] = {
+      "/../outside/secret.txt",
+      "/js/../../outside/secret.txt",
+      "/%2e%2e/outside/secret.txt",
+      "/%2E%2E/outside/secret.txt",
+      "/js/%2e%2e/%2e%2e/outside/secret.txt",
+      "/.%2e/outside/secret.txt",
+      "/files/../outside/secret.txt",
+      "/files/%2e%2e/outside/secret.txt",
+      "/files/..%2foutside%2fsecret.txt",
+      "/%2e%2e%2foutside%2fsecret.txt",
+      "/..%5coutside%5csecret.txt",
+      "/..\\outside\\secret.txt",
+      "//etc/passwd",
+      "/%2fetc%2fpasswd",
+      "/linkdir/secret.txt",
+      "/files/linkfile.txt",
+      "/files/%2e%2e/wwwroot/js/app.js",
+      "/%00/etc/passwd",
+      "/js/app.js%00.png",
+      "/.hidden",
+  };
+  for (const char* target : targets) {
+    auto r = Request(port(), "GET", target);
+    EXPECT_TRUE(r.status == 400 || r.status == 403 || r.status == 404) << target << " -> " << r.status;
+    EXPECT_EQ(r.body.find("SEGREDO"), std::string::npos) << target;
+    EXPECT_EQ(r.body.find("root:"), std::string::npos) << target;
+  }
+  // Symbolic links that point out are refused as forbidden.
+  EXPECT_EQ(Request(port(), "GET", "/linkdir/secret.txt").status, 403);
+  EXPECT_EQ(Request(port(), "GET", "/files/linkfile.txt").status, 403);
+  // And the server still serves.
+  EXPECT_EQ(Request(port(), "GET", "/js/app.js").status, 200);
+}
+
+}  // namespace
+}  // namespace webtest

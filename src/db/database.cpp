@@ -39,6 +39,8 @@ std::vector<unsigned char> TIBDatabase::BuildDpb(bool create) const {
     if (!user.empty()) dpb->insertString(&s, isc_dpb_user_name, user.c_str());
     if (!password.empty()) dpb->insertString(&s, isc_dpb_password, password.c_str());
     dpb->insertString(&s, isc_dpb_lc_ctype, "UTF8");
+    const std::string forceWrite = Params.Values("force_write");
+    if (!forceWrite.empty()) dpb->insertInt(&s, isc_dpb_force_write, forceWrite == "0" ? 0 : 1);
     if (create) {
         dpb->insertInt(&s, isc_dpb_page_size, 8192);
         dpb->insertString(&s, isc_dpb_set_db_charset, "UTF8");

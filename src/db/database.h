@@ -35,7 +35,7 @@ public:
 
     std::string Name;
     std::string DatabaseName;   // "path" (embedded) or "host:path" (server)
-    TStrings Params;            // "user_name=sysdba", "password=..."
+    TStrings Params;            // "user_name=sysdba", "password=...", optional "force_write=0|1"
     bool LoginPrompt = false;   // kept for fidelity: no prompt is ever shown
 
     void SetDefaultTransaction(TIBTransaction* transaction) { defaultTransaction_ = transaction; }

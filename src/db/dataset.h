@@ -79,6 +79,8 @@ class TDataSource;
 class Statement;
 struct RowArena;
 struct EditValue;
+struct Cell;
+struct Change;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 
@@ -198,6 +200,14 @@ public:
 
 private:
     friend class TField;
+    Cell CurrentCell(const TField& f) const;
+    Cell RowCell(const TField& f, int recNo) const;
+    void StoreValue(TField& f, EditValue value);
+    void ApplyChange(Change& change);
+    uint8_t* EncodeFetched();
+    uint8_t* EncodeEdit(const std::vector<EditValue>& values);
+    std::vector<EditValue> DecodeRow(const uint8_t* row) const;
+    void RegisterTransaction(TIBTransaction* t);
     void CheckActive() const;
     void BeginNewRow(bool append);
     void FinishNewRowSetup();
@@ -213,6 +223,7 @@ private:
     TIBUpdateSQL* updateObject_ = nullptr;
     TDataSource* master_ = nullptr;
     std::vector<TDataSource*> sources_;
+    std::vector<TIBTransaction*> registered_;  // transactions told about this query
     std::vector<std::unique_ptr<TField>> fields_;
     bool persistent_ = false;  // fields declared by AddField/AddCalcField
     TDataSetState state_ = dsInactive;

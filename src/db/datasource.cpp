@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "db/error.h"
+
 namespace db {
 
 TDataSource::TDataSource(std::string name, TIBQuery* dataSet) : Name(std::move(name)) {

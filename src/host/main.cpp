@@ -2,13 +2,13 @@
 // the main page, then serves HTTP (port 3070 by default) until SIGINT or
 // SIGTERM. Writes its own log to standard output.
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <string>
 
+#include "data/settings.h"
 #include "host/ServerController.h"
 #include "pages/agenda/uprincipal.h"
 #include "web/page/application.h"
@@ -36,7 +36,7 @@ int main() {
     const std::filesystem::path app = web::ApplicationFolder();
     // The project's Firebird configuration lets tools (gbak, isql) open the
     // embedded database while the server runs.
-    setenv("FIREBIRD", (app / "firebird").c_str(), 0);
+    data::UseProjectFirebirdRoot();
 
     auto* controller = static_cast<TIWServerController*>(web::ServerController());
     web::ServerOptions options;

@@ -196,14 +196,20 @@ class Reader {
   void HandleLine(std::string_view raw) {
     size_t first = raw.find_first_not_of(" \t\r");
     if (first == std::string_view::npos || raw[first] == '#') return;
-    text::Line line = text::Split(raw);
-    if (line.keyword == "data") {
+    std::string_view rest = raw.substr(first);
+    if (rest.substr(0, 5) == "data " || rest == "data") {
+      // A piece of the open image in base64 ("=" padding included).
       if (!image_) throw LineFault("linha 'data' fora de uma imagem");
-      if (line.words.size() != 1 || !line.words[0].key.empty())
+      rest.remove_prefix(4);
+      while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+        rest.remove_suffix(1);
+      if (rest.empty() || rest.find_first_of(" \t") != std::string_view::npos)
         throw LineFault("a linha 'data' leva só um trecho em base64");
-      base64_ += line.words[0].value;
+      base64_ += rest;
       return;
     }
+    text::Line line = text::Split(raw);
     FinishImage();
     if (!seen_version_) {
       if (line.keyword != "report-layout")

@@ -29,6 +29,7 @@ namespace web {
 
 class TIWAppForm;
 class PageEngine;
+SessionFactory MakeSessionFactory();
 
 // The scripts of the current asynchronous reply.
 class TIWCallBackResponse {
@@ -100,6 +101,7 @@ class TIWApplication : public SessionApp, public TObject {
  private:
   friend class TIWAppForm;
   friend class PageEngine;
+  friend SessionFactory MakeSessionFactory();
   void Adopt(TIWAppForm* form);
   void Forget(TIWAppForm* form);
   void PushOrRaise(TIWAppForm* form);

@@ -44,6 +44,8 @@ class TIWServerControllerBase : public TObject {
 namespace detail {
 void RegisterServerController(std::unique_ptr<TIWServerControllerBase> controller);
 void RegisterMainForm(std::function<TIWAppForm*(TIWApplication*)> create);
+// A new instance of the registered main form (not yet shown).
+TIWAppForm* CreateMainForm(TIWApplication* app);
 }  // namespace detail
 
 template <class T>

@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::size_t kDrainLimit = 1024 * 1024;
+// Static files up to this size are read at once and sent in one write;
+// larger ones stream through Beast's file body.
+constexpr std::uintmax_t kInMemoryFileLimit = 512 * 1024;
 
 // Room for the request line and the header fields together.
 std::size_t HeaderLimit(const ServerOptions& o) { return o.max_uri + o.max_header_bytes + 512; }
@@ -117,11 +120,11 @@ void Connection::ReadHeader() {
 
 void Connection::OnReadError(beast::error_code ec) {
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-    // Too long before the end of the header: a long request line is a long
-    // URI (414), otherwise the header fields are too big (431).
-    std::string_view data(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-    std::size_t eol = data.find("\r\n");
-    bool uri = eol == std::string_view::npos || eol > core_.options.max_uri + 32;
+    // Too long before the end of the header. The parser takes the request
+    // line as soon as it is complete: if it never got it, or its target is
+    // too long, the URI is at fault (414); otherwise the header fields (431).
+    const auto target_size = parser_->get().target().size();
+    bool uri = target_size == 0 || target_size > core_.options.max_uri;
     SendError(uri ? 414 : 431);
   } else if (ec == http::error::body_limit) {
     SendError(413);
@@ -273,9 +276,26 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
     Send(res, keep_alive);
     return;
   }
+  if (file.size <= kInMemoryFileLimit) {
+    // Small files (nearly all of them: scripts, styles, images) go out in one
+    // write together with the header.
+    auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, version);
+    if (!ReadWhole(file.file.get(), file.size, res->body())) {
+      status_only(http::status::not_found);
+      return;
+    }
+    common(*res);
+    res->set(http::field::content_type, content_type);
+    res->set("X-Content-Type-Options", "nosniff");
+    res->prepare_payload();
+    Send(res, keep_alive);
+    return;
+  }
+  beast::file posix_file;
+  posix_file.native_handle(file.file.release());
   http::file_body::value_type body;
   beast::error_code ec;
-  body.open(file.path.c_str(), beast::file_mode::scan, ec);
+  body.reset(std::move(posix_file), ec);
   if (ec) {
     status_only(http::status::not_found);
     return;

@@ -2,9 +2,9 @@
 // other (keep-alive), enforces the size limits and timeouts, answers static
 // files itself and hands application requests to the worker pool.
 //
-// Threads: every member runs on the connection's strand on the server's I/O
-// threads; application work finishes on a worker and posts its answer back
-// to the strand. Close() may be called from any thread. Owned by shared_ptr:
+// Threads: every member runs on the one I/O thread of the connection's I/O
+// context; application work finishes on a worker and posts its answer back
+// to that context. Close() may be called from any thread. Owned by shared_ptr:
 // pending operations keep it alive.
 #pragma once
 

@@ -22,7 +22,15 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 struct HttpServer::Impl {
-  Impl(ServerOptions o, SessionFactory f) : core(o, std::move(f)) {}
+  Impl(ServerOptions o, SessionFactory f)
+      : core(o, std::move(f)), ios(MakeContexts(o.io_threads)), io(*ios.front()) {}
+
+  static std::vector<std::unique_ptr<net::io_context>> MakeContexts(int n) {
+    if (n <= 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    std::vector<std::unique_ptr<net::io_context>> v;
+    for (int i = 0; i < n; ++i) v.push_back(std::make_unique<net::io_context>(1));
+    return v;
+  }
 
   void Accept();
   void Shutdown();
@@ -31,8 +39,13 @@ struct HttpServer::Impl {
   // workers, connection list) outlives the I/O context whose handlers hold
   // connections.
   ServerCore core;
-  net::io_context io;
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  // One I/O context per I/O thread, each connection living on one of them:
+  // no locking between the threads on the hot path. The first one also
+  // runs the acceptor and the signal watcher.
+  std::vector<std::unique_ptr<net::io_context>> ios;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> work;
+  std::size_t next_io = 0;  // round robin; used by the acceptor's handler only
+  net::io_context& io;
   tcp::acceptor acceptor{io};
   net::steady_timer accept_retry{io};
   std::optional<net::signal_set> signals;
@@ -49,7 +62,9 @@ struct HttpServer::Impl {
 };
 
 void HttpServer::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(io), [this](boost::system::error_code ec, tcp::socket socket) {
+  net::io_context& target = *ios[next_io];
+  next_io = (next_io + 1) % ios.size();
+  acceptor.async_accept(target, [this](boost::system::error_code ec, tcp::socket socket) {
     if (ec) {
       if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
       // Out of descriptors or similar: say so and try again shortly.
@@ -111,14 +126,13 @@ void HttpServer::Start() {
     d.core.log("Aviso: a pasta files \"" + o.files.string() + "\" não existe");
 
   d.core.sessions.StartReaper();
-  d.work.emplace(d.io.get_executor());
+  for (auto& io : d.ios) d.work.push_back(net::make_work_guard(*io));
   d.Accept();
-  int n = o.io_threads;
-  if (n <= 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-  for (int i = 0; i < n; ++i) d.io_threads.emplace_back([&d] { d.io.run(); });
+  for (auto& io : d.ios) d.io_threads.emplace_back([&io = *io] { io.run(); });
   d.serving = true;
   d.core.log("Servidor HTTP iniciado em http://" + o.address + ":" + std::to_string(d.port) + "/ (" +
-             std::to_string(o.workers) + " threads de trabalho, sessões expiram após " +
+             std::to_string(d.ios.size()) + " threads de E/S, " + std::to_string(o.workers) +
+             " threads de trabalho, sessões expiram após " +
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(o.session_timeout).count()) +
              " s sem uso)");
 }
@@ -127,14 +141,17 @@ std::uint16_t HttpServer::Port() const { return impl_->port; }
 
 void HttpServer::StopOnSignals() {
   Impl& d = *impl_;
-  net::post(d.io, [this, &d] {
-    if (d.core.stopping) return;
+  {
+    std::lock_guard lock(d.state_mutex);
+    if (d.stop_requested || d.signals) return;
+    // Installed here, before returning, so that a signal arriving right
+    // after this call already stops the server.
     d.signals.emplace(d.io, SIGINT, SIGTERM);
-    d.signals->async_wait([this, &d](boost::system::error_code ec, int signal) {
-      if (ec) return;
-      d.core.log(std::string("Sinal ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " recebido; parando");
-      Stop();
-    });
+  }
+  d.signals->async_wait([this, &d](boost::system::error_code ec, int signal) {
+    if (ec) return;
+    d.core.log(std::string("Sinal ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " recebido; parando");
+    Stop();
   });
 }
 
@@ -182,10 +199,10 @@ void HttpServer::Impl::Shutdown() {
   const std::size_t sessions = core.sessions.Count();
   core.sessions.EndAll();
   // Let the I/O threads finish the closing connections, then stop them.
-  work.reset();
+  work.clear();
   for (int i = 0; i < 300 && core.ConnectionCount() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  io.stop();
+  for (auto& context : ios) context->stop();
   for (auto& t : io_threads)
     if (t.joinable()) t.join();
   io_threads.clear();

@@ -1,6 +1,10 @@
 #include "web/server/static_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "web/server/http_util.h"
 
@@ -36,7 +40,45 @@ bool IsWithin(const fs::path& p, const fs::path& root) {
   return ps.size() == rs.size() || ps[rs.size()] == '/' || rs == "/";
 }
 
+// The path of an open file as the kernel resolved it; falls back to
+// resolving `fallback` when /proc is not there. Empty when neither works.
+fs::path OpenedPath(int fd, const fs::path& fallback) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n > 0 && target[0] == '/') return fs::path(std::string(target, static_cast<std::size_t>(n)));
+  std::error_code ec;
+  fs::path real = fs::canonical(fallback, ec);
+  return ec ? fs::path() : real;
+}
+
 }  // namespace
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+bool ReadWhole(int fd, std::uintmax_t size, std::string& out) {
+  out.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out.resize(done);
+  return done == size;
+}
 
 StaticFiles::StaticFiles(const fs::path& wwwroot, const fs::path& files)
     : wwwroot_(CanonicalOrEmpty(wwwroot)), files_(CanonicalOrEmpty(files)) {}
@@ -74,18 +116,23 @@ StaticFile StaticFiles::Resolve(std::string_view raw_path) const {
   }
   if (!any) return result;
 
-  std::error_code ec;
-  fs::path real = fs::canonical(candidate, ec);
-  if (ec) return result;  // absent (or a dangling link)
+  FileHandle file(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) {
+    if (errno == EACCES) result.status = 403;
+    return result;  // absent, or a dangling link
+  }
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return result;
+  fs::path real = OpenedPath(file.get(), candidate);
+  if (real.empty()) return result;
   if (!IsWithin(real, *root)) {
     result.status = 403;
     return result;
   }
-  struct stat st {};
-  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return result;
 
   result.status = 200;
   result.path = std::move(real);
+  result.file = std::move(file);
   result.size = static_cast<std::uintmax_t>(st.st_size);
   result.modified = std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(

@@ -2,7 +2,9 @@
 // the files folder at "/files/". The mapping never leaves its folder: ".."
 // and "." segments (also when written %2e), encoded slashes and backslashes,
 // hidden names (leading dot) and symbolic links that point out of the folder
-// are refused. Immutable after construction; any thread may call Resolve.
+// are refused. The check is made on the opened file itself (its path as the
+// kernel sees it), so a link swapped in between cannot lead out either.
+// Immutable after construction; any thread may call Resolve.
 #pragma once
 
 #include <chrono>
@@ -13,9 +15,31 @@
 
 namespace web {
 
+// An open file descriptor, closed on destruction.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 struct StaticFile {
   int status = 404;                 // 200 found; 400 bad escape; 403 outside its folder; 404 absent
   std::filesystem::path path;       // resolved file (symbolic links followed), when status is 200
+  FileHandle file;                  // the file, open for reading, when status is 200
   std::uintmax_t size = 0;
   std::chrono::system_clock::time_point modified;
   bool long_cache = false;          // under /lib/: the browser may keep it for a long time
@@ -38,6 +62,9 @@ class StaticFiles {
 };
 
 // The ETag of a file version: size and modification time.
+// Reads the whole of a small open file; false on a read error.
+bool ReadWhole(int fd, std::uintmax_t size, std::string& out);
+
 std::string MakeETag(std::uintmax_t size, std::chrono::system_clock::time_point modified);
 
 }  // namespace web

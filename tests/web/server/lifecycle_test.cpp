@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "fake_app.h"
@@ -65,6 +66,20 @@ TEST_F(LifecycleTest, StopEndsEverySessionAndLogsWithoutSecrets) {
   // Stop and Wait again do nothing.
   server_->Stop();
   server_->Wait();
+}
+
+TEST_F(LifecycleTest, SigtermStopsTheServer) {
+  StartServer();
+  server_->StopOnSignals();
+  Browser a(port());
+  a.Get("/");
+  std::raise(SIGTERM);
+  server_->Wait();  // returns because the signal called Stop()
+  EXPECT_EQ(stats_.Live(), 0);
+  bool logged = false;
+  for (const auto& line : LogLines())
+    if (line.find("SIGTERM") != std::string::npos) logged = true;
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(LifecycleTest, DestroyingARunningServerStopsIt) {

@@ -1,0 +1,256 @@
+// The session data module: components, creation, day agenda, age, patterns.
+#include "data/user_session.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "db/error.h"
+
+namespace {
+
+// The write set of a table: refresh, insert, modify and delete statements over
+// the table's column list, keyed by its first column.
+void SetWriteSet(db::TIBUpdateSQL& up, const std::string& table, const std::vector<std::string>& columns) {
+    const std::string& key = columns.front();
+    std::string list, values, sets;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string sep = i ? ", " : "";
+        list += sep + columns[i];
+        values += sep + ":" + columns[i];
+        sets += sep + columns[i] + " = :" + columns[i];
+    }
+    up.RefreshSQL.Clear();
+    up.RefreshSQL.Add("SELECT " + list + " FROM " + table);
+    up.RefreshSQL.Add("WHERE " + key + " = :" + key);
+    up.InsertSQL.Clear();
+    up.InsertSQL.Add("INSERT INTO " + table + " (" + list + ")");
+    up.InsertSQL.Add("VALUES (" + values + ")");
+    up.ModifySQL.Clear();
+    up.ModifySQL.Add("UPDATE " + table + " SET " + sets);
+    up.ModifySQL.Add("WHERE " + key + " = :OLD_" + key);
+    up.DeleteSQL.Clear();
+    up.DeleteSQL.Add("DELETE FROM " + table);
+    up.DeleteSQL.Add("WHERE " + key + " = :OLD_" + key);
+}
+
+// Column lists of the tables, in the order of their definitions.
+const std::vector<std::string> kEmpresa = {"CODEMPRESA", "NOMEFANTAZIA", "RAZAOSOCIAL", "ENDERECO", "BAIRRO",
+                                           "CEP", "CODCIDADE", "CNPJ", "FONE", "EMAIL"};
+const std::vector<std::string> kMedicos = {"CODMEDICO", "NOME", "FONE", "TIPODOC", "DOCUMENTO", "ESPECIALIZACAO",
+                                           "TEMPOMEDIO", "VALORCONSULTA", "CELULAR", "PAGER", "CPF", "RG"};
+const std::vector<std::string> kAgendamento = {"CODAGENDAMENTO", "CODMEDICO", "DATA"};
+const std::vector<std::string> kHoras = {"CODHORAAGENDAMENTO", "CODAGENDAMENTO", "CODPACIENTE", "CODCONVENIO",
+                                         "CODTIPOATENDIMENTO", "HORA", "SITUACAO", "HORACHEGADA", "HORAINICIO",
+                                         "VALOR"};
+const std::vector<std::string> kPacientes = {
+    "CODPACIENTE", "CODCIDADE",  "CODCONVENIO", "NOME",       "ENDERECO",        "BAIRRO",
+    "CEP",         "FONE",       "DATANASC",    "DATACAD",    "SEXO",            "PROFISSAO",
+    "ACOMPANHANTE", "INDICADOPOR", "LOCALDETRABALHO", "CELULAR", "EMAIL",         "PAI",
+    "MAE",         "PRONTUARIO", "CONJUGE",     "NATURALIDADE"};
+const std::vector<std::string> kConvenios = {"CODCONVENIO", "DESCRICAO"};
+const std::vector<std::string> kTipo = {"CODTIPOATENDIMENTO", "DESCRICAO"};
+const std::vector<std::string> kCidades = {"CODCIDADE", "CODUF", "NOME"};
+const std::vector<std::string> kConf = {"CODCONF", "CODMOEDA", "HORAINICIAL", "HORAFINAL"};
+
+void Setup(db::TIBQuery& q, db::TIBDatabase& database, db::TIBTransaction& transaction,
+           std::initializer_list<const char*> lines, bool cached, db::TIBUpdateSQL* up, const char* generator,
+           const char* keyField) {
+    q.SetDatabase(&database);
+    q.SetTransaction(&transaction);
+    q.SQL.Clear();
+    for (const char* line : lines) q.SQL.Add(line);
+    q.CachedUpdates = cached;
+    q.SetUpdateObject(up);
+    if (generator) {
+        q.GeneratorField.Generator = generator;
+        q.GeneratorField.Field = keyField;
+        q.GeneratorField.IncrementBy = 1;
+    }
+}
+
+}  // namespace
+
+TIWUserSession::TIWUserSession() {
+    const data::DatabaseSettings s = data::LoadDatabaseSettings();
+    LoadComponents(s.location, s.user, s.password);
+    IWUserSessionBaseCreate();
+}
+
+TIWUserSession::TIWUserSession(const std::string& location, const std::string& user, const std::string& password) {
+    LoadComponents(location, user, password);
+    IWUserSessionBaseCreate();
+}
+
+TIWUserSession::~TIWUserSession() {
+    try {
+        Db.Close();
+    } catch (...) {
+        // The session is going away; a failing detach has nobody to tell.
+    }
+}
+
+void TIWUserSession::LoadComponents(const std::string& location, const std::string& user,
+                                    const std::string& password) {
+    // Connection: the location is only stored here; the creation handler connects.
+    Db.DatabaseName = location;
+    Db.Params.Clear();
+    Db.Params.Add("user_name=" + user);
+    Db.Params.Add("password=" + password);
+    Db.LoginPrompt = false;
+    Db.SetDefaultTransaction(&TsPadrao);
+    for (db::TIBTransaction* t : {&TsPadrao, &TsCadSimples}) {
+        t->SetDefaultDatabase(&Db);
+        t->Params.Clear();
+        t->Params.Add("read_committed");
+        t->Params.Add("rec_version");
+        t->Params.Add("nowait");
+    }
+
+    SetWriteSet(UpEmpresa, "EMPRESA", kEmpresa);
+    SetWriteSet(UpTipo, "TIPOATENDIMENTO", kTipo);
+    SetWriteSet(UpConvenios, "CONVENIOS", kConvenios);
+    SetWriteSet(UpConf, "CONFIGURACOES", kConf);
+    SetWriteSet(UpAgendamento, "AGENDAMENTO", kAgendamento);
+    SetWriteSet(UpHoraAgenda, "HORASAGENDAMENTO", kHoras);
+    SetWriteSet(UpPaciente, "PACIENTES", kPacientes);
+    SetWriteSet(UpCidades, "CIDADES", kCidades);
+    SetWriteSet(UPMedicos, "MEDICOS", kMedicos);
+
+    Setup(QEmpresa, Db, TsPadrao, {"select * from EMPRESA"}, true, &UpEmpresa, nullptr, nullptr);
+    Setup(QTipo, Db, TsPadrao, {"select * from TIPOATENDIMENTO", "ORDER BY DESCRICAO"}, false, &UpTipo,
+          "GEN_TIPOATENDIMENTO_ID", "CODTIPOATENDIMENTO");
+    Setup(QConvenios, Db, TsCadSimples, {"select * from CONVENIOS", "ORDER BY DESCRICAO"}, true, &UpConvenios,
+          "GEN_CONVENIOS_ID", "CODCONVENIO");
+    Setup(Qconf, Db, TsPadrao, {"select * from CONFIGURACOES"}, true, &UpConf, "GEN_CONFIGURACOES", "CODCONF");
+    Setup(QAgendamento, Db, TsPadrao, {"select * from AGENDAMENTO"}, true, &UpAgendamento, "GEN_AGENDAMENTO",
+          "CODAGENDAMENTO");
+    Setup(QSpHoraAgendamento, Db, TsPadrao, {"SELECT * FROM SPAGENDA(:CODAGENDAMENTO)", "ORDER BY HORA"}, true,
+          nullptr, nullptr, nullptr);
+    QSpHoraAgendamento.SetMasterSource(&DsAgendamento);
+    Setup(QHoraAgenda, Db, TsPadrao, {"select * from HORASAGENDAMENTO", "WHERE CODHORAAGENDAMENTO IS NULL"}, true,
+          &UpHoraAgenda, "GEN_HORASAGENDAMENTO", "CODHORAAGENDAMENTO");
+    Setup(QPaciente, Db, TsPadrao, {"select * from PACIENTES", "WHERE CODPACIENTE=:CODPACIENTE"}, true,
+          &UpPaciente, "GEN_PACIENTES", "CODPACIENTE");
+    Setup(QCidades, Db, TsCadSimples, {"select * from CIDADES", "ORDER BY NOME"}, false, &UpCidades, nullptr,
+          nullptr);
+    Setup(QMedicos, Db, TsPadrao, {"select * from MEDICOS"}, true, &UPMedicos, "GEN_MEDICOS_ID", "CODMEDICO");
+    Setup(QMedAge, Db, TsPadrao, {"select * from MEDICOS", "WHERE CODMEDICO=:CODMEDICO"}, false, nullptr, nullptr,
+          nullptr);
+    Setup(QPesquisa, Db, TsPadrao, {}, false, nullptr, nullptr, nullptr);
+    // The record sheet's statement, with the slot code bound as a parameter.
+    Setup(QRelMaster, Db, TsPadrao,
+          {"SELECT hr.*, a.data, m.nome medico, c.descricao convenio, p.*, t.descricao tipo, "
+           "CAST(((current_date - coalesce(P.datanasc, current_date - 365)) / 365) as INTEGER) IDADE, "
+           "CD.NOME CIDADE, UF.SIGLA UF  FROM horasagendamento HR",
+           " join agendamento a on a.codagendamento=hr.codagendamento",
+           "LEFT join medicos m on m.codmedico=a.codmedico",
+           "LEFT join convenios c on c.codconvenio=hr.codconvenio",
+           "LEFT join tipoatendimento t on t.codtipoatendimento=hr.codtipoatendimento",
+           "LEFT join pacientes p on p.codpaciente=hr.codpaciente",
+           "LEFT JOIN CIDADES CD ON CD.CODCIDADE=P.CODCIDADE", "LEFT JOIN UF ON UF.CODUF=CD.CODUF",
+           "where codhoraagendamento=:CODHORAAGENDAMENTO"},
+          false, nullptr, nullptr, nullptr);
+
+    QAgendamento.AfterPost = [this](db::TIBQuery& q) { QAgendamentoAfterPost(q); };
+    QAgendamento.AfterDelete = [this](db::TIBQuery& q) { QAgendamentoAfterDelete(q); };
+    QHoraAgenda.AfterPost = [this](db::TIBQuery& q) { QHoraAgendaAfterPost(q); };
+    QHoraAgenda.AfterDelete = [this](db::TIBQuery& q) { QHoraAgendaAfterDelete(q); };
+    QHoraAgenda.AfterInsert = [this](db::TIBQuery& q) { QHoraAgendaAfterInsert(q); };
+    QPaciente.AfterPost = [this](db::TIBQuery& q) { QPacienteAfterPost(q); };
+    QPaciente.AfterDelete = [this](db::TIBQuery& q) { QPacienteAfterDelete(q); };
+    QPaciente.AfterInsert = [this](db::TIBQuery& q) { QPacienteAfterInsert(q); };
+    QPaciente.OnCalcFields = [this](db::TIBQuery& q) { QPacienteCalcFields(q); };
+    QConvenios.AfterPost = [this](db::TIBQuery& q) { QConveniosAfterPost(q); };
+    QConvenios.AfterDelete = [this](db::TIBQuery& q) { QConveniosAfterDelete(q); };
+    QMedicos.AfterPost = [this](db::TIBQuery& q) { QMedicosAfterPost(q); };
+    QMedicos.AfterDelete = [this](db::TIBQuery& q) { QMedicosAfterDelete(q); };
+}
+
+void TIWUserSession::IWUserSessionBaseCreate() {
+    // The stored name points at another machine; the location setting replaces
+    // it before connecting (already in Db.DatabaseName, see LoadComponents).
+    Db.Open();
+    QEmpresa.Open();
+    QTipo.Open();
+    QConvenios.Open();
+    QTipo.FetchAll();
+    QConvenios.FetchAll();
+    Qconf.Open();
+}
+
+void TIWUserSession::Agendamento(int CODMEDICO, rtl::TDateTime Data) {
+    DataAg = rtl::DateToStr(Data);
+    QAgendamento.Close();
+    QAgendamento.SQL.Clear();
+    QAgendamento.SQL.Add("SELECT * FROM AGENDAMENTO");
+    QAgendamento.SQL.Add("WHERE CODMEDICO=:CODMEDICO");
+    QAgendamento.SQL.Add("AND DATA=:DIA");
+    QAgendamento.ParamByName("CODMEDICO").SetAsInteger(CODMEDICO);
+    QAgendamento.ParamByName("DIA").SetAsDate(Data);
+
+    // Another session may create the same day agenda at the same moment: the
+    // unique constraint (CODMEDICO, DATA) refuses the second insert (or reports
+    // a lock conflict while the first is uncommitted); then the lookup runs
+    // again and finds the row the other session committed.
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        QAgendamento.Open();
+        QAgendamento.Last();
+        QAgendamento.First();
+        QAgendamento.Last();
+        if (!QAgendamento.IsEmpty()) return;
+        try {
+            QAgendamento.Edit();  // empty result: starts a new row, key from GEN_AGENDAMENTO
+            QAgendamentoCODMEDICO.SetAsInteger(CODMEDICO);
+            QAgendamentoDATA.SetAsDateTime(Data);
+            QAgendamento.Post();  // QAgendamentoAfterPost applies the insert
+            if (!TsPadrao.Active()) TsPadrao.StartTransaction();
+            TsPadrao.CommitRetaining();
+            return;
+        } catch (const db::DatabaseError& e) {
+            if (!(e.IsUniqueViolation() || e.IsLockConflict()) || attempt >= kAttempts) throw;
+            QAgendamento.CancelUpdates();
+            QAgendamento.Close();
+            if (e.IsLockConflict() && !e.IsUniqueViolation())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        }
+    }
+}
+
+int TIWUserSession::DataIdade(rtl::TDateTime DataNascimento) const {
+    const double days = rtl::Date() - DataNascimento;
+    return static_cast<int>(std::trunc(days / 365.25));
+}
+
+std::string TIWUserSession::TrocaEspacoporPercento(const std::string& Texto) {
+    std::string result;
+    result.reserve(Texto.size());
+    for (char c : Texto) result += c == ' ' ? '%' : c;
+    return result;
+}
+
+void TIWUserSession::QAgendamentoAfterPost(db::TIBQuery&) { QAgendamento.ApplyUpdates(); }
+void TIWUserSession::QAgendamentoAfterDelete(db::TIBQuery&) { QAgendamento.ApplyUpdates(); }
+void TIWUserSession::QHoraAgendaAfterPost(db::TIBQuery&) { QHoraAgenda.ApplyUpdates(); }
+void TIWUserSession::QHoraAgendaAfterDelete(db::TIBQuery&) { QHoraAgenda.ApplyUpdates(); }
+void TIWUserSession::QPacienteAfterPost(db::TIBQuery&) { QPaciente.ApplyUpdates(); }
+void TIWUserSession::QPacienteAfterDelete(db::TIBQuery&) { QPaciente.ApplyUpdates(); }
+void TIWUserSession::QConveniosAfterPost(db::TIBQuery&) { QConvenios.ApplyUpdates(); }
+void TIWUserSession::QConveniosAfterDelete(db::TIBQuery&) { QConvenios.ApplyUpdates(); }
+void TIWUserSession::QMedicosAfterPost(db::TIBQuery&) { QMedicos.ApplyUpdates(); }
+void TIWUserSession::QMedicosAfterDelete(db::TIBQuery&) { QMedicos.ApplyUpdates(); }
+
+void TIWUserSession::QHoraAgendaAfterInsert(db::TIBQuery&) {
+    // The day agenda found or created by the last Agendamento (empty when none).
+    QHoraAgendaCODAGENDAMENTO.Assign(QAgendamentoCODAGENDAMENTO);
+    QHoraAgendaSITUACAO.SetAsString("MC");
+}
+
+void TIWUserSession::QPacienteAfterInsert(db::TIBQuery&) { QPacienteDATACAD.SetAsDateTime(rtl::Date()); }
+
+void TIWUserSession::QPacienteCalcFields(db::TIBQuery&) {
+    if (QPacienteDATANASC.IsNull()) return;  // no birth date: the age stays empty
+    QPacienteIDADE.SetAsInteger(DataIdade(QPacienteDATANASC.AsDateTime()));
+}

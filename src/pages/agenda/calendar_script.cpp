@@ -1,0 +1,125 @@
+// AbreAgenda: one doctor's calendar as a FullCalendar set-up script with the
+// doctor's settings and every appointment from fifteen days ago onward, and
+// MinparaHora, the slot length text.
+#include <string>
+
+#include "host/user_session.h"
+#include "pages/agenda/agenda_scripts.h"
+#include "pages/agenda/uprincipal.h"
+#include "rtl/datetime.h"
+#include "rtl/strings.h"
+
+namespace {
+
+// Two digits at least; a negative number keeps its sign in front.
+std::string TwoDigits(int value) {
+  std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+  return value < 0 ? "-" + digits : digits;
+}
+
+// The time of a settings field in hh:mm:ss, "" when empty.
+std::string SettingTime(db::TIBQuery& conf, const char* field) {
+  if (!conf.Active() || conf.IsEmpty()) return {};
+  db::TField& f = conf.FieldByName(field);
+  return f.IsNull() ? std::string() : agenda::TimeText(f.AsDateTime());
+}
+
+// Line 42's date: DataAg read as a date; an empty DataAg becomes today.
+std::string DefaultDate(TIWUserSession& s) {
+  if (s.DataAg.empty()) s.DataAg = rtl::DateToStr(rtl::Date());
+  return agenda::IsoDate(rtl::StrToDate(s.DataAg));
+}
+
+}  // namespace
+
+std::string MinparaHora(int Minuto) {
+  int h = 0;
+  int m = Minuto;
+  if (m >= 60) {  // the same as subtracting 60 while m >= 60
+    h = m / 60;
+    m = m % 60;
+  }
+  return TwoDigits(h) + ":" + TwoDigits(m) + ":00";
+}
+
+void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
+  // Only a whole number reaches the statements; anything else ends here,
+  // before the page gets any script.
+  const int cod = rtl::StrToInt(CodMedico);
+  const std::string code = rtl::IntToStr(cod);
+  TIWUserSession& s = Sessao();
+
+  s.QMedAge.Close();
+  s.QMedAge.ParamByName("CODMEDICO").SetAsInteger(cod);
+  s.QMedAge.Open();
+
+  db::TIBQuery& q = s.QPesquisa;
+  q.Close();
+  q.SQL.Clear();
+  q.SQL.Add("SELECT * FROM MEDICOS");
+  q.SQL.Add("WHERE CODMEDICO=" + code);
+  q.Open();
+  const std::string nome = q.FieldByName("NOME").AsString();
+
+  db::TField& tempo = s.QMedAge.FieldByName("TEMPOMEDIO");
+  const bool has_doctor = !s.QMedAge.IsEmpty();
+  const int minutes = agenda::SlotMinutes(!has_doctor || tempo.IsNull(), has_doctor ? tempo.AsInteger() : 0);
+
+  agenda::CalendarHead head;
+  head.slot_duration = MinparaHora(minutes);
+  head.min_time = SettingTime(s.Qconf, "HORAINICIAL");
+  head.max_time = SettingTime(s.Qconf, "HORAFINAL");
+  head.doctor_name = nome;
+  head.default_date = DefaultDate(s);
+
+  std::string script;
+  agenda::AppendCalendarHead(script, head);
+
+  q.Close();
+  q.SQL.Clear();
+  q.SQL.Add("SELECT A.*, H.*, P.nome  FROM agendamento A");
+  q.SQL.Add("  JOIN horasagendamento H ON H.codagendamento=A.codagendamento");
+  q.SQL.Add("  JOIN pacientes P ON P.codpaciente=H.codpaciente");
+  q.SQL.Add("WHERE A.data>=current_date - 15");
+  q.SQL.Add("AND A.codmedico=" + code);
+  q.Open();
+  q.First();
+  if (!q.IsEmpty()) {
+    db::TField& id = q.FieldByName("CODHORAAGENDAMENTO");
+    db::TField& title = q.FieldByName("NOME");
+    db::TField& data = q.FieldByName("DATA");
+    db::TField& hora = q.FieldByName("HORA");
+    script.reserve(script.size() + static_cast<std::size_t>(q.RecordCount()) * 200);
+    while (!q.Eof()) {
+      const std::string name = title.AsString();
+      agenda::CalendarEvent event;
+      event.id = id.AsLargeInt();
+      event.title = name;
+      event.date = data.AsDateTime();
+      event.time = hora.IsNull() ? 0.0 : hora.AsDateTime();
+      event.minutes = minutes;
+      agenda::AppendEventBlock(script, event);
+      q.Next();
+      if (!q.Eof()) agenda::AppendEventSeparator(script);
+    }
+  }
+  agenda::AppendCalendarTail(script);
+
+  AddToInitProc(agenda::DoctorNameScript(nome));
+  AddToInitProc(script);
+}
+
+void Tfprincipal::AbreAgendaSemMedico() {
+  TIWUserSession& s = Sessao();
+  agenda::CalendarHead head;
+  head.slot_duration = MinparaHora(agenda::kDefaultSlotMinutes);
+  head.min_time = SettingTime(s.Qconf, "HORAINICIAL");
+  head.max_time = SettingTime(s.Qconf, "HORAFINAL");
+  head.default_date = DefaultDate(s);
+  std::string script;
+  agenda::AppendCalendarHead(script, head);
+  agenda::AppendCalendarTail(script);
+  AddToInitProc(agenda::DoctorNameScript(""));
+  AddToInitProc(script);
+}

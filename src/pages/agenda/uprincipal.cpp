@@ -1,0 +1,266 @@
+// The agenda page's controls and settings, its creation and show handlers,
+// the memo's tag hook and the patient query PesqPac.
+#include "pages/agenda/uprincipal.h"
+
+#include <stdexcept>
+
+#include "host/bind.h"
+#include "host/user_session.h"
+#include "pages/agenda/agenda_scripts.h"
+#include "rtl/strings.h"
+
+namespace {
+
+// A button that only scripts and the template's own buttons click.
+web::TIWButton* Button(Tfprincipal* page, const char* name) { return new web::TIWButton(page, name); }
+
+// An edit that travels with the next asynchronous event; its placeholder text
+// is `text` until the page or the browser writes it.
+web::TIWEdit* Edit(Tfprincipal* page, const char* name, const char* text) {
+  auto* edit = new web::TIWEdit(page, name);
+  edit->Text = text;
+  edit->SubmitOnAsyncEvent = true;
+  return edit;
+}
+
+}  // namespace
+
+Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
+  TIWUserSession& s = Sessao();
+  using web::TObject;
+  using web::TStringList;
+  auto async = [this](void (Tfprincipal::*handler)(TObject*, TStringList*)) {
+    return [this, handler](TObject* Sender, TStringList* EventParams) {
+      (this->*handler)(Sender, EventParams);
+    };
+  };
+  auto click = [this](void (Tfprincipal::*handler)(TObject*)) {
+    return [this, handler](TObject* Sender) { (this->*handler)(Sender); };
+  };
+
+  QPesqPac.SetDatabase(&s.Db);
+  QPesqPac.SetTransaction(&s.TsPadrao);
+  QPesqPac.CachedUpdates = false;
+  QPesqPac.ParamCheck = true;
+
+  lbemp = new web::TIWDBLabel(this, "lbemp");
+  lbemp->DataSource = host::Bind(s.DsEmpresa);
+  lbemp->DataField = "NOMEFANTAZIA";
+  lbemp->SetStylesOff();
+
+  BTNAGENDA = Button(this, "BTNAGENDA");
+  BTNAGENDA->OnClick = click(&Tfprincipal::BTNAGENDAClick);
+  BTNpacientes = Button(this, "BTNpacientes");
+  BTNpacientes->OnClick = click(&Tfprincipal::BTNpacientesClick);
+  btnpesqmedico = Button(this, "btnpesqmedico");
+  btnpesqmedico->OnAsyncClick = async(&Tfprincipal::btnpesqmedicoAsyncClick);
+
+  dataag = Edit(this, "dataag", "dataag");
+  dataag->Css = "form-control";
+  dataag->SetStylesOff();
+  horaag = Edit(this, "horaag", "dataag");
+  horaag->Css = "form-control";
+  horaag->SetStylesOff();
+
+  memoobs = new web::TIWDBMemo(this, "memoobs");
+  memoobs->DataSource = host::Bind(s.DsHoraAgenda);  // no field: the text is not stored
+  memoobs->Css = "form-control";
+  memoobs->SubmitOnAsyncEvent = true;
+  memoobs->AutoEditable = false;
+  memoobs->SetStylesOff();
+  memoobs->OnHTMLTag = [this](TObject* ASender, web::TIWHTMLTag* ATag) { memoobsHTMLTag(ASender, ATag); };
+
+  GRIDPESQPAC = new web::TIWDBGrid(this, "GRIDPESQPAC");
+  GRIDPESQPAC->DataSource = host::Bind(DsPesqPac);
+  GRIDPESQPAC->Css = "table-responsive";
+  GRIDPESQPAC->RowLimit = 7;
+  GRIDPESQPAC->ShowTitles = true;
+  GRIDPESQPAC->BorderSize = 1;
+  GRIDPESQPAC->CellPadding = 0;
+  GRIDPESQPAC->CellSpacing = 0;
+  GRIDPESQPAC->SetStylesOff();
+  GRIDPESQPAC->AddColumn("CODPACIENTE", "Código", 90);
+  GRIDPESQPAC->AddColumn("NOME", "Nome");
+  GRIDPESQPAC->AddColumn("DATANASC", "Data Nasc.", 110);
+
+  edpesqpac = Edit(this, "edpesqpac", "");
+  edpesqpac->Css = "form-control";
+  edpesqpac->ScriptEvents.Add(
+      "onKeyDown", {"if (event.keyCode == 13)", "{", "   BTNPESQPAC.click();", "} ", "return true;"});
+
+  btnjanpac = Button(this, "btnjanpac");
+  btnjanpac->OnAsyncClick = async(&Tfprincipal::btnjanpacAsyncClick);
+  btnpesqpac = Button(this, "btnpesqpac");
+  btnpesqpac->OnAsyncClick = async(&Tfprincipal::btnpesqpacAsyncClick);
+  btnant = Button(this, "btnant");
+  btnant->OnAsyncClick = async(&Tfprincipal::btnantAsyncClick);
+  btnprox = Button(this, "btnprox");
+  btnprox->OnAsyncClick = async(&Tfprincipal::btnproxAsyncClick);
+
+  LBPESQPAC = new web::TIWLabel(this, "LBPESQPAC");
+  LBPESQPAC->Caption = agenda::kSearchPrompt;
+  LBPESQPAC->RawText = true;
+  LBPESQPAC->SetStylesOff();
+
+  btncadagenda = Button(this, "btncadagenda");
+  btncadagenda->OnAsyncClick = async(&Tfprincipal::btncadagendaAsyncClick);
+
+  LBTBLMED = new web::TIWLabel(this, "LBTBLMED");
+  LBTBLMED->Caption = agenda::kSearchPrompt;
+  LBTBLMED->RawText = true;
+  LBTBLMED->SetStylesOff();
+
+  BTNABREAG = Button(this, "BTNABREAG");
+  BTNABREAG->OnClick = click(&Tfprincipal::BTNABREAGClick);
+  EDCODMEDAG = Edit(this, "EDCODMEDAG", "EDCODMEDAG");
+  EDCODPAC = Edit(this, "EDCODPAC", "EDCODPAC");
+  EDCODPAC->SetStylesOff();
+
+  LKCONVENIO = new web::TIWDBLookupComboBox(this, "LKCONVENIO");
+  LKCONVENIO->DataSource = host::Bind(s.DsHoraAgenda);
+  LKCONVENIO->DataField = "CODCONVENIO";
+  LKCONVENIO->ListSource = host::Bind(s.DsConvenios);
+  LKCONVENIO->KeyField = "CODCONVENIO";
+  LKCONVENIO->ListField = "DESCRICAO";
+  LKCONVENIO->DisableWhenEmpty = false;
+  LKCONVENIO->NoSelectionText = "-- No Selection --";
+  LKCONVENIO->AutoEditable = false;
+  LKCONVENIO->Css = "form-control";
+  LKCONVENIO->SetStylesOff();
+
+  LKTIPO = new web::TIWDBLookupComboBox(this, "LKTIPO");
+  LKTIPO->DataSource = host::Bind(s.DsHoraAgenda);
+  LKTIPO->DataField = "CODTIPOATENDIMENTO";
+  LKTIPO->ListSource = host::Bind(s.DsTipo);
+  LKTIPO->KeyField = "CODTIPOATENDIMENTO";
+  LKTIPO->ListField = "DESCRICAO";
+  LKTIPO->DisableWhenEmpty = true;
+  LKTIPO->NoSelectionText = "-- No Selection --";
+  LKTIPO->AutoEditable = false;
+  LKTIPO->Css = "form-control";
+  LKTIPO->SetStylesOff();
+
+  BTNSALVAAGENDA = Button(this, "BTNSALVAAGENDA");
+  BTNSALVAAGENDA->OnClick = click(&Tfprincipal::BTNSALVAAGENDAClick);
+  BTNCONF = Button(this, "BTNCONF");
+  BTNCONF->OnClick = click(&Tfprincipal::BTNCONFClick);
+  EDCOD = Edit(this, "EDCOD", "EDCOD");
+  BTNMOSTRAAG = Button(this, "BTNMOSTRAAG");
+  BTNMOSTRAAG->OnAsyncClick = async(&Tfprincipal::BTNMOSTRAAGAsyncClick);
+  btnimprimir = Button(this, "btnimprimir");
+  btnimprimir->OnAsyncClick = async(&Tfprincipal::btnimprimirAsyncClick);
+
+  EDVALOR = new web::TIWDBEdit(this, "EDVALOR");
+  EDVALOR->DataSource = host::Bind(s.DsHoraAgenda);
+  EDVALOR->DataField = "VALOR";
+  EDVALOR->Css = "form-control";
+  EDVALOR->SubmitOnAsyncEvent = true;
+  EDVALOR->AutoEditable = false;
+  EDVALOR->PasswordPrompt = false;
+  EDVALOR->SetStylesOff();
+  EDVALOR->StyleRenderOptions.RenderZIndex = true;
+
+  btnmedicos = Button(this, "btnmedicos");
+  btnmedicos->OnClick = click(&Tfprincipal::btnmedicosClick);
+
+  LKPACI = new web::TIWLink(this, "LKPACI");
+  LKPACI->OnClick = click(&Tfprincipal::BTNpacientesClick);
+  LKPACI->DoSubmitValidation = false;
+  LKPACI->Underline = true;
+
+  btnenviaimpressao = Button(this, "btnenviaimpressao");
+  btnenviaimpressao->OnAsyncClick = async(&Tfprincipal::btnenviaimpressaoAsyncClick);
+
+  IWModalWindow1 = new web::TIWModalWindow(this, "IWModalWindow1");
+  IWModalWindow1->Title = "Imprimir";
+  IWModalWindow1->WidthPercent = 70;
+  IWModalWindow1->HeightPercent = 95;
+  IWModalWindow1->CloseButtonVisible = true;
+  IWModalWindow1->CloseOnEscKey = true;
+  IWModalWindow1->Draggable = true;
+}
+
+Tfprincipal::~Tfprincipal() {
+  // The grid is destroyed by the base class after QPesqPac and DsPesqPac are
+  // gone: it must not keep pointing at them.
+  GRIDPESQPAC->DataSource.reset();
+}
+
+TIWUserSession& Tfprincipal::Sessao() const {
+  TIWUserSession* s = WebApplication()->DataAs<TIWUserSession>();
+  if (!s) throw std::logic_error("A página da agenda precisa dos dados da sessão.");
+  return *s;
+}
+
+void Tfprincipal::AddReplyScript(const std::string& script) {
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(script);
+}
+
+void Tfprincipal::IWAppFormCreate() {
+  AddToInitProc("$(\"#MEMOOBS\").attr(\"style\",\"resize: none;\");");
+  AddToInitProc("$(\"#MEMOOBS\").attr(\"rows\",\"5\");");
+  PesqPac("WHERE CODPACIENTE IS NULL");
+
+  db::TIBQuery& q = Sessao().QPesquisa;
+  q.Close();
+  q.SQL.Clear();
+  q.SQL.Add("SELECT * FROM MEDICOS");
+  q.Open();
+  q.First();
+  if (q.IsEmpty()) {
+    // No doctor yet: an empty calendar; the show handler tells the user.
+    EDCODMEDAG->Text.clear();
+    AbreAgendaSemMedico();
+    return;
+  }
+  EDCODMEDAG->Text = q.FieldByName("CODMEDICO").AsString();
+  AbreAgenda(EDCODMEDAG->Text);
+}
+
+void Tfprincipal::IWAppFormShow() {
+  db::TIBQuery& medico = Sessao().QMedAge;
+  if (medico.Active() && !medico.IsEmpty()) {
+    AbreAgenda(medico.FieldByName("CODMEDICO").AsString());
+    return;
+  }
+  // The doctor last opened does not exist (or none was opened): the first
+  // doctor of the database, or an empty calendar when there is none.
+  db::TIBQuery& q = Sessao().QPesquisa;
+  q.Close();
+  q.SQL.Clear();
+  q.SQL.Add("SELECT * FROM MEDICOS");
+  q.Open();
+  q.First();
+  if (q.IsEmpty()) {
+    EDCODMEDAG->Text.clear();
+    AbreAgendaSemMedico();
+    WebApplication()->ShowMessage(agenda::kNoDoctorMessage);
+    return;
+  }
+  EDCODMEDAG->Text = q.FieldByName("CODMEDICO").AsString();
+  AbreAgenda(EDCODMEDAG->Text);
+}
+
+void Tfprincipal::memoobsHTMLTag(web::TObject* /*ASender*/, web::TIWHTMLTag* ATag) {
+  ATag->Add("style=\"resize: none;\"");
+  ATag->Add("rows=\"6\"");
+}
+
+void Tfprincipal::PesqPac(const std::string& Pesquisa) {
+  QPesqPac.Close();
+  QPesqPac.SQL.Clear();
+  QPesqPac.SQL.Add("SELECT * FROM PACIENTES");
+  QPesqPac.SQL.Add(Pesquisa);
+  QPesqPac.SQL.Add("ORDER BY NOME");
+  QPesqPac.Open();
+}
+
+void Tfprincipal::PesqPac(const std::string& Pesquisa, const std::string& Padrao) {
+  QPesqPac.Close();
+  QPesqPac.SQL.Clear();
+  QPesqPac.SQL.Add("SELECT * FROM PACIENTES");
+  QPesqPac.SQL.Add(Pesquisa);
+  QPesqPac.SQL.Add("ORDER BY NOME");
+  QPesqPac.ParamByName("PADRAO").SetAsString(Padrao);
+  QPesqPac.Open();
+}

@@ -1,0 +1,128 @@
+// The agenda page (Tfprincipal): the main page of every session. It shows the
+// clinic's name and one doctor's calendar, and it is where a receptionist
+// books an appointment (choose a time, find the patient, set plan, kind and
+// fee, save), opens an appointment's details, switches to another doctor's
+// calendar and prints an appointment's record sheet.
+//
+// The class is split over several files, one job each:
+//   uprincipal.cpp       controls, settings, creation and show, memoobsHTMLTag, PesqPac
+//   calendar_script.cpp  AbreAgenda and MinparaHora (the FullCalendar set-up script)
+//   booking.cpp          btnjanpac, btnpesqpac, btncadagenda, BTNSALVAAGENDA handlers
+//   details.cpp          appointment details, doctor picker, paging of the patient grid
+//   printing.cpp         btnimprimir, btnenviaimpressao (record sheet, printing program)
+//   navigation.cpp       BTNAGENDA, BTNpacientes/LKPACI, btnmedicos, BTNCONF (registry pages)
+// The texts the handlers send (scripts, HTML) are built by the pure functions
+// of agenda_scripts.h.
+//
+// Threads: the page, its controls, its query QPesqPac and all its handlers run
+// on the worker thread that holds the session's lock (one request of a session
+// at a time), so nothing here locks. The page is owned by its TIWApplication,
+// which destroys it before the session's data module.
+#pragma once
+
+#include <string>
+
+#include "db/dataset.h"
+#include "db/datasource.h"
+#include "web/page/iw.h"
+
+class TIWUserSession;
+
+class Tfprincipal : public web::TIWAppForm {
+ public:
+  explicit Tfprincipal(web::TIWApplication* AOwner);
+  ~Tfprincipal() override;
+  std::string ClassName() const override { return "Tfprincipal"; }
+
+  // ---- controls, in the order of the page's resource ----
+  web::TIWDBLabel* lbemp;
+  web::TIWButton* BTNAGENDA;
+  web::TIWButton* BTNpacientes;
+  web::TIWButton* btnpesqmedico;
+  web::TIWEdit* dataag;
+  web::TIWEdit* horaag;
+  web::TIWDBMemo* memoobs;
+  web::TIWDBGrid* GRIDPESQPAC;
+  web::TIWEdit* edpesqpac;
+  web::TIWButton* btnjanpac;
+  web::TIWButton* btnpesqpac;
+  web::TIWButton* btnant;
+  web::TIWButton* btnprox;
+  web::TIWLabel* LBPESQPAC;
+  web::TIWButton* btncadagenda;
+  web::TIWLabel* LBTBLMED;
+  web::TIWButton* BTNABREAG;
+  web::TIWEdit* EDCODMEDAG;
+  web::TIWEdit* EDCODPAC;
+  web::TIWDBLookupComboBox* LKCONVENIO;
+  web::TIWDBLookupComboBox* LKTIPO;
+  web::TIWButton* BTNSALVAAGENDA;
+  web::TIWButton* BTNCONF;
+  web::TIWEdit* EDCOD;
+  web::TIWButton* BTNMOSTRAAG;
+  web::TIWButton* btnimprimir;
+  web::TIWDBEdit* EDVALOR;
+  web::TIWButton* btnmedicos;
+  web::TIWLink* LKPACI;
+  web::TIWButton* btnenviaimpressao;
+
+  // ---- components that are not controls ----
+  // The patient search result, on the session's Db and TsPadrao.
+  db::TIBQuery QPesqPac{"QPesqPac"};
+  db::TDataSource DsPesqPac{"DsPesqPac", &QPesqPac};
+  // Shows the record sheet ("Imprimir").
+  web::TIWModalWindow* IWModalWindow1;
+
+  // ---- page handlers ----
+  void IWAppFormCreate() override;
+  void IWAppFormShow() override;
+  void memoobsHTMLTag(web::TObject* ASender, web::TIWHTMLTag* ATag);
+
+  // Navigation (defined in navigation.cpp): each opens a registry page over
+  // this one.
+  void BTNAGENDAClick(web::TObject* Sender);
+  void BTNpacientesClick(web::TObject* Sender);
+  void btnmedicosClick(web::TObject* Sender);
+  void BTNCONFClick(web::TObject* Sender);
+
+  // Booking (booking.cpp).
+  void btnjanpacAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void btnpesqpacAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void btncadagendaAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void BTNSALVAAGENDAClick(web::TObject* Sender);
+
+  // Details, doctor picker and grid paging (details.cpp).
+  void BTNMOSTRAAGAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void btnpesqmedicoAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void BTNABREAGClick(web::TObject* Sender);
+  void btnantAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void btnproxAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+
+  // Printing (printing.cpp).
+  void btnimprimirAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void btnenviaimpressaoAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+
+  // ---- methods used by the handlers ----
+  // Runs "SELECT * FROM PACIENTES", Pesquisa (a WHERE line), "ORDER BY NOME"
+  // in QPesqPac. The second form binds Padrao to the parameter :PADRAO that
+  // the WHERE line names.
+  void PesqPac(const std::string& Pesquisa);
+  void PesqPac(const std::string& Pesquisa, const std::string& Padrao);
+  // Opens the calendar of the doctor whose code is CodMedico (decimal text):
+  // the doctor-name line and the calendar script go into the load-time script.
+  // A text that is not a whole number throws before anything is added.
+  void AbreAgenda(const std::string& CodMedico);
+  // The calendar without a doctor (the database has none yet): no name, the
+  // default slot length, no events.
+  void AbreAgendaSemMedico();
+
+ private:
+  // The session's data module (the owner's Data slot).
+  TIWUserSession& Sessao() const;
+  // Scripts of the current asynchronous reply.
+  void AddReplyScript(const std::string& script);
+};
+
+// The slot length text of a doctor's average consultation time in minutes:
+// 30 -> "00:30:00", 125 -> "02:05:00", 6000 -> "100:00:00", -5 -> "00:-05:00".
+std::string MinparaHora(int Minuto);

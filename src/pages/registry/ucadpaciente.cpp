@@ -1,0 +1,307 @@
+#include "pages/registry/ucadpaciente.h"
+
+#include "db/error.h"
+#include "host/user_session.h"
+#include "pages/common/escape.h"
+#include "pages/registry/SweetAlerts.h"
+#include "rtl/error.h"
+#include "rtl/strings.h"
+
+namespace {
+
+// The commit step: start the transaction when it is not active, then commit
+// it keeping its context, so the session's open datasets keep their rows.
+void CommitStep(db::TIBTransaction& transaction) {
+  transaction.EnsureActive();
+  transaction.CommitRetaining();
+}
+
+}  // namespace
+
+Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
+  TIWUserSession& s = *UserSession();
+  web::DataBindingPtr paciente = host::Bind(s.DsPaciente);
+
+  int tab = 0;
+  auto texto = [&](const char* name, const char* field, int max_length, const char* caption) {
+    auto* edit = new TKeptTextDBEdit(this, name, caption);
+    edit->DataSource = paciente;
+    edit->DataField = field;
+    edit->MaxLength = max_length;
+    edit->Css = "form-control";
+    edit->AutoEditable = false;
+    edit->SubmitOnAsyncEvent = true;
+    edit->SetStylesOff();
+    edit->TabOrder = tab++;
+    textos_.push_back(edit);
+    return edit;
+  };
+  auto lista = [&](const char* name, const char* field, db::TDataSource& list, const char* key,
+                   const char* shown, const char* none) {
+    auto* combo = new web::TIWDBLookupComboBox(this, name);
+    combo->DataSource = paciente;
+    combo->DataField = field;
+    combo->ListSource = host::Bind(list);
+    combo->KeyField = key;
+    combo->ListField = shown;
+    combo->NoSelectionText = none;
+    combo->DisableWhenEmpty = true;
+    combo->Css = "form-control";
+    combo->AutoEditable = false;
+    combo->SetStylesOff();
+    combo->TabOrder = tab++;
+    return combo;
+  };
+
+  ednome = texto("ednome", "NOME", 50, "Nome");
+  edprontuario = texto("edprontuario", "PRONTUARIO", 30, "Prontuário");
+  eddatanasc = texto("eddatanasc", "DATANASC", 30, "Data de nascimento");
+  eddatanasc->ScriptEvents.HookEvent("onKeyPress", "mascaraData(this)");
+  eddatanasc->OnAsyncExit = [this](web::TObject* Sender, web::TStringList* EventParams) {
+    eddatanascAsyncExit(Sender, EventParams);
+  };
+  edendereco = texto("edendereco", "ENDERECO", 70, "Endereço");
+  edbairro = texto("edbairro", "BAIRRO", 30, "Bairro");
+  edcidade = lista("edcidade", "CODCIDADE", s.DsCidades, "CODCIDADE", "NOME", "Informe a Cidade");
+  edcep = texto("edcep", "CEP", 8, "CEP");
+  edfone = texto("edfone", "FONE", 20, "Telefone");
+  edcelular = texto("edcelular", "CELULAR", 30, "Celular");
+  edemail = texto("edemail", "EMAIL", 50, "E-mail");
+  edprofissao = texto("edprofissao", "PROFISSAO", 40, "Profissão");
+  ednatural = texto("ednatural", "NATURALIDADE", 70, "Naturalidade");
+  edlocaltrab = texto("edlocaltrab", "LOCALDETRABALHO", 40, "Local de trabalho");
+  edpai = texto("edpai", "PAI", 70, "Pai");
+  edmae = texto("edmae", "MAE", 70, "Mãe");
+  edconjuge = texto("edconjuge", "CONJUGE", 70, "Cônjuge");
+  edacompanhante = texto("edacompanhante", "ACOMPANHANTE", 50, "Acompanhante");
+  edindicado = texto("edindicado", "INDICADOPOR", 50, "Indicado por");
+  edconvenio = lista("edconvenio", "CODCONVENIO", s.DsConvenios, "CODCONVENIO", "DESCRICAO",
+                     "Informe o Convenio");
+  edsexo = new web::TIWDBComboBox(this, "edsexo");
+  edsexo->DataSource = paciente;
+  edsexo->DataField = "SEXO";
+  edsexo->Items.Add("F");
+  edsexo->Items.Add("M");
+  edsexo->NoSelectionText = "Escolha";
+  edsexo->Css = "form-control";
+  edsexo->AutoEditable = false;
+  edsexo->SetStylesOff();
+  edsexo->TabOrder = tab++;
+
+  LBEMP = new web::TIWDBLabel(this, "LBEMP");
+  LBEMP->DataSource = host::Bind(s.DsEmpresa);
+  LBEMP->DataField = "NOMEFANTAZIA";
+  LBEMP->SetStylesOff();
+
+  LBIDADE = new web::TIWDBLabel(this, "LBIDADE");
+  LBIDADE->DataSource = paciente;
+  LBIDADE->DataField = "IDADE";
+  LBIDADE->SetStylesOff();
+
+  BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
+  BTNVOLTAR->TabOrder = tab++;
+  BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };
+
+  EDCOD = new web::TIWEdit(this, "EDCOD");
+  EDCOD->Text = "cod";
+  EDCOD->TabOrder = tab++;
+
+  btnsalvar = new web::TIWButton(this, "btnsalvar");
+  btnsalvar->Caption = "salvar";
+  btnsalvar->TabOrder = tab++;
+  btnsalvar->OnClick = [this](web::TObject* Sender) { btnsalvarClick(Sender); };
+
+  btncancelar = new web::TIWButton(this, "btncancelar");
+  btncancelar->Caption = "cancelar";
+  btncancelar->TabOrder = tab++;
+  btncancelar->OnClick = [this](web::TObject* Sender) { btncancelarClick(Sender); };
+
+  BTNCADCIDADE = new web::TIWButton(this, "BTNCADCIDADE");
+  BTNCADCIDADE->Caption = "CIDADE";
+  BTNCADCIDADE->TabOrder = tab++;
+  BTNCADCIDADE->OnAsyncClick = [this](web::TObject* Sender, web::TStringList* EventParams) {
+    BTNCADCIDADEAsyncClick(Sender, EventParams);
+  };
+
+  BTNCADCONVENIO = new web::TIWButton(this, "BTNCADCONVENIO");
+  BTNCADCONVENIO->Caption = "CONVE";
+  BTNCADCONVENIO->TabOrder = tab++;
+  BTNCADCONVENIO->OnAsyncClick = [this](web::TObject* Sender, web::TStringList* EventParams) {
+    BTNCADCONVENIOAsyncClick(Sender, EventParams);
+  };
+
+  EDTEMPDESC = new web::TIWEdit(this, "EDTEMPDESC");
+  EDTEMPDESC->Text = "EDTEMPDESC";
+  EDTEMPDESC->SubmitOnAsyncEvent = true;
+  EDTEMPDESC->TabOrder = tab++;
+
+  BTNSALVACONV = new web::TIWButton(this, "BTNSALVACONV");
+  BTNSALVACONV->TabOrder = tab++;
+  BTNSALVACONV->OnAsyncClick = [this](web::TObject* Sender, web::TStringList* EventParams) {
+    BTNSALVACONVAsyncClick(Sender, EventParams);
+  };
+
+  BTNSALVACID = new web::TIWButton(this, "BTNSALVACID");
+  BTNSALVACID->TabOrder = tab++;
+  BTNSALVACID->OnAsyncClick = [this](web::TObject* Sender, web::TStringList* EventParams) {
+    BTNSALVACIDAsyncClick(Sender, EventParams);
+  };
+}
+
+void Tfcadpaciente::ConfereDigitados() const {
+  for (const TKeptTextDBEdit* edit : textos_) {
+    if (edit->Refused()) throw rtl::Error(edit->Refusal() + " Corrija o campo antes de salvar.");
+  }
+}
+
+void Tfcadpaciente::btnsalvarClick(web::TObject* /*Sender*/) {
+  // A refused text would be lost by saving the rest: nothing is stored until
+  // every input holds what its field accepts.
+  ConfereDigitados();
+  TIWUserSession& s = *UserSession();
+  db::TIBQuery& q = s.QPaciente;
+  if (q.State() == db::dsEdit || q.State() == db::dsInsert) {
+    q.Post();  // the session's after-post handling applies it
+  } else if (q.UpdatesPending()) {
+    q.ApplyUpdates();  // a save that failed to apply before: try again
+  }
+  CommitStep(s.TsPadrao);
+  Release();
+}
+
+void Tfcadpaciente::btncancelarClick(web::TObject* /*Sender*/) {
+  UserSession()->QPaciente.Cancel();
+  Release();
+}
+
+// The typed values stay in the session's patient record, unsaved.
+void Tfcadpaciente::BTNVOLTARClick(web::TObject* /*Sender*/) { Release(); }
+
+void Tfcadpaciente::eddatanascAsyncExit(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+  // The age was recomputed when the date reached its field.
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('LBIDADE');");
+  if (eddatanasc->Refused()) {
+    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
+        SweetAlerts::swalError("", pages::JsEscape(eddatanasc->Refusal())));
+  }
+}
+
+void Tfcadpaciente::BTNCADCIDADEAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(SweetAlerts::swalPrompt(
+      "Cadastrar Cidade", "Digite a Descrição", "EDTEMPDESC", "", "Salvar", "Cancelar", "BTNSALVACID"));
+}
+
+void Tfcadpaciente::BTNCADCONVENIOAsyncClick(web::TObject* /*Sender*/,
+                                             web::TStringList* /*EventParams*/) {
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
+      SweetAlerts::swalPrompt("Cadastrar Convenio", "Digite a Descrição", "EDTEMPDESC", "", "Salvar",
+                              "Cancelar", "BTNSALVACONV"));
+}
+
+std::string Tfcadpaciente::DescricaoDigitada(const std::string& oque, int largura) const {
+  const std::string texto = rtl::Trim(EDTEMPDESC->Text);
+  if (texto.empty()) throw rtl::Error("Digite o nome " + oque + ".");
+  const std::size_t tamanho = rtl::Utf8Length(texto);
+  if (tamanho > static_cast<std::size_t>(largura)) {
+    throw rtl::Error("O nome " + oque + " pode ter no máximo " + std::to_string(largura) +
+                     " caracteres; o digitado tem " + std::to_string(tamanho) + ".");
+  }
+  return texto;
+}
+
+void Tfcadpaciente::BTNSALVACONVAsyncClick(web::TObject* /*Sender*/,
+                                           web::TStringList* /*EventParams*/) {
+  const std::string descricao = DescricaoDigitada("do convênio", 30);
+  TIWUserSession& s = *UserSession();
+  db::TIBQuery& q = s.QConvenios;
+  q.Append();  // the key comes from the plans' generator
+  try {
+    q.FieldByName("DESCRICAO").SetAsString(descricao);
+    q.Post();  // the session's after-post handling applies it
+  } catch (...) {
+    // Nothing half stored: the new row leaves the list, which shows the
+    // database's plans again.
+    if (q.State() == db::dsInsert || q.State() == db::dsEdit) q.Cancel();
+    if (q.UpdatesPending()) {
+      q.CancelUpdates();
+      q.Close();
+      q.Open();
+    }
+    throw;
+  }
+  CommitStep(s.TsCadSimples);
+  edconvenio->RepaintControl();
+  s.DsPaciente.Edit();
+  s.QPaciente.FieldByName("CODCONVENIO").SetAsInteger(q.FieldByName("CODCONVENIO").AsInteger());
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('EDCONVENIO');");
+}
+
+void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+  const std::string nome = DescricaoDigitada("da cidade", 40);
+  TIWUserSession& s = *UserSession();
+  db::TIBQuery& cidades = s.QCidades;
+  cidades.Open();
+
+  // A city already in the list is chosen instead of being stored twice.
+  int codigo = 0;
+  bool existe = false;
+  db::TField& nomes = cidades.FieldByName("NOME");
+  for (int r = 1; r <= cidades.RecordCount() && !existe; ++r) {
+    if (rtl::UpperAscii(rtl::Trim(nomes.AsStringAt(r))) == rtl::UpperAscii(nome)) {
+      codigo = cidades.FieldByName("CODCIDADE").AsIntegerAt(r);
+      existe = true;
+    }
+  }
+
+  if (!existe) {
+    // The state of the clinic's own city; none when the clinic has no city.
+    db::TIBQuery& p = s.QPesquisa;
+    bool temUf = false;
+    int coduf = 0;
+    db::TField& cidadeEmpresa = s.QEmpresa.FieldByName("CODCIDADE");
+    if (s.QEmpresa.Active() && !cidadeEmpresa.IsNull()) {
+      p.Close();
+      p.SQL.Clear();
+      p.SQL.Add("SELECT CODUF FROM CIDADES WHERE CODCIDADE=:CODCIDADE");
+      p.ParamByName("CODCIDADE").SetAsInteger(cidadeEmpresa.AsInteger());
+      p.Open();
+      if (!p.IsEmpty() && !p.FieldByName("CODUF").IsNull()) {
+        coduf = p.FieldByName("CODUF").AsInteger();
+        temUf = true;
+      }
+    }
+
+    cidades.Append();
+    try {
+      db::TField& chave = cidades.FieldByName("CODCIDADE");
+      if (chave.IsNull()) {
+        // The city list has no generator of its own: the key comes from
+        // the cities' generator of the clinic's schema.
+        p.Close();
+        p.SQL.Clear();
+        p.SQL.Add("SELECT GEN_ID(GEN_CIDADES_ID, 1) AS CODIGO FROM RDB$DATABASE");
+        p.Open();
+        chave.SetAsInteger(p.FieldByName("CODIGO").AsInteger());
+      }
+      if (temUf) cidades.FieldByName("CODUF").SetAsInteger(coduf);
+      cidades.FieldByName("NOME").SetAsString(nome);
+      codigo = chave.AsInteger();
+      cidades.Post();
+      if (cidades.UpdatesPending()) cidades.ApplyUpdates();
+    } catch (...) {
+      if (cidades.State() == db::dsInsert || cidades.State() == db::dsEdit) cidades.Cancel();
+      if (cidades.UpdatesPending()) {
+        cidades.CancelUpdates();
+        cidades.Close();
+        cidades.Open();
+      }
+      throw;
+    }
+    CommitStep(s.TsCadSimples);
+  }
+
+  edcidade->RepaintControl();
+  s.DsPaciente.Edit();
+  s.QPaciente.FieldByName("CODCIDADE").SetAsInteger(codigo);
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('EDCIDADE');");
+}

@@ -1,0 +1,82 @@
+// The patient registration page (Tfcadpaciente): one patient of the session's
+// QPaciente, opened by the patient search page in edit or insert state, with
+// its inputs bound to the patient's fields. Saving posts and commits the
+// patient; cancelling discards it; going back leaves it as typed. Insurance
+// plans and cities can be added on the spot through prompt alerts
+// (BTNCADCONVENIO -> EDTEMPDESC -> BTNSALVACONV, BTNCADCIDADE -> EDTEMPDESC ->
+// BTNSALVACID); each is committed at once and becomes the patient's choice.
+//
+// The text inputs keep what the receptionist typed when the field refuses it
+// (a birth date that is not a date, a text longer than its column): the page
+// shows the typed text again and refuses to save with a message naming the
+// field, and nothing is stored (see kept_text_edit.h).
+//
+// Threads: page, controls and handlers run on the worker thread that holds
+// the session's lock; nothing here locks. Owned by its TIWApplication.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pages/registry/kept_text_edit.h"
+#include "web/page/iw.h"
+
+class Tfcadpaciente : public web::TIWAppForm {
+ public:
+  explicit Tfcadpaciente(web::TIWApplication* AOwner);
+  std::string ClassName() const override { return "Tfcadpaciente"; }
+
+  // ---- data-bound inputs, in tab order (fields of QPaciente) ----
+  TKeptTextDBEdit* ednome;
+  TKeptTextDBEdit* edprontuario;
+  TKeptTextDBEdit* eddatanasc;
+  TKeptTextDBEdit* edendereco;
+  TKeptTextDBEdit* edbairro;
+  web::TIWDBLookupComboBox* edcidade;
+  TKeptTextDBEdit* edcep;
+  TKeptTextDBEdit* edfone;
+  TKeptTextDBEdit* edcelular;
+  TKeptTextDBEdit* edemail;
+  TKeptTextDBEdit* edprofissao;
+  TKeptTextDBEdit* ednatural;
+  TKeptTextDBEdit* edlocaltrab;
+  TKeptTextDBEdit* edpai;
+  TKeptTextDBEdit* edmae;
+  TKeptTextDBEdit* edconjuge;
+  TKeptTextDBEdit* edacompanhante;
+  TKeptTextDBEdit* edindicado;
+  web::TIWDBLookupComboBox* edconvenio;
+  web::TIWDBComboBox* edsexo;
+
+  // ---- other controls ----
+  web::TIWDBLabel* LBEMP;
+  web::TIWDBLabel* LBIDADE;
+  web::TIWButton* BTNVOLTAR;
+  web::TIWEdit* EDCOD;
+  web::TIWButton* btnsalvar;
+  web::TIWButton* btncancelar;
+  web::TIWButton* BTNCADCIDADE;
+  web::TIWButton* BTNCADCONVENIO;
+  web::TIWEdit* EDTEMPDESC;
+  web::TIWButton* BTNSALVACONV;
+  web::TIWButton* BTNSALVACID;
+
+  // ---- handlers ----
+  void btnsalvarClick(web::TObject* Sender);
+  void btncancelarClick(web::TObject* Sender);
+  void BTNVOLTARClick(web::TObject* Sender);
+  void eddatanascAsyncExit(web::TObject* Sender, web::TStringList* EventParams);
+  void BTNCADCIDADEAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void BTNCADCONVENIOAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void BTNSALVACONVAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void BTNSALVACIDAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+
+ private:
+  // The text inputs, for the checks before saving.
+  std::vector<TKeptTextDBEdit*> textos_;
+  // Throws rtl::Error naming the first input whose typed text its field refused.
+  void ConfereDigitados() const;
+  // The description typed into the prompt, checked against the column width
+  // `largura` of the table that receives it; throws with a clear message.
+  std::string DescricaoDigitada(const std::string& oque, int largura) const;
+};

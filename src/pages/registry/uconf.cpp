@@ -1,0 +1,70 @@
+#include "pages/registry/uconf.h"
+
+#include "host/user_session.h"
+#include "pages/common/escape.h"
+#include "pages/registry/SweetAlerts.h"
+#include "rtl/error.h"
+
+Tfconf::Tfconf(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
+  TIWUserSession& s = *UserSession();
+  web::DataBindingPtr conf = host::Bind(s.Dsconf);
+
+  LBEMP = new web::TIWDBLabel(this, "LBEMP");
+  LBEMP->DataSource = host::Bind(s.DsEmpresa);
+  LBEMP->DataField = "NOMEFANTAZIA";
+  LBEMP->SetStylesOff();
+
+  BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
+  BTNVOLTAR->TabOrder = 0;
+  BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };
+
+  auto hora = [&](const char* name, const char* field, const char* caption, int tab) {
+    auto* edit = new TKeptTextDBEdit(this, name, caption);
+    edit->DataSource = conf;
+    edit->DataField = field;
+    edit->Css = "form-control";
+    edit->AutoEditable = false;
+    edit->SetStylesOff();
+    edit->TabOrder = tab;
+    return edit;
+  };
+  edhorai = hora("edhorai", "HORAINICIAL", "Hora inicial", 1);
+  edhoraf = hora("edhoraf", "HORAFINAL", "Hora final", 2);
+
+  BTNSALVAR = new web::TIWButton(this, "BTNSALVAR");
+  BTNSALVAR->TabOrder = 3;
+  BTNSALVAR->OnClick = [this](web::TObject* Sender) { BTNSALVARClick(Sender); };
+}
+
+// The typed hours are already in the session's settings record (in edit
+// state, not stored): the calendar of this session uses them from now on.
+void Tfconf::BTNVOLTARClick(web::TObject* /*Sender*/) {
+  for (const TKeptTextDBEdit* edit : {edhorai, edhoraf}) {
+    if (edit->Refused()) throw rtl::Error(edit->Refusal());
+  }
+  Release();
+}
+
+// Stores the hours in CONFIGURACOES, so new sessions start with them too.
+void Tfconf::BTNSALVARClick(web::TObject* /*Sender*/) {
+  for (const TKeptTextDBEdit* edit : {edhorai, edhoraf}) {
+    if (edit->Refused()) throw rtl::Error(edit->Refusal());
+  }
+  TIWUserSession& s = *UserSession();
+  db::TIBQuery& q = s.Qconf;
+  db::TField& inicio = q.FieldByName("HORAINICIAL");
+  db::TField& fim = q.FieldByName("HORAFINAL");
+  if (!q.Active() || inicio.IsNull() || fim.IsNull()) {
+    throw rtl::Error("Informe a hora inicial e a hora final antes de salvar.");
+  }
+  if (inicio.AsDateTime() >= fim.AsDateTime()) {
+    throw rtl::Error("A hora inicial (" + inicio.AsString() + ") deve ser anterior à hora final (" +
+                     fim.AsString() + ").");
+  }
+  if (q.State() == db::dsEdit || q.State() == db::dsInsert) q.Post();
+  if (q.UpdatesPending()) q.ApplyUpdates();  // nothing in the session applies Qconf by itself
+  s.TsPadrao.EnsureActive();
+  s.TsPadrao.CommitRetaining();
+  AddToInitProc("swal(\"Horários salvos\", \"" + pages::JsEscape("Os novos horários valem também para as próximas sessões.") +
+                "\", \"success\");");
+}

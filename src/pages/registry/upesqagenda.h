@@ -1,0 +1,34 @@
+// The day agenda list page (Tfpesqagenda): the time slots of the session's
+// current day agenda (QAgendamento) as table rows, read from
+// QSpHoraAgendamento, under the title "Agenda <date> - <doctor>". The agenda
+// page's agenda button positions today's day agenda of doctor 1 with
+// AbreAgendaDoDia and then creates this page; BTNVOLTAR releases it.
+//
+// Threads: page and handlers run on the worker thread that holds the
+// session's lock; nothing here locks. Owned by its TIWApplication.
+#pragma once
+
+#include <string>
+
+#include "rtl/datetime.h"
+#include "web/page/iw.h"
+
+class Tfpesqagenda : public web::TIWAppForm {
+ public:
+  explicit Tfpesqagenda(web::TIWApplication* AOwner);
+  std::string ClassName() const override { return "Tfpesqagenda"; }
+
+  web::TIWDBLabel* LBEMP;
+  web::TIWLabel* lbtitulo;
+  web::TIWButton* BTNVOLTAR;
+
+  void IWAppFormCreate() override;
+  void IWTemplateProcessorHTML1UnknownTag(const std::string& AName, std::string& VValue);
+  void BTNVOLTARClick(web::TObject* Sender);
+};
+
+// Makes the day agenda of doctor `CodMedico` on `Dia` the session's current
+// one (the session's Agendamento: found, or created and committed) and opens
+// its time slots in QSpHoraAgendamento afresh, so the list shows them as they
+// stand now. Runs on the request's thread (uses UserSession()).
+void AbreAgendaDoDia(int CodMedico, rtl::TDateTime Dia);

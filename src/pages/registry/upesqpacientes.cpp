@@ -1,0 +1,176 @@
+#include "pages/registry/upesqpacientes.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "host/user_session.h"
+#include "pages/registry/SweetAlerts.h"
+#include "pages/registry/registry_rows.h"
+#include "pages/registry/ucadpaciente.h"
+#include "rtl/error.h"
+#include "rtl/strings.h"
+
+namespace {
+
+// The name of a city or plan by its code, looked up once per code within one
+// rendering of the list (the texts are those a look-up per row would give).
+class LookupCache {
+ public:
+  LookupCache(db::TIBQuery& scratch, std::string statement, std::string column)
+      : scratch_(scratch), statement_(std::move(statement)), column_(std::move(column)) {}
+
+  const std::string& Text(int code) {
+    auto it = texts_.find(code);
+    if (it != texts_.end()) return it->second;
+    scratch_.Close();
+    if (scratch_.SQL.Count() != 1 || scratch_.SQL[0] != statement_) {
+      scratch_.SQL.Clear();
+      scratch_.SQL.Add(statement_);
+    }
+    scratch_.ParamByName("CODIGO").SetAsInteger(code);
+    scratch_.Open();
+    // A code without its row gives the empty text.
+    std::string text = scratch_.IsEmpty() ? std::string() : scratch_.FieldByName(column_).AsString();
+    return texts_.emplace(code, std::move(text)).first->second;
+  }
+
+ private:
+  db::TIBQuery& scratch_;
+  std::string statement_;
+  std::string column_;
+  std::unordered_map<int, std::string> texts_;
+};
+
+}  // namespace
+
+Tfpesqpacientes::Tfpesqpacientes(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
+  TIWUserSession& s = *UserSession();
+
+  LBEMP = new web::TIWDBLabel(this, "LBEMP");
+  LBEMP->DataSource = host::Bind(s.DsEmpresa);
+  LBEMP->DataField = "NOMEFANTAZIA";
+  LBEMP->SetStylesOff();
+
+  lbtitulo = new web::TIWLabel(this, "lbtitulo");
+  lbtitulo->Caption = "lbtitulo";
+  lbtitulo->SetStylesOff();
+
+  EDPESQUISA = new web::TIWEdit(this, "EDPESQUISA");
+  EDPESQUISA->Css = "form-control";
+  EDPESQUISA->SetStylesOff();
+  EDPESQUISA->ScriptEvents.Add("onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ",
+                                           "return true;"});
+  EDPESQUISA->OnHTMLTag = [this](web::TObject* ASender, web::TIWHTMLTag* ATag) {
+    EDPESQUISAHTMLTag(ASender, ATag);
+  };
+
+  btnpesq = new web::TIWButton(this, "btnpesq");
+  btnpesq->OnClick = [this](web::TObject* Sender) { btnpesqClick(Sender); };
+
+  EDCOD = new web::TIWEdit(this, "EDCOD");
+  EDCOD->Text = "cod";
+
+  btnalt = new web::TIWButton(this, "btnalt");
+  btnalt->OnClick = [this](web::TObject* Sender) { btnaltClick(Sender); };
+
+  BTNCADPAC = new web::TIWButton(this, "BTNCADPAC");
+  BTNCADPAC->OnClick = [this](web::TObject* Sender) { BTNCADPACClick(Sender); };
+
+  BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
+  BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };
+
+  IWTemplateProcessorHTML1->OnUnknownTag = [this](const std::string& AName, std::string& VValue) {
+    IWTemplateProcessorHTML1UnknownTag(AName, VValue);
+  };
+
+  QPacientes.SetDatabase(&s.Db);
+  QPacientes.SetTransaction(&s.TsPadrao);
+}
+
+// The first display lists nobody: no patient has a null code.
+void Tfpesqpacientes::IWAppFormCreate() {
+  QPacientes.Close();
+  QPacientes.SQL.Clear();
+  QPacientes.SQL.Add("select * from PACIENTES");
+  QPacientes.SQL.Add("WHERE CODPACIENTE IS NULL");
+  QPacientes.Open();
+}
+
+void Tfpesqpacientes::btnpesqClick(web::TObject* /*Sender*/) {
+  const std::string texto = EDPESQUISA->Text;  // as typed: blanks count
+  if (rtl::Utf8Length(texto) < 3) {
+    // The previous list stays.
+    AddToInitProc(SweetAlerts::swalError("", "Digite no minímo 3 caracteres"));
+    return;
+  }
+  QPacientes.Close();
+  QPacientes.SQL.Clear();
+  QPacientes.SQL.Add("select * from PACIENTES");
+  QPacientes.SQL.Add("WHERE UPPER(NOME) LIKE :PESQUISA");
+  QPacientes.ParamByName("PESQUISA").SetAsString(registry::SearchPattern(texto));
+  QPacientes.Open();
+}
+
+void Tfpesqpacientes::btnaltClick(web::TObject* /*Sender*/) {
+  // The code travels as text from the browser: only a whole number opens a
+  // patient.
+  int codigo = 0;
+  if (!rtl::TryStrToInt(EDCOD->Text, codigo)) {
+    AddToInitProc(SweetAlerts::swalError("", "Escolha um paciente da lista pelo botão da sua linha."));
+    return;
+  }
+  AbreCadastro(codigo);
+}
+
+void Tfpesqpacientes::BTNCADPACClick(web::TObject* /*Sender*/) {
+  // No patient has the code 0: the result is empty and a new row starts,
+  // with its key and registration date from the session's insert handling.
+  TIWUserSession& s = *UserSession();
+  s.QCidades.Open();
+  s.QPaciente.Close();
+  s.QPaciente.ParamByName("CODPACIENTE").SetAsInteger(0);
+  s.QPaciente.Open();
+  s.QPaciente.Append();
+  (new Tfcadpaciente(WebApplication()))->Show();
+}
+
+void Tfpesqpacientes::AbreCadastro(int codigo) {
+  TIWUserSession& s = *UserSession();
+  s.QCidades.Open();
+  s.QPaciente.Close();
+  s.QPaciente.ParamByName("CODPACIENTE").SetAsInteger(codigo);
+  s.QPaciente.Open();
+  s.QPaciente.Edit();  // a code without patient starts a new one
+  (new Tfcadpaciente(WebApplication()))->Show();
+}
+
+void Tfpesqpacientes::BTNVOLTARClick(web::TObject* /*Sender*/) { Release(); }
+
+void Tfpesqpacientes::EDPESQUISAHTMLTag(web::TObject* /*ASender*/, web::TIWHTMLTag* ATag) {
+  ATag->Add("placeholder=\"Digite o Nome e pressione Enter\"");
+}
+
+void Tfpesqpacientes::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
+                                                         std::string& VValue) {
+  if (rtl::UpperAscii(AName) != "GRIDPESQ") return;
+  if (!QPacientes.Active()) return;
+
+  TIWUserSession& s = *UserSession();
+  LookupCache cidades(s.QPesquisa, "SELECT * FROM CIDADES WHERE CODCIDADE=:CODIGO", "NOME");
+  LookupCache convenios(s.QPesquisa, "SELECT * FROM CONVENIOS WHERE CODCONVENIO=:CODIGO", "DESCRICAO");
+
+  db::TField& cod = QPacientes.FieldByName("CODPACIENTE");
+  db::TField& nome = QPacientes.FieldByName("NOME");
+  db::TField& fone = QPacientes.FieldByName("FONE");
+  db::TField& codcidade = QPacientes.FieldByName("CODCIDADE");
+  db::TField& codconvenio = QPacientes.FieldByName("CODCONVENIO");
+
+  const std::string semCidade(registry::kCidadeNaoInformada);
+  const std::string semConvenio(registry::kConvenioNaoInformado);
+  for (QPacientes.First(); !QPacientes.Eof(); QPacientes.Next()) {
+    const std::string& cidade = codcidade.IsNull() ? semCidade : cidades.Text(codcidade.AsInteger());
+    const std::string& conv =
+        codconvenio.IsNull() ? semConvenio : convenios.Text(codconvenio.AsInteger());
+    VValue += registry::PatientRow(cod.AsInteger(), nome.AsString(), fone.AsString(), cidade, conv);
+  }
+}

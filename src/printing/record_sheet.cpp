@@ -1,0 +1,91 @@
+#include "printing/record_sheet.h"
+
+#include <charconv>
+
+#include "data/user_session.h"
+#include "printing/dataset_pipeline.h"
+#include "printing/record_sheet_layout.h"
+#include "report/report.h"
+
+namespace printing {
+
+const std::vector<std::string>& RecordSheetStatement() {
+  // IDADE: whole years since the birth date (days / 365), and null when the
+  // birth date is null, so a sheet without a birth date prints no age.
+  static const std::vector<std::string> lines = {
+      "SELECT hr.*, a.data, m.nome medico, c.descricao convenio, p.*, t.descricao tipo, "
+      "CASE WHEN P.datanasc IS NULL THEN NULL "
+      "ELSE CAST(((current_date - P.datanasc) / 365) as INTEGER) END IDADE, "
+      "CD.NOME CIDADE, UF.SIGLA UF  FROM horasagendamento HR",
+      " join agendamento a on a.codagendamento=hr.codagendamento",
+      "LEFT join medicos m on m.codmedico=a.codmedico",
+      "LEFT join convenios c on c.codconvenio=hr.codconvenio",
+      "LEFT join tipoatendimento t on t.codtipoatendimento=hr.codtipoatendimento",
+      "LEFT join pacientes p on p.codpaciente=hr.codpaciente",
+      "LEFT JOIN CIDADES CD ON CD.CODCIDADE=P.CODCIDADE",
+      "LEFT JOIN UF ON UF.CODUF=CD.CODUF",
+      "where codhoraagendamento=:CODHORAAGENDAMENTO",
+  };
+  return lines;
+}
+
+std::optional<int> SlotCodeFromText(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  size_t start = 0;
+  if (text[0] == '+' || text[0] == '-') start = 1;
+  if (start == text.size()) return std::nullopt;
+  for (size_t i = start; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  int value = 0;
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+SheetPaths RecordSheetPaths(const std::string& app_folder, int slot) {
+  std::string app = app_folder;
+  while (app.size() > 1 && app.back() == '/') app.pop_back();
+  SheetPaths p;
+  p.pdf_folder = app + "/wwwroot/pdf";
+  p.template_file = app + "/files/relatorios/prontuario.rtm";
+  p.pdf_name = "/pdf/consulta-" + std::to_string(slot) + ".pdf";
+  p.pdf_file = app + "/wwwroot" + p.pdf_name;
+  return p;
+}
+
+bool OpenRecordSheetQuery(TIWUserSession& session, int slot) {
+  db::TIBQuery& q = session.QRelMaster;
+  q.Close();
+  q.SQL.Clear();
+  for (const std::string& line : RecordSheetStatement()) q.SQL.Add(line);
+  q.ParamByName(kSlotParameter).SetAsInteger(slot);
+  q.Open();
+  return !q.IsEmpty();
+}
+
+SheetOutcome ProduceRecordSheet(TIWUserSession& session, int slot, const std::string& template_file,
+                                const std::string& pdf_file) {
+  if (!OpenRecordSheetQuery(session, slot)) return SheetOutcome::kNoSuchSlot;
+
+  report::Report sheet(RecordSheetLayout());
+  DataSetPipeline pipe(session.QRelMaster, kRecordSheetPipeline);
+  pipe.CloseDataSource = true;
+  sheet.SetDataPipeline(&pipe);
+  sheet.Template.FileName = template_file;
+  sheet.Template.LoadFromFile();  // a missing or broken template is not a PrintFailed
+
+  sheet.DeviceType = "pdf";
+  sheet.AllowPrintToFile = true;
+  sheet.ShowPrintDialog = false;
+  sheet.TextFileName = pdf_file;
+  try {
+    sheet.PrintToDevices();
+    sheet.PrintReport();
+  } catch (const std::exception& e) {
+    throw PrintFailed(e.what());
+  }
+  return SheetOutcome::kWritten;
+}
+
+}  // namespace printing

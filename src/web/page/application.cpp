@@ -1,0 +1,164 @@
+#include "web/page/application.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "web/page/form.h"
+#include "web/page/html_util.h"
+#include "web/page/page_engine.h"
+#include "web/page/server_controller.h"
+
+namespace web {
+
+namespace {
+
+thread_local TIWApplication* t_current = nullptr;
+
+std::mutex g_path_mutex;
+std::string g_app_path;  // guarded by g_path_mutex
+
+std::string ExecutableFolder() {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n <= 0) return "./";
+  std::string path(buffer, static_cast<std::size_t>(n));
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+Response PlainError(int status, const std::string& message) {
+  Response r;
+  r.status = status;
+  r.content_type = "text/plain; charset=utf-8";
+  r.headers["Cache-Control"] = "no-store";
+  r.body = message + "\n";
+  return r;
+}
+
+}  // namespace
+
+TIWApplication* CurrentApplication() { return t_current; }
+
+CurrentApplicationScope::CurrentApplicationScope(TIWApplication* app) : previous_(t_current) {
+  t_current = app;
+}
+
+CurrentApplicationScope::~CurrentApplicationScope() { t_current = previous_; }
+
+std::string ApplicationFolder() {
+  std::lock_guard<std::mutex> lock(g_path_mutex);
+  if (g_app_path.empty()) g_app_path = ExecutableFolder();
+  return g_app_path;
+}
+
+void SetApplicationPath(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_path_mutex);
+  g_app_path = folder;
+  if (!g_app_path.empty() && g_app_path.back() != '/') g_app_path.push_back('/');
+}
+
+TIWApplication::TIWApplication() = default;
+
+TIWApplication::~TIWApplication() {
+  CurrentApplicationScope scope(this);
+  destroying_ = true;
+  stack_.clear();
+  // Pages go first: their controls may refer to the data object.
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) delete *it;
+  forms_.clear();
+  Data.reset();
+}
+
+void TIWApplication::ShowMessage(const std::string& text) {
+  if (in_callback_) {
+    callback_.AddJavaScriptToExecute("alert(" + JsonString(text) + ");");
+  } else {
+    messages_.push_back(text);
+  }
+}
+
+std::string TIWApplication::ApplicationPath() const { return ApplicationFolder(); }
+
+void TIWApplication::Adopt(TIWAppForm* form) { forms_.push_back(form); }
+
+void TIWApplication::Forget(TIWAppForm* form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+  stack_.erase(std::remove(stack_.begin(), stack_.end(), form), stack_.end());
+}
+
+void TIWApplication::PushOrRaise(TIWAppForm* form) {
+  stack_.erase(std::remove(stack_.begin(), stack_.end(), form), stack_.end());
+  stack_.push_back(form);
+}
+
+void TIWApplication::DestroyForm(TIWAppForm* form) { delete form; }
+
+void TIWApplication::ProcessReleases() {
+  // A show handler may release or show pages again; a few rounds settle it.
+  for (int round = 0; round < 8; ++round) {
+    long before = stack_.empty() ? 0 : stack_.back()->SerialNumber();
+    std::vector<TIWAppForm*> doomed;
+    for (TIWAppForm* f : forms_) {
+      if (f->released_) doomed.push_back(f);
+    }
+    bool empty_stack = stack_.empty();
+    if (doomed.empty() && !empty_stack) return;
+    for (TIWAppForm* f : doomed) DestroyForm(f);
+    if (stack_.empty()) {
+      // The session always has a page: a new main page takes the place of
+      // the last one released.
+      try {
+        TIWAppForm* main = detail::CreateMainForm(this);
+        if (main) main->Show();
+      } catch (const std::exception& e) {
+        messages_.push_back(e.what());
+      }
+      if (stack_.empty()) return;
+      continue;
+    }
+    TIWAppForm* after = stack_.back();
+    if (after->SerialNumber() != before) {
+      try {
+        after->IWAppFormShow();
+      } catch (const std::exception& e) {
+        messages_.push_back(e.what());
+      }
+    }
+  }
+}
+
+Response TIWApplication::Handle(const Request& request) {
+  CurrentApplicationScope scope(this);
+  try {
+    if (request.path == "/") {
+      if (request.method == "GET" || request.method == "HEAD") return PageEngine::RenderActive(*this);
+      return PlainError(405, "Método não permitido.");
+    }
+    if (request.path == "/$/submit") {
+      if (request.method == "POST") return PageEngine::Submit(*this, request);
+      // A reload of the submit address shows the page.
+      Response r;
+      r.status = 303;
+      r.headers["Location"] = "/";
+      return r;
+    }
+    if (request.path == "/$/async") {
+      if (request.method == "POST") return PageEngine::Async(*this, request);
+      return PlainError(405, "Método não permitido.");
+    }
+    return PlainError(404, "Endereço desconhecido.");
+  } catch (const std::exception& e) {
+    Response r;
+    r.status = 500;
+    r.headers["Cache-Control"] = "no-store";
+    r.body =
+        "<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Erro</title></head>"
+        "<body><h1>Erro ao montar a página</h1><p>" +
+        HtmlEscape(e.what()) + "</p><p><a href=\"/\">Tentar de novo</a></p></body></html>\n";
+    return r;
+  }
+}
+
+}  // namespace web

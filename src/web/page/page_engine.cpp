@@ -1,0 +1,455 @@
+#include "web/page/page_engine.h"
+
+#include <set>
+#include <stdexcept>
+
+#include "web/page/application.h"
+#include "web/page/form.h"
+#include "web/page/html_util.h"
+#include "web/page/server_controller.h"
+
+namespace web {
+
+namespace {
+
+const char kHeadInjection[] =
+    "\n<meta charset=\"utf-8\">\n"
+    "<link rel=\"stylesheet\" href=\"/css/iw.css\">\n"
+    "<script src=\"/lib/jquery/jquery.min.js\"></script>\n"
+    "<script src=\"/js/iw.js\"></script>\n";
+
+std::string ErrorMessage(const std::exception& e) {
+  std::string message = e.what();
+  return message.empty() ? std::string("Erro inesperado no servidor.") : message;
+}
+
+Response HtmlError(int status, const std::string& message) {
+  Response r;
+  r.status = status;
+  r.headers["Cache-Control"] = "no-store";
+  r.body =
+      "<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Erro</title></head>"
+      "<body><h1>Não foi possível atender ao pedido</h1><p>" +
+      HtmlEscape(message) + "</p><p><a href=\"/\">Voltar à página</a></p></body></html>\n";
+  return r;
+}
+
+Response JsonResponse(int status, std::string body) {
+  Response r;
+  r.status = status;
+  r.content_type = "application/json; charset=utf-8";
+  r.headers["Cache-Control"] = "no-store";
+  r.body = std::move(body);
+  return r;
+}
+
+Response JsonError(int status, const std::string& message) {
+  return JsonResponse(status, "{\"error\":" + JsonString(message) + "}");
+}
+
+Response RedirectHome() {
+  Response r;
+  r.status = 303;
+  r.headers["Location"] = "/";
+  r.headers["Cache-Control"] = "no-store";
+  r.body.clear();
+  return r;
+}
+
+const std::string* FindValue(const std::vector<std::pair<std::string, std::string>>& pairs,
+                             const std::string& name) {
+  for (const auto& p : pairs) {
+    if (p.first == name) return &p.second;
+  }
+  return nullptr;
+}
+
+bool IsFrameworkField(const std::string& name) { return name.rfind("IW_", 0) == 0; }
+
+void AppendFormOpen(std::string& out, const TIWAppForm& form) {
+  out += "<form id=\"IWFORM\" name=\"IWFORM\" method=\"post\" action=\"/$/submit\" "
+         "accept-charset=\"utf-8\" autocomplete=\"off\" onsubmit=\"return false;\">"
+         "<input type=\"hidden\" id=\"IW_PAGE\" name=\"IW_PAGE\" value=\"";
+  out += std::to_string(form.SerialNumber());
+  out += "\"><input type=\"hidden\" id=\"IW_ACTION\" name=\"IW_ACTION\" value=\"\">";
+  if (form.LockUntilLoaded) out += "<div id=\"IW_LOCK\" class=\"iw-lock\"></div>";
+  out += "\n";
+}
+
+bool ShowLoadingAnimation() {
+  const TIWServerControllerBase* controller = ServerController();
+  return controller ? controller->ShowLoadingAnimation : true;
+}
+
+// Appends the JSON fields that differ between `was` and `now`.
+bool AppendStateDiff(std::string& out, const ControlState& was, const ControlState& now) {
+  bool any = false;
+  if (now.has_value && (!was.has_value || was.value != now.value)) {
+    out += ",\"value\":";
+    AppendJsonString(out, now.value);
+    any = true;
+  }
+  if (now.has_inner && (!was.has_inner || was.inner != now.inner)) {
+    out += ",\"inner\":";
+    AppendJsonString(out, now.inner);
+    any = true;
+  }
+  if (was.enabled != now.enabled) {
+    out += now.enabled ? ",\"enabled\":true" : ",\"enabled\":false";
+    any = true;
+  }
+  if (was.readonly != now.readonly) {
+    out += now.readonly ? ",\"readonly\":true" : ",\"readonly\":false";
+    any = true;
+  }
+  if (was.visible != now.visible) {
+    out += now.visible ? ",\"visible\":true" : ",\"visible\":false";
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rendering
+
+void PageEngine::RenderPage(TIWApplication& app, TIWAppForm& form, std::string& out) {
+  form.EnsureCreated();
+  RenderContext ctx;
+  ctx.show_hint = form.ShowHint;
+  ctx.handle_tabs = form.HandleTabs;
+
+  std::vector<std::string> alerts = std::move(app.messages_);
+  app.messages_.clear();
+  std::set<std::string> placed;
+
+  std::shared_ptr<const ParsedTemplate> tpl;
+  if (form.LayoutMgr) {
+    const std::string& custom = form.LayoutMgr->TemplateFileName;
+    std::string file = custom.empty() ? TemplateFileNameFor(form.ClassName()) : custom;
+    tpl = LoadTemplate(app.ApplicationPath() + "Templates/" + file);
+  }
+
+  // Renders one control; a failure leaves it out and becomes an alert.
+  auto render_control = [&](TIWControl* control) {
+    if (placed.count(control->HTMLName())) return;
+    if (!control->Visible && !form.RenderInvisibleControls) return;
+    std::size_t mark = out.size();
+    try {
+      control->RenderHTML(out, ctx);
+      placed.insert(control->HTMLName());
+    } catch (const std::exception& e) {
+      out.resize(mark);
+      alerts.push_back(ErrorMessage(e));
+    }
+  };
+
+  auto form_close = [&]() {
+    out += "</form>\n<script>IW.start({\"page\":";
+    out += std::to_string(form.SerialNumber());
+    out += ",\"lockUntilLoaded\":";
+    out += form.LockUntilLoaded ? "true" : "false";
+    out += ",\"lockOnSubmit\":";
+    out += form.LockOnSubmit ? "true" : "false";
+    out += ",\"loading\":";
+    out += ShowLoadingAnimation() ? "true" : "false";
+    TIWControl* focus = form.ActiveControl;
+    if (focus) {
+      out += ",\"focus\":";
+      AppendJsonString(out, focus->HTMLName());
+    }
+    out += ",\"init\":[";
+    bool first = true;
+    auto add = [&](const std::string& script) {
+      if (script.empty()) return;
+      if (!first) out.push_back(',');
+      AppendJsonString(out, script);
+      first = false;
+    };
+    for (const auto& s : app.callback_.Scripts()) add(s);
+    for (TIWModalWindow* w : form.shown_windows_) add(w->RenderScript());
+    add(form.init_proc_);
+    for (const auto& a : alerts) add("alert(" + JsonString(a) + ");");
+    out += "]});</script>\n";
+    app.callback_.Clear();
+    form.shown_windows_.clear();
+    form.init_proc_.clear();
+    alerts.clear();
+  };
+
+  if (tpl) {
+    out.reserve(tpl->literal_size + 4096);
+    for (const TemplateSegment& seg : tpl->segments) {
+      switch (seg.kind) {
+        case TemplateSegment::kText:
+          out += seg.text;
+          break;
+        case TemplateSegment::kTitle:
+          if (form.Title.empty()) out += seg.text;
+          else AppendHtmlEscaped(out, form.Title);
+          break;
+        case TemplateSegment::kHeadInject:
+          if (seg.text == "wrap") {
+            out += "<head>";
+            out += kHeadInjection;
+            out += "</head>";
+          } else {
+            out += kHeadInjection;
+          }
+          break;
+        case TemplateSegment::kFormOpen:
+          AppendFormOpen(out, form);
+          break;
+        case TemplateSegment::kFormClose:
+          form_close();
+          break;
+        case TemplateSegment::kTag: {
+          auto it = form.by_name_.find(seg.upper);
+          if (it != form.by_name_.end()) {
+            if (auto* control = dynamic_cast<TIWControl*>(it->second)) render_control(control);
+            break;  // a non-visual component renders nothing
+          }
+          if (form.LayoutMgr && form.LayoutMgr->OnUnknownTag) {
+            std::string value;
+            try {
+              form.LayoutMgr->OnUnknownTag(seg.text, value);
+              out += value;
+            } catch (const std::exception& e) {
+              alerts.push_back(ErrorMessage(e));
+            }
+          }
+          break;
+        }
+        case TemplateSegment::kTitleEnd:
+          break;
+      }
+    }
+  } else {
+    // Default layout: every control at its designer position; controls
+    // without a position are stacked from the top left.
+    out += "<!DOCTYPE html>\n<html><head>";
+    out += kHeadInjection;
+    out += "<title>";
+    AppendHtmlEscaped(out, form.Title.empty() ? form.ClassName() : form.Title);
+    out += "</title></head>\n<body>";
+    AppendFormOpen(out, form);
+    out += "<div class=\"iw-layout\">\n";
+    int stacked = 0;
+    for (TIWControl* control : form.controls_) {
+      if (!control->Visible && !form.RenderInvisibleControls) continue;
+      int left = control->Left, top = control->Top;
+      if (left == 0 && top == 0) {
+        left = 8;
+        top = 8 + 36 * stacked++;
+      }
+      std::size_t mark = out.size();
+      out += "<div class=\"iw-pos\" style=\"left:" + std::to_string(left) + "px;top:" +
+             std::to_string(top) + "px\">";
+      std::size_t before = out.size();
+      render_control(control);
+      if (out.size() == before) {
+        out.resize(mark);
+      } else {
+        out += "</div>\n";
+      }
+    }
+    out += "</div>\n";
+    form_close();
+    out += "</body></html>\n";
+  }
+
+  // Tags after the form's end could still have added alerts; they wait for
+  // the next rendering.
+  for (auto& a : alerts) app.messages_.push_back(std::move(a));
+
+  form.placed_ = std::move(placed);
+  form.sent_.clear();
+  for (TIWControl* control : form.controls_) {
+    control->ClearRepaint();
+    if (!form.placed_.count(control->HTMLName())) continue;
+    ControlState state;
+    try {
+      control->FillState(state);
+    } catch (const std::exception&) {
+      // Its rendering failed as well and was reported.
+    }
+    form.sent_[control->HTMLName()] = std::move(state);
+  }
+  form.ActiveControl.ClearPending();
+}
+
+Response PageEngine::RenderActive(TIWApplication& app) {
+  if (!app.ActiveForm()) app.ProcessReleases();  // makes a main page when none is left
+  TIWAppForm* form = app.ActiveForm();
+  if (!form) return HtmlError(500, "Nenhuma página para mostrar.");
+  Response r;
+  r.headers["Cache-Control"] = "no-store";
+  RenderPage(app, *form, r.body);
+  return r;
+}
+
+// ------------------------------------------------------------ ordinary submit
+
+Response PageEngine::Submit(TIWApplication& app, const Request& request) {
+  auto pairs = ParseFormUrlEncoded(request.body);
+  TIWAppForm* form = app.ActiveForm();
+  const std::string* page = FindValue(pairs, "IW_PAGE");
+  // A submit from a page that is no longer the active one (an old tab, the
+  // back button) changes nothing: the browser gets the active page.
+  if (!form || !page || *page != std::to_string(form->SerialNumber())) return RedirectHome();
+
+  const std::string* action = FindValue(pairs, "IW_ACTION");
+  TIWControl* clicked = nullptr;
+  if (action && !action->empty()) {
+    clicked = form->FindControl(*action);
+    if (!clicked || !form->placed_.count(clicked->HTMLName())) {
+      return HtmlError(400, "Controle desconhecido nesta página: " + *action + ".");
+    }
+    if (!clicked->HasSubmitClick()) {
+      return HtmlError(400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
+    }
+  }
+
+  app.callback_.Clear();
+  try {
+    for (const auto& [name, value] : pairs) {
+      if (IsFrameworkField(name)) continue;
+      TIWControl* control = form->FindControl(name);
+      if (!control || !control->AcceptsInput() || !form->placed_.count(control->HTMLName())) continue;
+      control->StorePostedValue(value);
+    }
+    if (clicked) clicked->DoSubmitClick();
+  } catch (const std::exception& e) {
+    app.messages_.push_back(ErrorMessage(e));
+  }
+  app.ProcessReleases();
+  // Scripts added for a reply stay in the callback list and go into the next
+  // rendering's load-time script; so do messages.
+  return RedirectHome();
+}
+
+// ------------------------------------------------------- asynchronous event
+
+Response PageEngine::Async(TIWApplication& app, const Request& request) {
+  auto pairs = ParseFormUrlEncoded(request.body);
+  TIWAppForm* form = app.ActiveForm();
+  const std::string* page = FindValue(pairs, "IW_PAGE");
+  if (!form || !page || *page != std::to_string(form->SerialNumber())) {
+    return JsonResponse(200, "{\"reload\":true}");
+  }
+  const std::string* event = FindValue(pairs, "IW_EVENT");
+  if (!event || event->empty()) return JsonError(400, "Pedido sem nome de evento.");
+  std::size_t dot = event->rfind('.');
+  std::string control_name = dot == std::string::npos ? *event : event->substr(0, dot);
+  std::string event_name = dot == std::string::npos ? std::string() : event->substr(dot + 1);
+  TIWControl* sender = form->FindControl(control_name);
+  if (!sender || !form->placed_.count(sender->HTMLName())) {
+    return JsonError(400, "Controle desconhecido nesta página: " + control_name + ".");
+  }
+  const TIWAsyncEvent* handler = sender->AsyncHandler(event_name);
+  if (!handler) return JsonError(400, "Evento desconhecido: " + *event + ".");
+
+  TStringList params;
+  for (const auto& [name, value] : pairs) params.Add(name + "=" + value);
+
+  app.callback_.Clear();
+  app.in_callback_ = true;
+  std::string error;
+  try {
+    for (const auto& [name, value] : pairs) {
+      if (IsFrameworkField(name)) continue;
+      TIWControl* control = form->FindControl(name);
+      if (!control || !control->AcceptsInput() || !form->placed_.count(control->HTMLName())) continue;
+      control->StorePostedValue(value);
+      // The browser shows what it posted.
+      ControlState& sent = form->sent_[control->HTMLName()];
+      if (sent.has_value) sent.value = value;
+    }
+    TIWAsyncEvent run = *handler;  // the handler may change the control's events
+    run(sender, &params);
+  } catch (const std::exception& e) {
+    error = ErrorMessage(e);
+  }
+  app.in_callback_ = false;
+
+  long serial = form->SerialNumber();
+  app.ProcessReleases();
+  TIWAppForm* active = app.ActiveForm();
+  if (!active || active->SerialNumber() != serial) {
+    // Another page is active now (this one released or covered): the
+    // browser loads it; reply scripts and messages go into its rendering.
+    if (!error.empty()) app.messages_.push_back(error);
+    return JsonResponse(200, "{\"reload\":true}");
+  }
+
+  RenderContext ctx;
+  ctx.show_hint = form->ShowHint;
+  ctx.handle_tabs = form->HandleTabs;
+  std::string out = "{\"updates\":[";
+  bool first = true;
+  for (TIWControl* control : form->controls_) {
+    const std::string& id = control->HTMLName();
+    if (!form->placed_.count(id)) continue;
+    ControlState now;
+    std::string html;
+    bool repaint = control->RepaintRequested();
+    try {
+      control->FillState(now);
+      if (!repaint && now.structure != form->sent_[id].structure) repaint = true;
+      if (repaint) control->RenderHTML(html, ctx);
+    } catch (const std::exception& e) {
+      if (error.empty()) error = ErrorMessage(e);
+      control->ClearRepaint();
+      continue;
+    }
+    control->ClearRepaint();
+    std::string entry = first ? "{\"id\":" : ",{\"id\":";
+    AppendJsonString(entry, id);
+    bool any;
+    if (repaint) {
+      entry += ",\"html\":";
+      AppendJsonString(entry, html);
+      any = true;
+    } else {
+      any = AppendStateDiff(entry, form->sent_[id], now);
+    }
+    form->sent_[id] = std::move(now);
+    if (!any) continue;
+    out += entry;
+    out += "}";
+    first = false;
+  }
+  out += "]";
+  if (form->ActiveControl.Pending() && static_cast<TIWControl*>(form->ActiveControl)) {
+    out += ",\"focus\":";
+    AppendJsonString(out, form->ActiveControl->HTMLName());
+  }
+  form->ActiveControl.ClearPending();
+
+  if (error.empty()) {
+    out += ",\"scripts\":[";
+    bool first_script = true;
+    auto add = [&](const std::string& script) {
+      if (script.empty()) return;
+      if (!first_script) out.push_back(',');
+      AppendJsonString(out, script);
+      first_script = false;
+    };
+    for (const auto& s : app.callback_.Scripts()) add(s);
+    for (TIWModalWindow* w : form->shown_windows_) add(w->RenderScript());
+    add(form->init_proc_);
+    for (const auto& m : app.messages_) add("alert(" + JsonString(m) + ");");
+    app.messages_.clear();
+    out += "]";
+  } else {
+    out += ",\"alert\":";
+    AppendJsonString(out, error);
+  }
+  out += "}";
+  app.callback_.Clear();
+  form->shown_windows_.clear();
+  form->init_proc_.clear();
+  return JsonResponse(200, std::move(out));
+}
+
+}  // namespace web

@@ -1,0 +1,141 @@
+// Test support for browser tests of the clinic application: a fresh Firebird
+// database per test file, the real agenda-server on a free loopback port, and
+// headless Debian chromium driven by playwright-core.
+//
+//   const { createDatabase, query, startServer, launchBrowser } = require('./support/clinic');
+//   const db = createDatabase(['INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO) VALUES (1, \'DR A\', 30)']);
+//   const server = await startServer({ db });
+//   const browser = await launchBrowser();
+//   const page = await browser.newPage();  await page.goto(server.url);
+//   const rows = query(db, 'SELECT * FROM HORASAGENDAMENTO');  // [{CODHORAAGENDAMENTO: '1', ...}]
+//   await server.stop(); await browser.close();
+//
+// APP_DIR names the application folder (CTest sets it); the default is
+// build/app of this checkout.
+'use strict';
+
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+
+const repo = path.resolve(__dirname, '..', '..', '..');
+const appDir = process.env.APP_DIR || path.join(repo, 'build', 'app');
+const firebirdRoot = path.join(appDir, 'firebird');
+
+function fbEnv(extra = {}) {
+  return { ...process.env, FIREBIRD: firebirdRoot, ...extra };
+}
+
+// A temporary folder removed when the process exits.
+function tempDir(prefix) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// Runs SQL statements (each without its final ';') through isql-fb on the
+// embedded database, then commits. Throws with isql's output on failure.
+function execSql(db, statements) {
+  if (!statements.length) return;
+  const script = statements.map((s) => s.trim().replace(/;\s*$/, '') + ';').join('\n') + '\nCOMMIT;\n';
+  const r = spawnSync('isql-fb', ['-q', '-b', '-ch', 'UTF8', '-user', 'SYSDBA', db], {
+    input: script, env: fbEnv(), encoding: 'utf8',
+  });
+  if (r.status !== 0) throw new Error(`isql-fb failed (${r.status}): ${r.stdout}\n${r.stderr}`);
+}
+
+// A new clinic database from the schema (mode '--empty', '--demo' or
+// '--bench'), then the given fixture statements. Returns its path.
+function createDatabase(statements = [], mode = '--empty') {
+  const db = path.join(tempDir('clinic-db-'), 'test.fdb');
+  const r = spawnSync(path.join(appDir, 'clinic-setup'), [mode, db], { env: fbEnv(), encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`clinic-setup failed: ${r.stdout}\n${r.stderr}`);
+  execSql(db, statements);
+  return db;
+}
+
+// Rows of a SELECT as objects of column -> text (null for <null>).
+function query(db, sql) {
+  const r = spawnSync('isql-fb', ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', db], {
+    input: `SET LIST ON;\n${sql.replace(/;\s*$/, '')};\n`, env: fbEnv(), encoding: 'utf8',
+  });
+  if (r.status !== 0 || /Statement failed|SQLSTATE/.test(r.stderr)) {
+    throw new Error(`query failed: ${r.stdout}\n${r.stderr}`);
+  }
+  const rows = [];
+  for (const block of r.stdout.split(/\n\s*\n/)) {
+    const row = {};
+    let any = false;
+    for (const line of block.split('\n')) {
+      const m = /^(\S+)\s+(.*)$/.exec(line);
+      if (!m) continue;
+      row[m[1]] = m[2] === '<null>' ? null : m[2].replace(/\s+$/, '');
+      any = true;
+    }
+    if (any) rows.push(row);
+  }
+  return rows;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.once('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts agenda-server on the database; resolves once it answers.
+async function startServer({ db, env = {} } = {}) {
+  const port = await freePort();
+  const log = [];
+  const child = spawn(path.join(appDir, 'agenda-server'), [], {
+    env: fbEnv({ CLINIC_DB: db, CLINIC_PORT: String(port), ...env }),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  child.stdout.on('data', (d) => log.push(d.toString()));
+  child.stderr.on('data', (d) => log.push(d.toString()));
+  const url = `http://127.0.0.1:${port}/`;
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    if (child.exitCode !== null) throw new Error(`agenda-server exited: ${log.join('')}`);
+    const up = await new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
+      s.on('error', () => resolve(false));
+    });
+    if (up) break;
+    if (Date.now() > deadline) { child.kill('SIGKILL'); throw new Error(`agenda-server did not start: ${log.join('')}`); }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    url,
+    port,
+    log,
+    process: child,
+    async stop() {
+      if (child.exitCode !== null) return;
+      const exited = new Promise((r) => child.once('exit', r));
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
+      await exited;
+      clearTimeout(timer);
+    },
+  };
+}
+
+async function launchBrowser() {
+  const { chromium } = require('playwright-core');
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+module.exports = { appDir, createDatabase, execSql, query, startServer, launchBrowser, tempDir };

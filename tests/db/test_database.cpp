@@ -1,0 +1,128 @@
+// Fresh clinic databases for tests.
+#include "test_database.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "clinic_db_setup.h"
+#include "data/settings.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/transaction.h"
+
+namespace testdb {
+
+namespace {
+
+const char* const kSmallFixture[] = {
+    "INSERT INTO UF (CODUF, SIGLA) VALUES (1, 'SP')",
+    "INSERT INTO UF (CODUF, SIGLA) VALUES (2, 'RJ')",
+    "INSERT INTO CIDADES (CODCIDADE, CODUF, NOME) VALUES (1, 1, 'SÃO PAULO')",
+    "INSERT INTO CIDADES (CODCIDADE, CODUF, NOME) VALUES (2, 2, 'NITERÓI')",
+    "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA, RAZAOSOCIAL, CEP, CODCIDADE, CNPJ, FONE) "
+    "VALUES (1, 'CLÍNICA TESTE', 'CLÍNICA TESTE LTDA', '01310200', 1, '12345678000190', '(11) 3000-0000')",
+    "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA, ESPECIALIZACAO) "
+    "VALUES (1, 'DR. ANTÔNIO TESTE', 30, 150.00, 'OF')",
+    "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA, ESPECIALIZACAO) "
+    "VALUES (2, 'DRA. BEATRIZ D''AVILA', 20, 150.50, 'RT')",
+    "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (1, 'UNIMED')",
+    "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (2, 'AMIL')",
+    "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (3, 'PARTICULAR')",
+    "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
+    "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (2, 'RETORNO')",
+    "INSERT INTO CONFIGURACOES (CODCONF, CODMOEDA, HORAINICIAL, HORAFINAL) VALUES (1, 1, '08:00', '18:00')",
+    "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME, DATANASC, DATACAD, SEXO, FONE) "
+    "VALUES (1, 1, 1, 'MARIA D''AVILA', '1980-05-10', '2020-01-01', 'F', '(11) 3333-4444')",
+    "INSERT INTO PACIENTES (CODPACIENTE, NOME, SEXO) VALUES (2, 'JOÃO DA SILVA', 'M')",
+    "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME, DATANASC, SEXO) "
+    "VALUES (3, 2, 2, 'ANA SOUZA', '2001-01-01', 'F')",
+    "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (1, 1, '2030-01-15')",
+    "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, CODCONVENIO, "
+    "CODTIPOATENDIMENTO, HORA, SITUACAO, VALOR) VALUES (1, 1, 1, 1, 1, '09:00', 'MC', 150)",
+    "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, HORA, SITUACAO) "
+    "VALUES (2, 1, '10:00', 'MC')",
+    "SET GENERATOR GEN_CIDADES_ID TO 2",
+    "SET GENERATOR GEN_MEDICOS_ID TO 2",
+    "SET GENERATOR GEN_CONVENIOS_ID TO 3",
+    "SET GENERATOR GEN_TIPOATENDIMENTO_ID TO 2",
+    "SET GENERATOR GEN_CONFIGURACOES TO 1",
+    "SET GENERATOR GEN_PACIENTES TO 3",
+    "SET GENERATOR GEN_AGENDAMENTO TO 1",
+    "SET GENERATOR GEN_HORASAGENDAMENTO TO 2",
+};
+
+void Connect(db::TIBDatabase& database, const TestDatabase& t) {
+    database.DatabaseName = t.Path();
+    database.Params.Add("user_name=" + t.User());
+    database.Params.Add("password=" + t.Password());
+    database.Open();
+}
+
+}  // namespace
+
+std::string BuildAppFolder() { return CLINIC_TEST_APP_DIR; }
+
+void UseBuildFirebirdRoot() {
+    const char* current = getenv("FIREBIRD");
+    if (current && *current) return;
+    setenv("FIREBIRD", (BuildAppFolder() + "/firebird").c_str(), 0);
+}
+
+TestDatabase::TestDatabase(Fixture fixture) {
+    UseBuildFirebirdRoot();
+    char pattern[] = "/tmp/clinic-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    path_ = folder_ + "/dados.fdb";
+    clinic_setup::CreateClinicDatabase(path_, User(), Password(),
+                                       fixture == Fixture::kDemo ? clinic_setup::DataSet::kDemo
+                                                                 : clinic_setup::DataSet::kEmpty,
+                                       false);
+    if (fixture == Fixture::kSmall)
+        for (const char* sql : kSmallFixture) Exec(sql);
+}
+
+TestDatabase::~TestDatabase() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+std::string TestDatabase::User() const { return data::DatabaseUser(); }
+std::string TestDatabase::Password() const { return data::DatabasePassword(); }
+
+void TestDatabase::Exec(const std::string& sql) const {
+    db::TIBDatabase database("TestDb");
+    Connect(database, *this);
+    database.ExecuteImmediate(sql);
+}
+
+int64_t TestDatabase::Scalar(const std::string& sql) const {
+    db::TIBDatabase database("TestDb");
+    db::TIBTransaction tr("TestTr");
+    tr.SetDefaultDatabase(&database);
+    database.SetDefaultTransaction(&tr);
+    Connect(database, *this);
+    db::TIBQuery q("TestQuery");
+    q.SetDatabase(&database);
+    q.SQL.Add(sql);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.Fields(0).AsLargeInt();
+}
+
+std::string TestDatabase::Text(const std::string& sql) const {
+    db::TIBDatabase database("TestDb");
+    db::TIBTransaction tr("TestTr");
+    tr.SetDefaultDatabase(&database);
+    database.SetDefaultTransaction(&tr);
+    Connect(database, *this);
+    db::TIBQuery q("TestQuery");
+    q.SetDatabase(&database);
+    q.SQL.Add(sql);
+    q.Open();
+    return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+}
+
+}  // namespace testdb

@@ -1,0 +1,52 @@
+#include "pdf_check.h"
+
+#include <regex>
+#include <stdexcept>
+
+#include "run_tool.h"
+
+namespace report_test {
+namespace {
+
+constexpr double kMmPerPoint = 25.4 / 72.0;
+
+std::string Unescape(std::string s) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : entities) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
+      s.replace(at, std::string(from).size(), to);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<Word> PageWords(const std::string& pdf) {
+  const ToolResult r = RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  if (r.exit_code != 0) throw std::runtime_error("pdftotext -bbox failed: " + r.err);
+  static const std::regex word_re(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<Word> words;
+  for (std::sregex_iterator it(r.out.begin(), r.out.end(), word_re), end; it != end; ++it) {
+    const auto& m = *it;
+    words.push_back(Word{Unescape(m[5].str()), std::stod(m[1].str()) * kMmPerPoint,
+                         std::stod(m[2].str()) * kMmPerPoint, std::stod(m[3].str()) * kMmPerPoint,
+                         std::stod(m[4].str()) * kMmPerPoint});
+  }
+  return words;
+}
+
+std::string LayoutText(const std::string& pdf) {
+  const ToolResult r = RunTool({"pdftotext", "-layout", pdf, "-"});
+  if (r.exit_code != 0) throw std::runtime_error("pdftotext -layout failed: " + r.err);
+  return r.out;
+}
+
+const Word* FindWord(const std::vector<Word>& words, const std::string& text, int nth) {
+  for (const auto& w : words)
+    if (w.text == text && nth-- == 0) return &w;
+  return nullptr;
+}
+
+}  // namespace report_test

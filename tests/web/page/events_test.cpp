@@ -1,0 +1,304 @@
+// Ordinary submits, asynchronous events, the load-time script, the page stack
+// and errors, through TIWApplication::Handle.
+#include <stdexcept>
+
+#include "fake_binding.h"
+#include "page_fixture.h"
+
+namespace webpagetest {
+namespace {
+
+int g_second_destroyed = 0;
+
+class Tfsecond : public web::TIWAppForm {  // no template: default layout
+ public:
+  explicit Tfsecond(web::TIWApplication* app) : TIWAppForm(app) {
+    btnvoltar = new web::TIWButton(this, "BTNVOLTAR");
+    btnvoltar->OnClick = [this](web::TObject*) { Release(); };
+    btnasyncvoltar = new web::TIWButton(this, "BTNASYNCVOLTAR");
+    btnasyncvoltar->OnAsyncClick = [this](web::TObject*, web::TStringList*) {
+      WebApplication()->CallBackResponse()->AddJavaScriptToExecute("depoisDeVoltar();");
+      Release();
+    };
+  }
+  ~Tfsecond() override { ++g_second_destroyed; }
+  web::TIWButton* btnvoltar;
+  web::TIWButton* btnasyncvoltar;
+};
+
+class Tfevents : public web::TIWAppForm {
+ public:
+  explicit Tfevents(web::TIWApplication* app) : TIWAppForm(app) {
+    ednome = new web::TIWEdit(this, "ednome");
+    lbstatus = new web::TIWLabel(this, "lbstatus");
+    lbstatus->Caption = "inicio";
+    EDVALOR = new web::TIWDBEdit(this, "EDVALOR");
+    EDVALOR->DataSource = ds;
+    EDVALOR->DataField = "VALOR";
+    EDVALOR->AutoEditable = false;
+    btnsave = new web::TIWButton(this, "btnsave");
+    btnsave->OnClick = [this](web::TObject* sender) {
+      clicked_with = ednome->Text;
+      EXPECT_EQ(sender, btnsave);
+      if (on_click) on_click();
+    };
+    btnasync = new web::TIWButton(this, "btnasync");
+    btnasync->OnAsyncClick = [this](web::TObject* sender, web::TStringList* params) {
+      EXPECT_EQ(sender, btnasync);
+      last_params = params->Text();
+      current_app = web::CurrentApplication();
+      if (on_async) on_async();
+    };
+    edexit = new web::TIWEdit(this, "edexit");
+    edexit->OnAsyncExit = [this](web::TObject*, web::TStringList*) { lbstatus->Caption = "saiu " + edexit->Text; };
+    IWModalWindow1 = new web::TIWModalWindow(this, "IWModalWindow1");
+    IWModalWindow1->Title = "Imprimir";
+    IWModalWindow1->Src = "/pdf/404.pdf";
+  }
+  void IWAppFormCreate() override {
+    ++creates;
+    AddToInitProc("criada();");
+  }
+  void IWAppFormShow() override {
+    ++shows;
+    AddToInitProc("mostrada();");
+  }
+
+  std::shared_ptr<FakeDataset> ds = std::make_shared<FakeDataset>(
+      std::vector<FakeDataset::Row>{{{"VALOR", "150,00"}}});
+  web::TIWEdit* ednome;
+  web::TIWLabel* lbstatus;
+  web::TIWDBEdit* EDVALOR;
+  web::TIWButton* btnsave;
+  web::TIWButton* btnasync;
+  web::TIWEdit* edexit;
+  web::TIWModalWindow* IWModalWindow1;
+  int creates = 0, shows = 0;
+  std::string clicked_with, last_params;
+  web::TIWApplication* current_app = nullptr;
+  std::function<void()> on_click, on_async;
+};
+
+class EventsTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    WriteTemplate("fevents.html",
+                  "<html><head><title>t</title></head><body>{%ednome%}{%lbstatus%}{%EDVALOR%}"
+                  "{%btnsave%}{%btnasync%}{%edexit%}</body></html>");
+    page = new Tfevents(app_.get());
+    page->Show();
+    first = Get().body;
+  }
+  Tfevents* page = nullptr;
+  std::string first;
+};
+
+// Position of `what` in `text`, failing the test when absent.
+std::size_t At(const std::string& text, const std::string& what) {
+  auto pos = text.find(what);
+  EXPECT_NE(pos, std::string::npos) << "missing " << what << " in " << text;
+  return pos;
+}
+
+TEST_F(EventsTest, FirstRenderingRunsCreationThenShowScriptsOnce) {
+  EXPECT_EQ(page->creates, 1);
+  EXPECT_EQ(page->shows, 1);
+  EXPECT_NE(first.find("\"init\":[\"criada();mostrada();\"]"), std::string::npos) << first;
+  std::string again = Get().body;
+  EXPECT_NE(again.find("\"init\":[]"), std::string::npos);
+}
+
+TEST_F(EventsTest, OrdinarySubmitStoresValuesRunsClickAndRedirects) {
+  page->on_click = [&] { page->AddToInitProc("depoisDoClique();"); };
+  web::Response r = Submit("BTNSAVE", {{"EDNOME", "Ana"}, {"EDVALOR", "150,00"}});
+  EXPECT_EQ(r.status, 303);
+  EXPECT_EQ(r.headers["Location"], "/");
+  EXPECT_EQ(page->clicked_with, "Ana");
+  EXPECT_TRUE(page->ds->writes.empty());  // same text as the field: nothing written
+  std::string next = Get().body;
+  EXPECT_EQ(Count(next, "depoisDoClique();"), 1);
+  EXPECT_NE(next.find("value=\"Ana\""), std::string::npos);
+  EXPECT_EQ(Get().body.find("depoisDoClique"), std::string::npos);  // once only
+}
+
+TEST_F(EventsTest, DataBoundTextThatDiffersIsWritten) {
+  Submit("BTNSAVE", {{"EDVALOR", "99,5"}});
+  ASSERT_EQ(page->ds->writes.size(), 1u);
+  EXPECT_EQ(page->ds->writes[0], std::make_pair(std::string("VALOR"), std::string("99,5")));
+}
+
+TEST_F(EventsTest, RejectedValueBecomesAnAlertAndTheHandlerDoesNotRun) {
+  page->ds->Reject("VALOR");
+  EXPECT_EQ(Submit("BTNSAVE", {{"EDNOME", "x"}, {"EDVALOR", "abc"}}).status, 303);
+  EXPECT_EQ(page->clicked_with, "");
+  std::string next = Get().body;
+  EXPECT_NE(next.find("alert(\\\"'abc' não é um valor válido para VALOR\\\");"), std::string::npos) << next;
+  EXPECT_EQ(app_->ActiveForm(), page);
+}
+
+TEST_F(EventsTest, HandlerErrorInSubmitBecomesAlertOnce) {
+  page->on_click = [] { throw std::runtime_error("Falhou <script>"); };
+  Submit("BTNSAVE");
+  std::string next = Get().body;
+  EXPECT_NE(next.find("alert(\\\"Falhou \\\\u003cscript\\\\u003e\\\");"), std::string::npos) << next;
+  EXPECT_EQ(next.find("<script>\")"), std::string::npos);
+  EXPECT_EQ(Get().body.find("Falhou"), std::string::npos);
+}
+
+TEST_F(EventsTest, AsyncReplyHasUpdatesFirstThenScriptsInOrder) {
+  page->on_async = [&] {
+    page->lbstatus->Caption = "feito";
+    web::TIWApplication* app = page->WebApplication();
+    app->CallBackResponse()->AddJavaScriptToExecute("s1();");
+    page->IWModalWindow1->Show();
+    page->AddToInitProc("s3a();");
+    app->CallBackResponse()->AddJavaScriptToExecute("s2();");
+    page->AddToInitProc("s3b();");
+  };
+  web::Response r = Async("BTNASYNC.DoOnAsyncClick", {{"EDNOME", "Bia"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.content_type, "application/json; charset=utf-8");
+  const std::string& b = r.body;
+  auto updates = At(b, "{\"updates\":[{\"id\":\"LBSTATUS\",\"inner\":\"feito\"}]");
+  auto s1 = At(b, "\"s1();\"");
+  auto s2 = At(b, "\"s2();\"");
+  auto modal = At(b, "\"IW.modal(");
+  auto s3 = At(b, "\"s3a();s3b();\"");
+  EXPECT_LT(updates, s1);
+  EXPECT_LT(s1, s2);
+  EXPECT_LT(s2, modal);
+  EXPECT_LT(modal, s3);
+  EXPECT_EQ(b.find("EDNOME"), std::string::npos);  // the browser already shows what it posted
+  EXPECT_EQ(page->ednome->Text, "Bia");
+  EXPECT_EQ(page->current_app, app_.get());
+  EXPECT_EQ(web::CurrentApplication(), nullptr);
+  EXPECT_NE(page->last_params.find("IW_EVENT=BTNASYNC.DoOnAsyncClick\r\n"), std::string::npos);
+  EXPECT_NE(page->last_params.find("EDNOME=Bia\r\n"), std::string::npos);
+  // Everything was sent once.
+  page->on_async = nullptr;
+  EXPECT_EQ(Async("BTNASYNC.DoOnAsyncClick").body, "{\"updates\":[],\"scripts\":[]}");
+}
+
+TEST_F(EventsTest, AsyncUpdatesCarryDataBoundValuesStateAndRepaints) {
+  page->on_async = [&] {
+    page->ds->Set("VALOR", "200,00");
+    page->ednome->Enabled = false;
+    page->lbstatus->RepaintControl();
+    page->ActiveControl = page->ednome;
+  };
+  std::string b = Async("BTNASYNC.DoOnAsyncClick").body;
+  At(b, "{\"id\":\"EDNOME\",\"enabled\":false}");
+  At(b, "{\"id\":\"LBSTATUS\",\"html\":\"\\u003cspan id=\\\"LBSTATUS\\\"\\u003einicio\\u003c/span\\u003e\"}");
+  At(b, "{\"id\":\"EDVALOR\",\"value\":\"200,00\"}");
+  At(b, "\"focus\":\"EDNOME\"");
+}
+
+TEST_F(EventsTest, AsyncExitEventStoresTheValueAndRuns) {
+  std::string b = Async("EDEXIT.DoOnAsyncExit", {{"EDEXIT", "12/05/1980"}}).body;
+  At(b, "{\"id\":\"LBSTATUS\",\"inner\":\"saiu 12/05/1980\"}");
+}
+
+TEST_F(EventsTest, AsyncErrorBecomesAlertAndThePageStays) {
+  page->on_async = [&] {
+    page->lbstatus->Caption = "parcial";
+    page->WebApplication()->CallBackResponse()->AddJavaScriptToExecute("naoRoda();");
+    throw std::runtime_error("Data inválida");
+  };
+  std::string b = Async("BTNASYNC.DoOnAsyncClick").body;
+  At(b, "\"inner\":\"parcial\"");
+  At(b, "\"alert\":\"Data inválida\"");
+  EXPECT_EQ(b.find("naoRoda"), std::string::npos);
+  EXPECT_EQ(app_->ActiveForm(), page);
+  page->on_async = nullptr;
+  EXPECT_EQ(Async("BTNASYNC.DoOnAsyncClick").body.find("naoRoda"), std::string::npos);
+}
+
+TEST_F(EventsTest, UnknownControlOrEventGetsAClearError) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NOPE.DoOnAsyncClick", "Controle desconhecido nesta página: NOPE."},
+      {"BTNASYNC.DoOnAsyncFoo", "Evento desconhecido: BTNASYNC.DoOnAsyncFoo."},
+      {"BTNSAVE.DoOnAsyncClick", "Evento desconhecido: BTNSAVE.DoOnAsyncClick."},
+      {"", "Pedido sem nome de evento."}};
+  for (const auto& [event, message] : cases) {
+    web::Response r = Async(event);
+    EXPECT_EQ(r.status, 400) << event;
+    EXPECT_EQ(r.body, std::string("{\"error\":\"") + message + "\"}") << event;
+  }
+  web::Response r = Submit("NADA");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_NE(r.body.find("Controle desconhecido nesta página: NADA."), std::string::npos);
+  EXPECT_EQ(Submit("BTNASYNC").status, 400);  // no ordinary click
+}
+
+TEST_F(EventsTest, RequestsFromAnOldPageChangeNothing) {
+  web::Request r;
+  r.method = "POST";
+  r.path = "/$/async";
+  r.body = "IW_PAGE=999&IW_EVENT=BTNASYNC.DoOnAsyncClick&EDNOME=velho";
+  EXPECT_EQ(app_->Handle(r).body, "{\"reload\":true}");
+  r.path = "/$/submit";
+  r.body = "IW_PAGE=999&IW_ACTION=BTNSAVE&EDNOME=velho";
+  EXPECT_EQ(app_->Handle(r).status, 303);
+  EXPECT_EQ(page->ednome->Text, "");
+  EXPECT_EQ(page->clicked_with, "");
+}
+
+TEST_F(EventsTest, ReleasingTheTopPageShowsThePageBelowAndRunsItsShowHandler) {
+  g_second_destroyed = 0;
+  page->on_click = [&] { (new Tfsecond(page->WebApplication()))->Show(); };
+  Submit("BTNSAVE");
+  ASSERT_NE(app_->ActiveForm(), page);
+  std::string second = Get().body;
+  EXPECT_NE(second.find("id=\"BTNVOLTAR\""), std::string::npos);
+  EXPECT_EQ(page->shows, 1);
+  EXPECT_EQ(Submit("BTNVOLTAR").status, 303);
+  EXPECT_EQ(g_second_destroyed, 1);
+  EXPECT_EQ(app_->ActiveForm(), page);
+  EXPECT_EQ(page->shows, 2);
+  EXPECT_EQ(page->creates, 1);
+  EXPECT_NE(Get().body.find("\"init\":[\"mostrada();\"]"), std::string::npos);
+}
+
+TEST_F(EventsTest, ReleaseDuringAsyncEventReloadsAndCarriesScripts) {
+  g_second_destroyed = 0;
+  page->on_click = [&] { (new Tfsecond(page->WebApplication()))->Show(); };
+  Submit("BTNSAVE");
+  Get();
+  EXPECT_EQ(Async("BTNASYNCVOLTAR.DoOnAsyncClick").body, "{\"reload\":true}");
+  EXPECT_EQ(g_second_destroyed, 1);
+  EXPECT_EQ(app_->ActiveForm(), page);
+  std::string html = Get().body;
+  EXPECT_NE(html.find("\"depoisDeVoltar();\",\"mostrada();\""), std::string::npos) << html;
+}
+
+TEST_F(EventsTest, ShowMessageAndScriptsOutsideAsyncGoToTheNextRendering) {
+  page->on_click = [&] {
+    page->WebApplication()->ShowMessage("Salvo \"ok\"");
+    page->WebApplication()->CallBackResponse()->AddJavaScriptToExecute("extra();");
+    page->IWModalWindow1->Show();
+  };
+  Submit("BTNSAVE");
+  std::string html = Get().body;
+  auto extra = At(html, "\"extra();\"");
+  auto modal = At(html, "\"IW.modal(");
+  auto alert = At(html, "alert(\\\"Salvo \\\\\\\"ok\\\\\\\"\\\");");
+  EXPECT_LT(extra, modal);
+  EXPECT_LT(modal, alert);
+  page->on_async = [&] { page->WebApplication()->ShowMessage("Data e hora menor que a atual!!"); };
+  At(Async("BTNASYNC.DoOnAsyncClick").body, "\"scripts\":[\"alert(\\\"Data e hora menor que a atual!!\\\");\"]");
+}
+
+TEST_F(EventsTest, UnknownPathsAndMethods) {
+  web::Request r;
+  r.method = "GET";
+  r.path = "/$/nada";
+  EXPECT_EQ(app_->Handle(r).status, 404);
+  r.path = "/$/async";
+  EXPECT_EQ(app_->Handle(r).status, 405);
+  r.path = "/$/submit";
+  EXPECT_EQ(app_->Handle(r).status, 303);
+}
+
+}  // namespace
+}  // namespace webpagetest

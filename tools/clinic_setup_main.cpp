@@ -1,0 +1,55 @@
+// clinic-setup: creates the clinic's embedded database when it does not exist.
+//
+//   clinic-setup [--demo | --bench | --empty] [path]
+//
+// path defaults to CLINIC_DB, else <app folder>/dados/dados.fdb. --demo (the
+// default) fills it with demo data; --bench adds 100,000 patients and a doctor
+// with 10,000 appointments for benchmarks; --empty creates the schema only.
+// An existing database is left untouched (exit code 0). The login comes from
+// CLINIC_DB_USER / CLINIC_DB_PASSWORD; the password is never printed.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "clinic_db_setup.h"
+#include "data/settings.h"
+
+int main(int argc, char** argv) {
+    data::UseProjectFirebirdRoot();
+    clinic_setup::DataSet mode = clinic_setup::DataSet::kDemo;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--demo") mode = clinic_setup::DataSet::kDemo;
+        else if (a == "--bench") mode = clinic_setup::DataSet::kBench;
+        else if (a == "--empty") mode = clinic_setup::DataSet::kEmpty;
+        else if (a == "--help" || a == "-h") {
+            std::printf("uso: clinic-setup [--demo | --bench | --empty] [arquivo]\n");
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "clinic-setup: opção desconhecida: %s\n", a.c_str());
+            return 2;
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty()) path = data::DatabaseLocation();
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        std::printf("clinic-setup: o banco de dados já existe, nada a fazer: %s\n", path.c_str());
+        return 0;
+    }
+    try {
+        std::printf("clinic-setup: criando %s ...\n", path.c_str());
+        std::fflush(stdout);
+        clinic_setup::CreateClinicDatabase(path, data::DatabaseUser(), data::DatabasePassword(), mode);
+        std::printf("clinic-setup: banco de dados criado: %s\n", path.c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "clinic-setup: falha ao criar %s: %s\n", path.c_str(), e.what());
+        return 1;
+    }
+}

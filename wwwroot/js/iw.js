@@ -1,0 +1,418 @@
+/*
+ * iw.js: the browser side of the page framework.
+ *
+ * Every page rendered by the server loads this file and ends with
+ * IW.start({...}), which runs the page's load-time scripts once the page has
+ * loaded and then unlocks it. Controls talk to the server in two ways:
+ *
+ * - ordinary submit (IW.submit): the whole form is posted to /$/submit with
+ *   the clicked control in IW_ACTION; the server answers with a redirect to
+ *   "/" and the browser shows the page again.
+ * - asynchronous event (IW.async): the event name ("BTNX.DoOnAsyncClick") and
+ *   the values of the controls on the list of changed controls are posted to
+ *   /$/async; the JSON reply holds control updates, applied first, then
+ *   scripts, each run on its own so one failing script does not stop the next.
+ *
+ * A control joins the list of changed controls when the user changes a
+ * control marked data-iw-watch (change, keypress, click, select, input
+ * events), or when a script calls AddChangedControl('ID'). Requests of one
+ * page go one after the other through a queue.
+ */
+(function (window, document) {
+  'use strict';
+
+  var IW = window.IW || {};
+  window.IW = IW;
+
+  var state = {
+    page: null,          // the page's serial number, sent with every request
+    opts: {},
+    changed: [],         // ids of the changed controls, in order
+    queue: [],           // requests waiting for the one in flight
+    busy: false,         // a request is in flight
+    submitting: false    // an ordinary submit has left; the page is going away
+  };
+
+  // Milliseconds without an answer before the page says the server is silent.
+  IW.timeoutMs = 60000;
+
+  function byId(id) { return document.getElementById(id); }
+
+  // ---------------------------------------------------------------- changes
+
+  function AddChangedControl(id) {
+    id = String(id);
+    if (state.changed.indexOf(id) < 0) state.changed.push(id);
+  }
+  IW.AddChangedControl = AddChangedControl;
+  window.AddChangedControl = AddChangedControl;
+  IW.changedControls = function () { return state.changed.slice(); };
+
+  function watch(e) {
+    var t = e.target;
+    if (t && t.nodeType === 1 && t.id && t.hasAttribute('data-iw-watch')) AddChangedControl(t.id);
+  }
+  ['change', 'keypress', 'click', 'select', 'input'].forEach(function (name) {
+    document.addEventListener(name, watch, true);
+  });
+
+  // Leaving a control or changing a list raises its asynchronous event when
+  // the server gave it one.
+  document.addEventListener('focusout', function (e) {
+    var t = e.target;
+    if (t && t.nodeType === 1 && t.id && t.hasAttribute('data-iw-exit') && !state.submitting) {
+      IW.async(t.id, 'DoOnAsyncExit');
+    }
+  }, false);
+  document.addEventListener('change', function (e) {
+    var t = e.target;
+    if (t && t.nodeType === 1 && t.id && t.hasAttribute('data-iw-change')) {
+      IW.async(t.id, 'DoOnAsyncChange');
+    }
+  }, false);
+
+  // ------------------------------------------------------------ indicators
+
+  function lock() {
+    var el = byId('IW_LOCK');
+    if (!el) {
+      el = document.createElement('div');
+      el.id = 'IW_LOCK';
+      el.className = 'iw-lock';
+      document.body.appendChild(el);
+    }
+    el.style.display = 'block';
+  }
+
+  function unlock() {
+    var el = byId('IW_LOCK');
+    if (el) el.style.display = 'none';
+  }
+
+  function showBusy(on) {
+    if (!state.opts.loading) return;
+    var el = byId('IW_BUSY');
+    if (!el && on) {
+      el = document.createElement('div');
+      el.id = 'IW_BUSY';
+      el.className = 'iw-busy';
+      el.setAttribute('role', 'status');
+      el.setAttribute('aria-label', 'Aguarde');
+      document.body.appendChild(el);
+    }
+    if (el) el.style.display = on ? 'block' : 'none';
+  }
+
+  function showNoAnswer(detail) {
+    var el = byId('IW_NOANSWER');
+    if (!el) {
+      el = document.createElement('div');
+      el.id = 'IW_NOANSWER';
+      el.className = 'iw-noanswer';
+      el.setAttribute('role', 'alert');
+      var text = document.createElement('span');
+      var close = document.createElement('button');
+      close.type = 'button';
+      close.className = 'iw-noanswer-close';
+      close.textContent = '\u00d7';
+      close.setAttribute('aria-label', 'Fechar');
+      close.onclick = function () { el.style.display = 'none'; };
+      el.appendChild(text);
+      el.appendChild(close);
+      document.body.appendChild(el);
+    }
+    el.firstChild.textContent = 'O servidor n\u00e3o respondeu. Verifique a conex\u00e3o e tente de novo.' +
+      (detail ? ' (' + detail + ')' : '');
+    el.style.display = 'block';
+  }
+
+  function hideNoAnswer() {
+    var el = byId('IW_NOANSWER');
+    if (el) el.style.display = 'none';
+  }
+
+  // -------------------------------------------------------------- scripts
+
+  // Runs a script text in the global scope; its failure is logged and
+  // stops nothing else.
+  function runScript(text) {
+    try {
+      (0, eval)(String(text));
+    } catch (e) {
+      if (window.console && window.console.error) window.console.error('IW: script failed:', e, text);
+    }
+  }
+  IW.runScript = runScript;
+
+  function focusControl(id) {
+    var el = byId(id);
+    if (el && el.focus) {
+      try { el.focus(); } catch (e) { /* not focusable now */ }
+    }
+  }
+
+  // --------------------------------------------------------------- start
+
+  IW.start = function (opts) {
+    state.opts = opts || {};
+    state.page = String(state.opts.page);
+    var done = function () {
+      unlock();
+      var init = state.opts.init || [];
+      for (var i = 0; i < init.length; i++) runScript(init[i]);
+      if (state.opts.focus) focusControl(state.opts.focus);
+    };
+    if (document.readyState === 'complete') {
+      window.setTimeout(done, 0);
+    } else {
+      window.addEventListener('load', done);
+    }
+  };
+
+  // A page brought back from the browser's history cache shows the
+  // session's current page instead.
+  window.addEventListener('pageshow', function (e) {
+    if (e.persisted) window.location.reload();
+  });
+
+  // --------------------------------------------------------------- events
+
+  IW.click = function (el) {
+    if (!el || el.disabled || el.hasAttribute('data-iw-disabled')) return false;
+    var mode = el.getAttribute('data-iw-click');
+    if (mode === 'a') IW.async(el.id, 'DoOnAsyncClick');
+    else if (mode === 's') IW.submit(el.id);
+    return false;
+  };
+
+  function valueOf(el) {
+    var tag = el.tagName;
+    if (tag === 'TEXTAREA' || tag === 'SELECT') return el.disabled ? null : el.value;
+    if (tag === 'INPUT') {
+      var type = (el.type || 'text').toLowerCase();
+      if (type === 'button' || type === 'submit' || type === 'reset' || type === 'image' ||
+          type === 'file' || el.disabled) return null;
+      if ((type === 'checkbox' || type === 'radio') && !el.checked) return null;
+      return el.value;
+    }
+    return null;
+  }
+
+  IW.async = function (id, eventName) {
+    if (state.submitting) return;
+    var params = new URLSearchParams();
+    params.append('IW_PAGE', state.page === null ? '' : state.page);
+    params.append('IW_EVENT', id + '.' + eventName);
+    var ids = state.changed;
+    state.changed = [];
+    if (ids.indexOf(id) < 0) ids.push(id);
+    for (var i = 0; i < ids.length; i++) {
+      var el = byId(ids[i]);
+      if (!el) continue;
+      var v = valueOf(el);
+      if (v !== null) params.append(ids[i], v);
+    }
+    enqueue({ kind: 'async', body: params.toString() });
+  };
+
+  IW.submit = function (id) {
+    enqueue({ kind: 'submit', id: id || '' });
+  };
+
+  function enqueue(request) {
+    state.queue.push(request);
+    pump();
+  }
+
+  function pump() {
+    if (state.busy || state.submitting || !state.queue.length) return;
+    var request = state.queue.shift();
+    if (request.kind === 'submit') {
+      doSubmit(request);
+      return;
+    }
+    state.busy = true;
+    showBusy(true);
+    var controller = window.AbortController ? new AbortController() : null;
+    var timer = window.setTimeout(function () { if (controller) controller.abort(); }, IW.timeoutMs);
+    window.fetch('/$/async', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/x-www-form-urlencoded; charset=UTF-8' },
+      body: request.body,
+      credentials: 'same-origin',
+      cache: 'no-store',
+      signal: controller ? controller.signal : undefined
+    }).then(function (response) {
+      return response.text().then(function (text) {
+        return { status: response.status, type: response.headers.get('Content-Type') || '', text: text };
+      });
+    }).then(function (reply) {
+      window.clearTimeout(timer);
+      hideNoAnswer();
+      handleReply(reply);
+    }, function (error) {
+      window.clearTimeout(timer);
+      showNoAnswer(error && error.name === 'AbortError' ? 'tempo esgotado' : '');
+    }).then(function () {
+      state.busy = false;
+      showBusy(false);
+      pump();
+    });
+  }
+
+  function doSubmit(request) {
+    var form = byId('IWFORM');
+    if (!form) return;
+    byId('IW_ACTION').value = request.id;
+    state.submitting = true;
+    state.queue = [];
+    if (state.opts.lockOnSubmit) lock();
+    showBusy(true);
+    form.submit();
+  }
+
+  // ---------------------------------------------------------------- reply
+
+  function handleReply(reply) {
+    var data = null;
+    if (reply.type.indexOf('json') >= 0) {
+      try { data = JSON.parse(reply.text); } catch (e) { data = null; }
+    }
+    if (!data) {
+      if (reply.type.indexOf('text/html') >= 0 && reply.text) {
+        // The server answered with a page of its own (an ended session, an
+        // error page): show it.
+        document.open();
+        document.write(reply.text);
+        document.close();
+      } else {
+        window.alert('Resposta inesperada do servidor (HTTP ' + reply.status + ').');
+      }
+      return;
+    }
+    applyReply(data);
+  }
+
+  function replaceElement(el, html) {
+    var t = document.createElement('template');
+    t.innerHTML = html;
+    if (el.parentNode) el.parentNode.replaceChild(t.content, el);
+  }
+
+  function applyUpdate(u) {
+    var el = byId(u.id);
+    if (!el) return;
+    if (Object.prototype.hasOwnProperty.call(u, 'html')) {
+      replaceElement(el, u.html);
+      return;
+    }
+    if (Object.prototype.hasOwnProperty.call(u, 'value')) el.value = u.value;
+    if (Object.prototype.hasOwnProperty.call(u, 'inner')) el.innerHTML = u.inner;
+    if (Object.prototype.hasOwnProperty.call(u, 'enabled')) {
+      if ('disabled' in el && el.tagName !== 'A' && el.tagName !== 'SPAN' && el.tagName !== 'DIV') {
+        el.disabled = !u.enabled;
+      } else if (u.enabled) {
+        el.removeAttribute('data-iw-disabled');
+      } else {
+        el.setAttribute('data-iw-disabled', '1');
+      }
+    }
+    if (Object.prototype.hasOwnProperty.call(u, 'readonly')) el.readOnly = !!u.readonly;
+    if (Object.prototype.hasOwnProperty.call(u, 'visible')) el.style.display = u.visible ? '' : 'none';
+  }
+
+  function applyReply(data) {
+    if (data.reload) {
+      window.location.replace('/');
+      return;
+    }
+    if (data.error) {
+      window.alert(data.error);
+      return;
+    }
+    var updates = data.updates || [];
+    for (var i = 0; i < updates.length; i++) {
+      try { applyUpdate(updates[i]); } catch (e) {
+        if (window.console && window.console.error) window.console.error('IW: update failed:', e, updates[i]);
+      }
+    }
+    if (data.focus) focusControl(data.focus);
+    var scripts = data.scripts || [];
+    for (var k = 0; k < scripts.length; k++) runScript(scripts[k]);
+    if (data.alert) window.alert(data.alert);
+  }
+  IW.applyReply = applyReply;
+
+  // ---------------------------------------------------------- modal window
+
+  var modals = {};
+
+  IW.closeModal = function (id) {
+    var m = modals[id];
+    if (!m) return;
+    document.removeEventListener('keydown', m.onKey, true);
+    if (m.overlay.parentNode) m.overlay.parentNode.removeChild(m.overlay);
+    delete modals[id];
+  };
+
+  IW.modal = function (o) {
+    var id = o.id || 'IWMODAL';
+    IW.closeModal(id);
+    var overlay = document.createElement('div');
+    overlay.className = 'iw-modal-overlay';
+    overlay.id = id + '_OVERLAY';
+    var box = document.createElement('div');
+    box.className = 'iw-modal';
+    box.id = id;
+    box.setAttribute('role', 'dialog');
+    box.setAttribute('aria-modal', 'true');
+    box.style.width = o.width + 'vw';
+    box.style.height = o.height + 'vh';
+    box.style.left = ((100 - o.width) / 2) + 'vw';
+    box.style.top = ((100 - o.height) / 2) + 'vh';
+    var bar = document.createElement('div');
+    bar.className = 'iw-modal-title';
+    var title = document.createElement('span');
+    title.textContent = o.title || '';
+    bar.appendChild(title);
+    if (o.close !== false) {
+      var close = document.createElement('button');
+      close.type = 'button';
+      close.className = 'iw-modal-close';
+      close.setAttribute('aria-label', 'Fechar');
+      close.textContent = '\u00d7';
+      close.onclick = function () { IW.closeModal(id); };
+      bar.appendChild(close);
+    }
+    var frame = document.createElement('iframe');
+    frame.className = 'iw-modal-frame';
+    frame.src = o.src || 'about:blank';
+    box.appendChild(bar);
+    box.appendChild(frame);
+    overlay.appendChild(box);
+    var onKey = function (e) {
+      if (o.esc !== false && (e.key === 'Escape' || e.keyCode === 27)) IW.closeModal(id);
+    };
+    document.addEventListener('keydown', onKey, true);
+    if (o.drag !== false) {
+      bar.addEventListener('mousedown', function (e) {
+        if (e.target !== bar && e.target !== title) return;
+        var startX = e.clientX, startY = e.clientY;
+        var left = box.offsetLeft, top = box.offsetTop;
+        var move = function (ev) {
+          box.style.left = (left + ev.clientX - startX) + 'px';
+          box.style.top = (top + ev.clientY - startY) + 'px';
+        };
+        var up = function () {
+          document.removeEventListener('mousemove', move, true);
+          document.removeEventListener('mouseup', up, true);
+        };
+        document.addEventListener('mousemove', move, true);
+        document.addEventListener('mouseup', up, true);
+        e.preventDefault();
+      });
+    }
+    modals[id] = { overlay: overlay, onKey: onKey };
+    document.body.appendChild(overlay);
+  };
+})(window, document);

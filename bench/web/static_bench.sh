@@ -91,8 +91,8 @@ ratio="$(python3 -c "print(f'{$ours/$theirs:.2f}')")"
 
 echo "file: 20 KiB, wrk -t2 -c$connections -d${seconds}s, keep-alive, loopback, $(nproc) cores"
 echo "web::HttpServer: $ours requests/s (runs: $o1, $o2)"
-grep -E "Latency|50%|99%" "$work/wrk-$ours_port.txt" | sed 's/^/  /'
+grep -E "^ *(Latency |50%|99%)" "$work/wrk-$ours_port.txt" | sed 's/^/  /'
 echo "nginx:           $theirs requests/s (runs: $n1, $n2)"
-grep -E "Latency|50%|99%" "$work/wrk-$nginx_port.txt" | sed 's/^/  /'
+grep -E "^ *(Latency |50%|99%)" "$work/wrk-$nginx_port.txt" | sed 's/^/  /'
 echo "ratio: $ratio (target >= 0.5)"
 python3 -c "import sys; sys.exit(0 if $ours/$theirs >= 0.5 else 1)" && echo PASS || { echo FAIL; exit 1; }

@@ -191,16 +191,25 @@ void TIWUserSession::Agendamento(int CODMEDICO, rtl::TDateTime Data) {
     QAgendamento.ParamByName("DIA").SetAsDate(Data);
 
     // Another session may create the same day agenda at the same moment: the
-    // unique constraint (CODMEDICO, DATA) refuses the second insert (or reports
-    // a lock conflict while the first is uncommitted); then the lookup runs
-    // again and finds the row the other session committed.
+    // unique constraint (CODMEDICO, DATA) refuses the second insert. The lookup
+    // then runs again and finds the row the other session committed; while
+    // that row is still uncommitted (invisible here, yet refusing our insert)
+    // the lookup is repeated after short pauses, about a second in all.
     constexpr int kAttempts = 20;
-    for (int attempt = 1;; ++attempt) {
+    auto lookUp = [this] {
         QAgendamento.Open();
         QAgendamento.Last();
         QAgendamento.First();
         QAgendamento.Last();
-        if (!QAgendamento.IsEmpty()) return;
+        return !QAgendamento.IsEmpty();
+    };
+    for (int attempt = 1;; ++attempt) {
+        if (lookUp()) return;
+        if (attempt > 1) {
+            QAgendamento.Close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+            if (lookUp()) return;
+        }
         try {
             QAgendamento.Edit();  // empty result: starts a new row, key from GEN_AGENDAMENTO
             QAgendamentoCODMEDICO.SetAsInteger(CODMEDICO);
@@ -213,8 +222,6 @@ void TIWUserSession::Agendamento(int CODMEDICO, rtl::TDateTime Data) {
             if (!(e.IsUniqueViolation() || e.IsLockConflict()) || attempt >= kAttempts) throw;
             QAgendamento.CancelUpdates();
             QAgendamento.Close();
-            if (e.IsLockConflict() && !e.IsUniqueViolation())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
         }
     }
 }

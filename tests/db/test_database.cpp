@@ -11,6 +11,7 @@
 #include "data/settings.h"
 #include "db/database.h"
 #include "db/dataset.h"
+#include "db/script.h"
 #include "db/transaction.h"
 
 namespace testdb {
@@ -81,8 +82,13 @@ TestDatabase::TestDatabase(Fixture fixture) {
                                        fixture == Fixture::kDemo ? clinic_setup::DataSet::kDemo
                                                                  : clinic_setup::DataSet::kEmpty,
                                        false);
-    if (fixture == Fixture::kSmall)
-        for (const char* sql : kSmallFixture) Exec(sql);
+    if (fixture == Fixture::kSmall) {
+        std::string script;
+        for (const char* sql : kSmallFixture) script += std::string(sql) + ";\n";
+        db::TIBDatabase database("TestDb");
+        Connect(database, *this);
+        db::ExecuteScript(database, script);
+    }
 }
 
 TestDatabase::~TestDatabase() {

@@ -1,8 +1,10 @@
 #include "pdf_check.h"
 
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
+#include "printing/record_sheet_layout.h"
 #include "run_tool.h"
 
 namespace report_test {
@@ -41,6 +43,19 @@ std::string LayoutText(const std::string& pdf) {
   const ToolResult r = RunTool({"pdftotext", "-layout", pdf, "-"});
   if (r.exit_code != 0) throw std::runtime_error("pdftotext -layout failed: " + r.err);
   return r.out;
+}
+
+std::set<std::string> RecordSheetCaptionWords() {
+  std::set<std::string> words;
+  for (const auto& band : printing::RecordSheetLayout().bands) {
+    for (const auto& e : band.elements) {
+      if (const auto* l = std::get_if<report::Label>(&e)) {
+        std::istringstream in(l->caption);
+        for (std::string w; in >> w;) words.insert(w);
+      }
+    }
+  }
+  return words;
 }
 
 const Word* FindWord(const std::vector<Word>& words, const std::string& text, int nth) {

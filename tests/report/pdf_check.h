@@ -1,6 +1,7 @@
 // Looks into PDF files with the poppler and qpdf tools, for the report tests.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ std::vector<Word> PageWords(const std::string& pdf);
 
 // pdftotext -layout of the whole file.
 std::string LayoutText(const std::string& pdf);
+
+// Every word of every caption of the record sheet's built-in layout.
+std::set<std::string> RecordSheetCaptionWords();
 
 // The n-th (0-based) word with this text, or nullptr.
 const Word* FindWord(const std::vector<Word>& words, const std::string& text, int nth = 0);

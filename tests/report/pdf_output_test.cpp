@@ -35,20 +35,6 @@ std::string PrintSheet(const std::string& path, std::vector<report::MemoryPipeli
   return path;
 }
 
-// Every word of every caption on the sheet.
-std::set<std::string> CaptionWords() {
-  std::set<std::string> words;
-  for (const auto& band : printing::RecordSheetLayout().bands) {
-    for (const auto& e : band.elements) {
-      if (const auto* l = std::get_if<report::Label>(&e)) {
-        std::istringstream in(l->caption);
-        for (std::string w; in >> w;) words.insert(w);
-      }
-    }
-  }
-  return words;
-}
-
 class RecordSheetPdf : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -170,7 +156,7 @@ TEST_F(RecordSheetPdf, ElementsWithinHalfAMillimetre) {
 
 TEST_F(RecordSheetPdf, EmptyValuesPrintCaptionsOnly) {
   const auto words = report_test::PageWords(empty_);
-  const auto captions = CaptionWords();
+  const auto captions = report_test::RecordSheetCaptionWords();
   std::set<std::string> seen;
   for (const auto& w : words) {
     EXPECT_TRUE(captions.count(w.text)) << "value printed: " << w.text;

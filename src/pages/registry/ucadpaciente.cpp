@@ -1,6 +1,7 @@
 #include "pages/registry/ucadpaciente.h"
 
 #include "db/error.h"
+#include "host/bind.h"
 #include "host/user_session.h"
 #include "pages/common/escape.h"
 #include "pages/registry/SweetAlerts.h"

@@ -1,5 +1,6 @@
 #include "pages/registry/uconf.h"
 
+#include "host/bind.h"
 #include "host/user_session.h"
 #include "pages/common/escape.h"
 #include "pages/registry/SweetAlerts.h"

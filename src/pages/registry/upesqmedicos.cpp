@@ -1,5 +1,6 @@
 #include "pages/registry/upesqmedicos.h"
 
+#include "host/bind.h"
 #include "host/user_session.h"
 #include "pages/registry/registry_rows.h"
 #include "rtl/strings.h"

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/bind.h"
 #include "host/user_session.h"
 #include "pages/registry/SweetAlerts.h"
 #include "pages/registry/registry_rows.h"

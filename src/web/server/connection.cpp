@@ -24,6 +24,8 @@ constexpr std::size_t kDrainLimit = 1024 * 1024;
 // Static files up to this size are read at once and sent in one write;
 // larger ones stream through Beast's file body.
 constexpr std::uintmax_t kInMemoryFileLimit = 512 * 1024;
+// Largest file buffer a connection keeps between requests.
+constexpr std::size_t kKeptFileBuffer = 64 * 1024;
 
 // Room for the request line and the header fields together.
 std::size_t HeaderLimit(const ServerOptions& o) { return o.max_uri + o.max_header_bytes + 512; }
@@ -279,11 +281,20 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
   if (file.size <= kInMemoryFileLimit) {
     // Small files (nearly all of them: scripts, styles, images) go out in one
     // write together with the header.
-    auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, version);
-    if (!ReadWhole(file.file.get(), file.size, res->body())) {
+    // The connection's buffer is reused from response to response: no
+    // allocation and no clearing per request.
+    const std::size_t size = static_cast<std::size_t>(file.size);
+    if (file_buffer_capacity_ < size) {
+      file_buffer_.reset(new char[size]);
+      file_buffer_capacity_ = size;
+    }
+    if (!ReadWhole(file.file.get(), size, file_buffer_.get())) {
       status_only(http::status::not_found);
       return;
     }
+    auto res = std::make_shared<http::response<http::span_body<char>>>(
+        std::piecewise_construct, std::make_tuple(file_buffer_.get(), size),
+        std::make_tuple(http::status::ok, version));
     common(*res);
     res->set(http::field::content_type, content_type);
     res->set("X-Content-Type-Options", "nosniff");
@@ -415,6 +426,10 @@ void Connection::Send(std::shared_ptr<Message> message, bool keep_alive) {
 
 void Connection::OnWritten(beast::error_code ec, bool keep_alive) {
   pending_.reset();
+  if (file_buffer_capacity_ > kKeptFileBuffer) {  // idle connections keep little memory
+    file_buffer_.reset();
+    file_buffer_capacity_ = 0;
+  }
   if (ec) {
     stream_.close();
     return;

@@ -1,8 +1,12 @@
 #include "web/server/static_files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cerrno>
 
@@ -14,12 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path CanonicalOrEmpty(const fs::path& p) {
-  if (p.empty()) return {};
-  std::error_code ec;
-  fs::path c = fs::canonical(p, ec);
-  if (ec || !fs::is_directory(c, ec)) return {};
-  return c;
+std::atomic<bool> g_openat2_missing{false};  // the kernel answered ENOSYS once
+
+int OpenBeneath(int dir, const char* rel, int flags) {
+  open_how how{};
+  how.flags = static_cast<__u64>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, dir, rel, &how, sizeof how));
 }
 
 bool ContainsEncodedSeparator(std::string_view raw) {
@@ -67,21 +72,67 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
-bool ReadWhole(int fd, std::uintmax_t size, std::string& out) {
-  out.resize(size);
+bool ReadWhole(int fd, std::size_t size, char* out) {
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(done));
+    ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  out.resize(done);
-  return done == size;
+  return true;
+}
+
+StaticFiles::Root StaticFiles::OpenRoot(const fs::path& p) {
+  Root root;
+  if (p.empty()) return root;
+  std::error_code ec;
+  fs::path c = fs::canonical(p, ec);
+  if (ec || !fs::is_directory(c, ec)) return root;
+  root.dir = FileHandle(::open(c.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root.dir.get() < 0) return root;
+  root.path = std::move(c);
+  return root;
 }
 
 StaticFiles::StaticFiles(const fs::path& wwwroot, const fs::path& files)
-    : wwwroot_(CanonicalOrEmpty(wwwroot)), files_(CanonicalOrEmpty(files)) {}
+    : wwwroot_(OpenRoot(wwwroot)), files_(OpenRoot(files)) {}
+
+FileHandle StaticFiles::Open(const Root& root, const std::string& rel, const fs::path& full,
+                             int& status) const {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  status = 404;
+  if (!g_openat2_missing.load(std::memory_order_relaxed)) {
+    FileHandle file(OpenBeneath(root.dir.get(), rel.c_str(), kFlags));
+    if (file.get() >= 0) {
+      status = 200;
+      return file;
+    }
+    if (errno == ENOSYS) {
+      g_openat2_missing = true;
+    } else if (errno == EACCES) {
+      status = 403;
+      return {};
+    } else if (errno != EXDEV) {
+      return {};  // absent, a dangling link, a loop
+    }
+  }
+  // A link the kernel would not follow beneath the folder (an absolute one,
+  // or one leading out), or no openat2: open, then check where it landed.
+  FileHandle file(::open(full.c_str(), kFlags));
+  if (file.get() < 0) {
+    if (errno == EACCES) status = 403;
+    return {};
+  }
+  fs::path real = OpenedPath(file.get(), full);
+  if (real.empty()) return {};
+  if (!IsWithin(real, root.path)) {
+    status = 403;
+    return {};
+  }
+  status = 200;
+  return file;
+}
 
 StaticFile StaticFiles::Resolve(std::string_view raw_path) const {
   StaticFile result;
@@ -94,44 +145,40 @@ StaticFile StaticFiles::Resolve(std::string_view raw_path) const {
   const std::string& path = *decoded;
   if (path.empty() || path.front() != '/' || path.find('\\') != std::string::npos) return result;
 
-  const fs::path* root = &wwwroot_;
-  std::string_view rel(path);
-  rel.remove_prefix(1);
-  if (rel.rfind("files/", 0) == 0) {
+  const Root* root = &wwwroot_;
+  std::string_view rest(path);
+  rest.remove_prefix(1);
+  if (rest.rfind("files/", 0) == 0) {
     root = &files_;
-    rel.remove_prefix(6);
+    rest.remove_prefix(6);
   }
-  if (root->empty()) return result;
+  if (root->path.empty()) return result;
 
-  fs::path candidate = *root;
-  bool any = false;
-  while (!rel.empty()) {
-    std::size_t slash = rel.find('/');
-    std::string_view seg = rel.substr(0, slash);
-    rel = slash == std::string_view::npos ? std::string_view{} : rel.substr(slash + 1);
+  std::string rel;
+  rel.reserve(rest.size());
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view seg = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
     if (seg.empty()) continue;
     if (seg.front() == '.') return result;  // "..", "." and hidden names
-    candidate /= seg;
-    any = true;
+    if (!rel.empty()) rel.push_back('/');
+    rel.append(seg);
   }
-  if (!any) return result;
+  if (rel.empty()) return result;
 
-  FileHandle file(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) {
-    if (errno == EACCES) result.status = 403;
-    return result;  // absent, or a dangling link
+  fs::path full = root->path / rel;
+  int status = 404;
+  FileHandle file = Open(*root, rel, full, status);
+  if (status != 200) {
+    result.status = status;
+    return result;
   }
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return result;
-  fs::path real = OpenedPath(file.get(), candidate);
-  if (real.empty()) return result;
-  if (!IsWithin(real, *root)) {
-    result.status = 403;
-    return result;
-  }
 
   result.status = 200;
-  result.path = std::move(real);
+  result.path = std::move(full);
   result.file = std::move(file);
   result.size = static_cast<std::uintmax_t>(st.st_size);
   result.modified = std::chrono::system_clock::time_point(

@@ -2,8 +2,10 @@
 // the files folder at "/files/". The mapping never leaves its folder: ".."
 // and "." segments (also when written %2e), encoded slashes and backslashes,
 // hidden names (leading dot) and symbolic links that point out of the folder
-// are refused. The check is made on the opened file itself (its path as the
-// kernel sees it), so a link swapped in between cannot lead out either.
+// are refused. The kernel resolves the path beneath the folder's own handle
+// (openat2 with RESOLVE_BENEATH), so a link swapped in between cannot lead
+// out either; where that refuses a path that may still be inside (absolute
+// links) or the kernel lacks openat2, the opened file's real path is checked.
 // Immutable after construction; any thread may call Resolve.
 #pragma once
 
@@ -38,7 +40,7 @@ class FileHandle {
 
 struct StaticFile {
   int status = 404;                 // 200 found; 400 bad escape; 403 outside its folder; 404 absent
-  std::filesystem::path path;       // resolved file (symbolic links followed), when status is 200
+  std::filesystem::path path;       // the file as requested (for its type), when status is 200
   FileHandle file;                  // the file, open for reading, when status is 200
   std::uintmax_t size = 0;
   std::chrono::system_clock::time_point modified;
@@ -53,17 +55,26 @@ class StaticFiles {
   // `raw_path` is the request target's path as sent (still percent-encoded, no query).
   StaticFile Resolve(std::string_view raw_path) const;
 
-  const std::filesystem::path& wwwroot() const { return wwwroot_; }
-  const std::filesystem::path& files() const { return files_; }
+  const std::filesystem::path& wwwroot() const { return wwwroot_.path; }
+  const std::filesystem::path& files() const { return files_.path; }
 
  private:
-  std::filesystem::path wwwroot_;  // canonical, or empty when missing
-  std::filesystem::path files_;    // canonical, or empty when missing
+  struct Root {
+    std::filesystem::path path;  // canonical, or empty when missing
+    FileHandle dir;              // the folder, opened once
+  };
+  static Root OpenRoot(const std::filesystem::path& p);
+  FileHandle Open(const Root& root, const std::string& rel, const std::filesystem::path& full,
+                  int& status) const;
+
+  Root wwwroot_;
+  Root files_;
 };
 
 // The ETag of a file version: size and modification time.
-// Reads the whole of a small open file; false on a read error.
-bool ReadWhole(int fd, std::uintmax_t size, std::string& out);
+// Reads `size` bytes of an open file from its start into `out`; false when
+// the file is shorter or a read fails.
+bool ReadWhole(int fd, std::size_t size, char* out);
 
 std::string MakeETag(std::uintmax_t size, std::chrono::system_clock::time_point modified);
 

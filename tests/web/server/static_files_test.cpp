@@ -21,6 +21,8 @@ class StaticFilesTest : public ServerTest {
     std::filesystem::create_directory_symlink(outside_, wwwroot_ / "linkdir");
     std::filesystem::create_symlink(outside_ / "secret.txt", files_ / "linkfile.txt");
     std::filesystem::create_symlink(wwwroot_ / "js" / "app.js", wwwroot_ / "inside.js");
+    std::filesystem::create_directory_symlink("../outside", wwwroot_ / "reldir");
+    std::filesystem::create_symlink("js/app.js", wwwroot_ / "relinside.js");
     StartServer();
   }
 };
@@ -70,8 +72,11 @@ TEST_F(StaticFilesTest, ServesBothFoldersWithCachingHeaders) {
   ASSERT_EQ(pdf.status, 200);
   EXPECT_EQ(pdf.Header("content-type"), "application/pdf");
 
+  // Links that stay inside the folder are followed, absolute or relative.
   auto inside_link = Request(port(), "GET", "/inside.js");
   EXPECT_EQ(inside_link.status, 200);
+  EXPECT_EQ(inside_link.body, "console.log('oi');\n");
+  EXPECT_EQ(Request(port(), "GET", "/relinside.js").status, 200);
 
   auto head = Request(port(), "HEAD", "/js/app.js");
   EXPECT_EQ(head.status, 200);
@@ -81,6 +86,26 @@ TEST_F(StaticFilesTest, ServesBothFoldersWithCachingHeaders) {
   EXPECT_EQ(Request(port(), "GET", "/js/none.js").status, 404);
   EXPECT_EQ(Request(port(), "GET", "/js/").status, 404);
   EXPECT_EQ(Request(port(), "POST", "/js/app.js").status, 405);
+}
+
+TEST_F(StaticFilesTest, LargeFilesStreamWhole) {
+  // Small files are sent from memory, large ones stream from disk: both whole.
+  for (std::size_t size : {std::size_t{0}, std::size_t{70000}, std::size_t{524288}, std::size_t{524289},
+                           std::size_t{3 * 1024 * 1024 + 7}}) {
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    const std::string name = "big" + std::to_string(size) + ".pdf";
+    WriteFile(wwwroot_ / "pdf" / name, content);
+    Connection c(port());
+    c.Send("GET /pdf/" + name + " HTTP/1.1\r\nHost: x\r\n\r\nHEAD /pdf/" + name + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto r = c.Read();
+    ASSERT_EQ(r.status, 200) << size;
+    EXPECT_EQ(r.body.size(), size);
+    EXPECT_TRUE(r.body == content) << size;
+    auto head = c.Read(true);  // same connection afterwards
+    EXPECT_EQ(head.status, 200) << size;
+    EXPECT_EQ(head.Header("content-length"), std::to_string(size));
+  }
 }
 
 TEST_F(StaticFilesTest, ConditionalRequestsGet304) {
@@ -115,6 +140,7 @@ TEST_F(StaticFilesTest, PathsCannotLeaveTheirFolders) {
       "//etc/passwd",
       "/%2fetc%2fpasswd",
       "/linkdir/secret.txt",
+      "/reldir/secret.txt",
       "/files/linkfile.txt",
       "/files/%2e%2e/wwwroot/js/app.js",
       "/%00/etc/passwd",
@@ -130,6 +156,7 @@ TEST_F(StaticFilesTest, PathsCannotLeaveTheirFolders) {
   // Symbolic links that point out are refused as forbidden.
   EXPECT_EQ(Request(port(), "GET", "/linkdir/secret.txt").status, 403);
   EXPECT_EQ(Request(port(), "GET", "/files/linkfile.txt").status, 403);
+  EXPECT_EQ(Request(port(), "GET", "/reldir/secret.txt").status, 403);
   // And the server still serves.
   EXPECT_EQ(Request(port(), "GET", "/js/app.js").status, 200);
 }

@@ -1,0 +1,354 @@
+// What the agenda page tests share: a session on a fresh test database with
+// the agenda page as its main page, driven through the page framework's own
+// request handling (GET "/", POST "/$/async", POST "/$/submit"), and a small
+// JSON reader for the asynchronous replies and the load-time scripts.
+//
+// One harness per test, used on the test's thread only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/user_session.h"
+#include "pages/agenda/uprincipal.h"
+#include "test_database.h"
+#include "web/page/application.h"
+#include "web/page/iw.h"
+
+namespace agenda_test {
+
+// ------------------------------------------------------------------- JSON
+
+struct Json {
+  enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
+  bool boolean = false;
+  double number = 0;
+  std::string text;
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> members;
+
+  const Json* Find(const std::string& name) const {
+    for (const auto& [key, value] : members)
+      if (key == name) return &value;
+    return nullptr;
+  }
+  // The strings of an array member ("scripts", "init"); empty when absent.
+  std::vector<std::string> Strings(const std::string& name) const {
+    std::vector<std::string> out;
+    if (const Json* array = Find(name))
+      for (const Json& item : array->items) out.push_back(item.text);
+    return out;
+  }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& text, std::size_t pos = 0) : s_(text), pos_(pos) {}
+  Json Read() {
+    Blank();
+    if (pos_ >= s_.size()) throw std::runtime_error("JSON ended early");
+    const char c = s_[pos_];
+    Json v;
+    if (c == '{') {
+      v.kind = Json::kObject;
+      ++pos_;
+      Blank();
+      if (Peek() == '}') { ++pos_; return v; }
+      for (;;) {
+        Blank();
+        std::string key = String();
+        Blank();
+        Expect(':');
+        v.members.emplace_back(key, Read());
+        Blank();
+        if (Peek() == ',') { ++pos_; continue; }
+        Expect('}');
+        return v;
+      }
+    }
+    if (c == '[') {
+      v.kind = Json::kArray;
+      ++pos_;
+      Blank();
+      if (Peek() == ']') { ++pos_; return v; }
+      for (;;) {
+        v.items.push_back(Read());
+        Blank();
+        if (Peek() == ',') { ++pos_; continue; }
+        Expect(']');
+        return v;
+      }
+    }
+    if (c == '"') {
+      v.kind = Json::kString;
+      v.text = String();
+      return v;
+    }
+    if (s_.compare(pos_, 4, "true") == 0) { pos_ += 4; v.kind = Json::kBool; v.boolean = true; return v; }
+    if (s_.compare(pos_, 5, "false") == 0) { pos_ += 5; v.kind = Json::kBool; return v; }
+    if (s_.compare(pos_, 4, "null") == 0) { pos_ += 4; return v; }
+    std::size_t used = 0;
+    v.kind = Json::kNumber;
+    v.number = std::stod(s_.substr(pos_, 32), &used);
+    pos_ += used;
+    return v;
+  }
+
+ private:
+  char Peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
+  void Blank() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
+  }
+  void Expect(char c) {
+    if (Peek() != c) throw std::runtime_error(std::string("JSON: expected ") + c + " at " + std::to_string(pos_));
+    ++pos_;
+  }
+  static void Utf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  unsigned Hex4() {
+    unsigned v = static_cast<unsigned>(std::stoul(s_.substr(pos_, 4), nullptr, 16));
+    pos_ += 4;
+    return v;
+  }
+  std::string String() {
+    Expect('"');
+    std::string out;
+    while (pos_ < s_.size() && s_[pos_] != '"') {
+      char c = s_[pos_++];
+      if (c != '\\') { out.push_back(c); continue; }
+      char e = s_[pos_++];
+      switch (e) {
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'u': {
+          unsigned cp = Hex4();
+          if (cp >= 0xD800 && cp < 0xDC00 && s_.compare(pos_, 2, "\\u") == 0) {
+            pos_ += 2;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (Hex4() - 0xDC00);
+          }
+          Utf8(out, cp);
+          break;
+        }
+        default: out.push_back(e);
+      }
+    }
+    Expect('"');
+    return out;
+  }
+
+  const std::string& s_;
+  std::size_t pos_;
+};
+
+inline Json ParseJson(const std::string& text) { return JsonReader(text).Read(); }
+
+// The argument of IW.start({...}) in a rendered page.
+inline Json PageStart(const std::string& html) {
+  const std::size_t at = html.find("IW.start(");
+  if (at == std::string::npos) throw std::runtime_error("page without IW.start");
+  return JsonReader(html, at + 9).Read();
+}
+
+inline std::string UrlEncode(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------- application
+
+// The source tree, found from this file's place (tests/pages/...).
+inline std::filesystem::path SourceRoot() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// An application folder of its own: the page's template and the record-sheet
+// template copied from the source tree, and an empty wwwroot/pdf.
+class AppFolder {
+ public:
+  AppFolder() {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/agenda-app-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    fs::create_directories(path_ / "Templates");
+    fs::create_directories(path_ / "files" / "relatorios");
+    fs::create_directories(path_ / "wwwroot" / "pdf");
+    fs::copy_file(SourceRoot() / "Templates" / "fprincipal.html", path_ / "Templates" / "fprincipal.html");
+    const fs::path rtm = SourceRoot() / "files" / "relatorios" / "prontuario.rtm";
+    if (fs::exists(rtm)) fs::copy_file(rtm, path_ / "files" / "relatorios" / "prontuario.rtm");
+  }
+  ~AppFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  AppFolder(const AppFolder&) = delete;
+  AppFolder& operator=(const AppFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The reply of an asynchronous event.
+struct AsyncReply {
+  int status = 0;
+  Json json;
+  std::vector<std::string> scripts;
+  std::string alert;  // the error alert, "" when none
+  // The new rendering (or value) of a control in the reply's updates.
+  std::string Html(const std::string& id) const { return Update(id, "html"); }
+  std::string Value(const std::string& id) const { return Update(id, "value"); }
+  bool Updated(const std::string& id) const {
+    if (const Json* updates = json.Find("updates"))
+      for (const Json& u : updates->items)
+        if (const Json* i = u.Find("id"); i && i->text == id) return true;
+    return false;
+  }
+
+ private:
+  std::string Update(const std::string& id, const std::string& what) const {
+    if (const Json* updates = json.Find("updates"))
+      for (const Json& u : updates->items)
+        if (const Json* i = u.Find("id"); i && i->text == id)
+          if (const Json* v = u.Find(what)) return v->text;
+    return {};
+  }
+};
+
+// A session on its own database and application folder, on the agenda page.
+class AgendaSession {
+ public:
+  // `prepare` runs on the database before the session connects.
+  explicit AgendaSession(testdb::Fixture fixture = testdb::Fixture::kSmall,
+                         const std::vector<std::string>& prepare = {})
+      : database_(fixture) {
+    for (const std::string& sql : prepare) database_.Exec(sql);
+    web::SetApplicationPath(folder_.Path().string() + "/");
+    app_ = std::make_unique<web::TIWApplication>();
+    app_->SetData(std::make_unique<TIWUserSession>(database_.Path(), database_.User(), database_.Password()));
+    web::CurrentApplicationScope scope(app_.get());
+    page_ = new Tfprincipal(app_.get());
+    page_->Show();
+  }
+  ~AgendaSession() { app_.reset(); }
+
+  testdb::TestDatabase& Database() { return database_; }
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
+  Tfprincipal& Page() { return *page_; }
+  web::TIWApplication& App() { return *app_; }
+  TIWUserSession& Session() { return *app_->DataAs<TIWUserSession>(); }
+
+  // GET "/": the page's HTML.
+  std::string Get() {
+    web::Request r;
+    r.method = "GET";
+    r.path = "/";
+    web::Response response = app_->Handle(r);
+    EXPECT_EQ(response.status, 200) << response.body;
+    return response.body;
+  }
+  // The load-time scripts of the next full rendering.
+  std::vector<std::string> InitScripts() { return PageStart(Get()).Strings("init"); }
+
+  // An asynchronous click of `control` carrying `values` (element ids).
+  AsyncReply Click(const std::string& control, const std::map<std::string, std::string>& values = {}) {
+    web::Request r;
+    r.method = "POST";
+    r.path = "/$/async";
+    r.headers["content-type"] = "application/x-www-form-urlencoded";
+    r.body = "IW_PAGE=" + std::to_string(page_->SerialNumber()) + "&IW_EVENT=" + control + ".DoOnAsyncClick";
+    for (const auto& [id, value] : values) r.body += "&" + UrlEncode(id) + "=" + UrlEncode(value);
+    web::Response response = app_->Handle(r);
+    AsyncReply reply;
+    reply.status = response.status;
+    reply.json = ParseJson(response.body);
+    reply.scripts = reply.json.Strings("scripts");
+    if (const Json* alert = reply.json.Find("alert")) reply.alert = alert->text;
+    return reply;
+  }
+
+  // An ordinary submit clicking `control` with `values`; returns the status
+  // (303 on success: the page is then fetched with Get()).
+  int Submit(const std::string& control, const std::map<std::string, std::string>& values = {}) {
+    web::Request r;
+    r.method = "POST";
+    r.path = "/$/submit";
+    r.headers["content-type"] = "application/x-www-form-urlencoded";
+    r.body = "IW_PAGE=" + std::to_string(page_->SerialNumber()) + "&IW_ACTION=" + control;
+    for (const auto& [id, value] : values) r.body += "&" + UrlEncode(id) + "=" + UrlEncode(value);
+    return app_->Handle(r).status;
+  }
+
+ private:
+  testdb::TestDatabase database_;
+  AppFolder folder_;
+  std::unique_ptr<web::TIWApplication> app_;
+  Tfprincipal* page_ = nullptr;
+};
+
+// The lines of a calendar script (each ends with "\r\n").
+inline std::vector<std::string> ScriptLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(pos));
+      break;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+// Splits the load-time script text into the calendar scripts it carries.
+inline std::vector<std::string> CalendarScripts(const std::string& init) {
+  std::vector<std::string> out;
+  const std::string start = "$(document).ready(function() {";
+  const std::string end = "    });\r\n";
+  std::size_t pos = 0;
+  while ((pos = init.find(start, pos)) != std::string::npos) {
+    std::size_t stop = init.find(end, pos);
+    if (stop == std::string::npos) break;
+    out.push_back(init.substr(pos, stop + end.size() - pos));
+    pos = stop + end.size();
+  }
+  return out;
+}
+
+}  // namespace agenda_test

@@ -1,0 +1,365 @@
+// The patient search page and the patient registration page on a real test
+// database, driven like a browser through the page framework.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pages/registry/SweetAlerts.h"
+#include "pages/registry/ucadpaciente.h"
+#include "pages/registry/upesqpacientes.h"
+#include "registry_test_support.h"
+
+namespace {
+
+using registry_test::Count;
+using registry_test::InputValue;
+using registry_test::Joined;
+using registry_test::RegistrySession;
+using registry_test::Rows;
+using registry_test::SelectedOption;
+
+const std::string kRowStart = "<tr class=\"gradeX\"><td class=\"text-right\" >";
+
+// The codes of the listed patients, in the order listed.
+std::vector<std::string> Codes(const std::string& html) {
+  std::vector<std::string> codes;
+  for (const std::string& row : Rows(html)) {
+    const std::size_t start = kRowStart.size();
+    codes.push_back(row.substr(start, row.find(' ', start) - start));
+  }
+  return codes;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// On the patient search page: the agenda page's patients button.
+std::string OpenSearch(RegistrySession& s) {
+  std::string html = s.Submit("BTNPACIENTES");
+  EXPECT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  return html;
+}
+
+std::string Search(RegistrySession& s, const std::string& text, std::vector<std::string>* init = nullptr) {
+  return s.Submit("BTNPESQ", {{"EDPESQUISA", text}}, init);
+}
+
+TEST(PatientSearch, FirstDisplayIsEmptyWithThePlaceholder) {
+  RegistrySession s;
+  const std::string html = OpenSearch(s);
+  EXPECT_TRUE(Rows(html).empty());
+  const std::string placeholder = "placeholder=\"Digite o Nome e pressione Enter\"";
+  EXPECT_EQ(placeholder.size(), 45u);
+  EXPECT_NE(html.find("<input type=\"text\" " + placeholder + " id=\"EDPESQUISA\""), std::string::npos);
+  // Enter in the search input clicks the search button.
+  EXPECT_NE(html.find("onkeyup=\"if (event.keyCode == 13)\n{\n   BTNPESQ.click();\n} \nreturn true;\""),
+            std::string::npos);
+  EXPECT_EQ(InputValue(html, "EDCOD"), "cod");
+}
+
+TEST(PatientSearch, TwoCharactersAlertAndKeepTheList) {
+  RegistrySession s;
+  OpenSearch(s);
+  EXPECT_EQ(Sorted(Codes(Search(s, "mar"))), (std::vector<std::string>{"1", "6"}));
+  std::vector<std::string> init;
+  const std::string html = Search(s, "ma", &init);
+  EXPECT_NE(Joined(init).find(SweetAlerts::swalError("", "Digite no minímo 3 caracteres")), std::string::npos);
+  EXPECT_EQ(Sorted(Codes(html)), (std::vector<std::string>{"1", "6"}));
+  // Three characters search again.
+  EXPECT_EQ(Codes(Search(s, "ana")), (std::vector<std::string>{"3"}));
+}
+
+TEST(PatientSearch, PatternCases) {
+  RegistrySession s;
+  OpenSearch(s);
+  struct Case {
+    const char* typed;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {"   ", {"5"}},                 // three blanks in a row; two are not enough
+      {"maria", {"1", "6"}},          // lower case finds upper and mixed case
+      {"joão", {}},                   // a lower-case ã is not made upper case
+      {"JOÃO", {"2"}},
+      {"d'av", {"1"}},                // an apostrophe is an ordinary character
+      {"mar%vila", {"1"}},            // % jumps any run of characters
+      {"an_ s", {"3"}},               // _ is any one character
+      {"<script>", {"4"}},
+      {"xyz", {}},
+      {std::string(60, 'A').c_str(), {}},  // longer than any name: nothing, no failure
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> init;
+    const std::string html = Search(s, c.typed, &init);
+    EXPECT_EQ(Sorted(Codes(html)), Sorted(c.codes)) << "'" << c.typed << "'";
+    EXPECT_EQ(Joined(init).find("swal("), std::string::npos) << c.typed;
+  }
+}
+
+TEST(PatientSearch, RowsCarryCityPlanAndEscapedNames) {
+  RegistrySession s;
+  OpenSearch(s);
+  const std::string html = Search(s, "%%%");  // every patient
+  const auto rows = Rows(html);
+  ASSERT_EQ(rows.size(), 7u);
+  const std::string button = "<td class=\"text-center\"><button type=\"button\" class=\"btn btn-info btn-sm\" "
+                             "onclick=\"return setaPaciente(";
+  const std::string end = ", 'alterar')\"><i class=\"fa fa-edit\"></i></button></td></tr>\r\n";
+  const std::string body = registry_test::TableBody(html);
+  EXPECT_NE(body.find(kRowStart + "1 </td><td  >MARIA D&#39;AVILA </td><td >(11) 3333-4444 </td>"
+                      "<td >SÃO PAULO </td><td >UNIMED </td>" + button + "1" + end),
+            std::string::npos);
+  EXPECT_NE(body.find(kRowStart + "2 </td><td  >JOÃO DA SILVA </td><td > </td>"
+                      "<td >Cidade não informada </td><td >Não informado </td>" + button + "2" + end),
+            std::string::npos);
+  // A city code without its row: an empty cell.
+  EXPECT_NE(body.find(kRowStart + "4 </td><td  >&lt;script&gt;alert(1)&lt;/script&gt; </td>"
+                      "<td >(11) 1111-2222 </td><td > </td><td >UNIMED </td>" + button + "4" + end),
+            std::string::npos);
+  EXPECT_NE(body.find("<td >NITERÓI </td><td >Não informado </td>" + button + "6" + end), std::string::npos);
+  EXPECT_NE(body.find("<td >SÃO PAULO </td><td >PARTICULAR </td>" + button + "5" + end), std::string::npos);
+  EXPECT_EQ(body.find("<script>"), std::string::npos);
+}
+
+TEST(PatientSearch, NotANumberInEdcodOpensNothing) {
+  RegistrySession s;
+  OpenSearch(s);
+  for (const char* code : {"cod", "12abc", "", "1; DROP TABLE PACIENTES"}) {
+    std::vector<std::string> init;
+    s.Submit("BTNALT", {{"EDCOD", code}}, &init);
+    EXPECT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr) << code;
+    EXPECT_NE(Joined(init).find("Escolha um paciente da lista"), std::string::npos) << code;
+  }
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), 7);
+}
+
+TEST(PatientSearch, OpenAnExistingPatientOrACodeWithoutPatient) {
+  RegistrySession s;
+  OpenSearch(s);
+  std::string html = s.Submit("BTNALT", {{"EDCOD", "3"}});
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  EXPECT_EQ(s.Session().QPaciente.State(), db::dsEdit);
+  EXPECT_EQ(InputValue(html, "EDNOME"), "ANA SOUZA");
+  EXPECT_EQ(InputValue(html, "EDDATANASC"), "01/01/2001");
+  EXPECT_EQ(SelectedOption(html, "EDCIDADE"), "2");
+  EXPECT_EQ(SelectedOption(html, "EDCONVENIO"), "2");
+  EXPECT_EQ(SelectedOption(html, "EDSEXO"), "F");
+  EXPECT_NE(html.find("<option value=\"\">Informe a Cidade</option>"), std::string::npos);
+  EXPECT_NE(html.find("<option value=\"\">Informe o Convenio</option>"), std::string::npos);
+  EXPECT_NE(html.find("<option value=\"\">Escolha</option>"), std::string::npos);
+  EXPECT_EQ(InputValue(html, "EDCOD"), "cod");
+  EXPECT_NE(html.find("onkeypress=\"mascaraData(this)\""), std::string::npos);
+
+  s.Submit("BTNVOLTAR");
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  s.Submit("BTNALT", {{"EDCOD", "999"}});
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  EXPECT_EQ(s.Session().QPaciente.State(), db::dsInsert);
+}
+
+TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheUnchangedList) {
+  RegistrySession s;
+  OpenSearch(s);
+  const auto before = Codes(Search(s, "jose"));
+  std::string html = s.Submit("BTNCADPAC");
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  EXPECT_EQ(s.Session().QPaciente.State(), db::dsInsert);
+  EXPECT_EQ(s.Session().QPacienteCODPACIENTE.AsInteger(), 8);  // GEN_PACIENTES was at 7
+  EXPECT_EQ(InputValue(html, "EDNOME"), "");
+
+  html = s.Submit("BTNSALVAR", {{"EDNOME", "JOSE NOVO"},
+                                {"EDDATANASC", "02/03/1990"},
+                                {"EDCIDADE", "2"},
+                                {"EDCONVENIO", "3"},
+                                {"EDSEXO", "M"},
+                                {"EDFONE", "(11) 4444-5555"}});
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(Codes(html), before);  // the list is not searched again
+  auto& db = s.Database();
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM PACIENTES"), 8);
+  EXPECT_EQ(db.Scalar("SELECT CODPACIENTE FROM PACIENTES WHERE NOME='JOSE NOVO'"), 8);
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM PACIENTES WHERE CODPACIENTE=8 AND DATACAD=CURRENT_DATE "
+                      "AND DATANASC='1990-03-02' AND CODCIDADE=2 AND CODCONVENIO=3 AND SEXO='M'"),
+            1);
+  // The next search shows it.
+  const auto after = Codes(Search(s, "jose"));
+  EXPECT_NE(std::find(after.begin(), after.end(), "8"), after.end());
+}
+
+TEST(PatientRegistration, SavedChangesShowAfterTheNextSearchOnly) {
+  RegistrySession s;
+  OpenSearch(s);
+  Search(s, "d'av");
+  s.Submit("BTNALT", {{"EDCOD", "1"}});
+  std::string html = s.Submit("BTNSALVAR", {{"EDNOME", "MARIA RENOMEADA"}});
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_NE(html.find("MARIA D&#39;AVILA"), std::string::npos);
+  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=1"), "MARIA RENOMEADA");
+  EXPECT_NE(Search(s, "renomeada").find("MARIA RENOMEADA"), std::string::npos);
+}
+
+TEST(PatientRegistration, CancelLeavesNoRow) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNCADPAC");
+  s.Submit("BTNCANCELAR", {{"EDNOME", "NAO FICA"}});
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), 7);
+  EXPECT_EQ(s.Session().QPaciente.State(), db::dsBrowse);
+}
+
+TEST(PatientRegistration, BackKeepsTheTypedValuesUntilTheNextOpen) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "3"}});
+  s.Submit("BTNVOLTAR", {{"EDNOME", "ANA ALTERADA"}});
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Session().QPaciente.State(), db::dsEdit);
+  EXPECT_EQ(s.Session().QPacienteNOME.AsString(), "ANA ALTERADA");
+  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=3"), "ANA SOUZA");
+  // A second visit (a new page) shows the patient again as stored.
+  const std::string html = s.Submit("BTNALT", {{"EDCOD", "3"}});
+  EXPECT_EQ(InputValue(html, "EDNOME"), "ANA SOUZA");
+}
+
+TEST(PatientRegistration, LeavingTheBirthDateUpdatesTheAge) {
+  rtl::ScopedClock clock(rtl::EncodeDate(2030, 1, 15) + rtl::EncodeTime(10, 0, 0));
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "2"}});  // no birth date: no age
+  auto reply = s.Async("EDDATANASC", "DoOnAsyncExit", {{"EDDATANASC", "01/01/2000"}});
+  EXPECT_EQ(reply.status, 200);
+  ASSERT_EQ(reply.scripts.size(), 1u);
+  EXPECT_EQ(reply.scripts[0], "   AddChangedControl('LBIDADE');");
+  EXPECT_EQ(reply.scripts[0].size(), 32u);
+  EXPECT_EQ(registry_test::Inner(reply, "LBIDADE"), "30");
+}
+
+TEST(PatientRegistration, ABirthDateThatIsNotADateIsRefusedAndKept) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "3"}});
+  auto reply = s.Async("EDDATANASC", "DoOnAsyncExit", {{"EDDATANASC", "31/02/2020"}});
+  ASSERT_EQ(reply.scripts.size(), 2u);
+  EXPECT_EQ(reply.scripts[0], "   AddChangedControl('LBIDADE');");
+  EXPECT_NE(reply.scripts[1].find("Data de nascimento: '31/02/2020'"), std::string::npos);
+  EXPECT_NE(reply.scripts[1].find("\"error\");"), std::string::npos);
+
+  std::vector<std::string> init;
+  const std::string html = s.Submit("BTNSALVAR", {{"EDNOME", "ANA TROCADA"}, {"EDDATANASC", "31/02/2020"},
+                                                  {"EDBAIRRO", "CENTRO"}}, &init);
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);  // the page stays
+  EXPECT_NE(Joined(init).find("Data de nascimento"), std::string::npos);
+  EXPECT_EQ(InputValue(html, "EDDATANASC"), "31/02/2020");
+  EXPECT_EQ(InputValue(html, "EDNOME"), "ANA TROCADA");
+  EXPECT_EQ(InputValue(html, "EDBAIRRO"), "CENTRO");
+  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=3"), "ANA SOUZA");
+
+  // Corrected, it saves.
+  s.Submit("BTNSALVAR", {{"EDNOME", "ANA TROCADA"}, {"EDDATANASC", "28/02/2020"}, {"EDBAIRRO", "CENTRO"}});
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES WHERE CODPACIENTE=3 AND NOME='ANA TROCADA' "
+                                "AND DATANASC='2020-02-28' AND BAIRRO='CENTRO'"),
+            1);
+}
+
+TEST(PatientRegistration, ATextLongerThanItsColumnIsRefusedNamingTheField) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNCADPAC");
+  std::vector<std::string> init;
+  const std::string nome(51, 'N');
+  const std::string html =
+      s.Submit("BTNSALVAR", {{"EDNOME", nome}, {"EDCEP", "123456789"}, {"EDFONE", "(11) 1234"}}, &init);
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  EXPECT_NE(Joined(init).find("Nome:"), std::string::npos) << Joined(init);
+  EXPECT_EQ(InputValue(html, "EDNOME"), nome);
+  EXPECT_EQ(InputValue(html, "EDCEP"), "123456789");
+  EXPECT_EQ(InputValue(html, "EDFONE"), "(11) 1234");
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), 7);
+}
+
+TEST(PatientRegistration, ANewPlanGoesToTheEndOfTheListAndBecomesThePatients) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "2"}});
+  auto prompt = s.Async("BTNCADCONVENIO", "DoOnAsyncClick");
+  ASSERT_EQ(prompt.scripts.size(), 1u);
+  EXPECT_EQ(prompt.scripts[0], SweetAlerts::swalPrompt("Cadastrar Convenio", "Digite a Descrição", "EDTEMPDESC",
+                                                       "", "Salvar", "Cancelar", "BTNSALVACONV"));
+  auto reply = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", "BRADESCO SAÚDE"}});
+  ASSERT_EQ(reply.alert, "");
+  ASSERT_EQ(reply.scripts.size(), 1u);
+  EXPECT_EQ(reply.scripts[0], "   AddChangedControl('EDCONVENIO');");
+  EXPECT_EQ(reply.scripts[0].size(), 35u);
+  const std::string list = reply.Html("EDCONVENIO");
+  EXPECT_NE(list.find("<option value=\"3\">PARTICULAR</option><option value=\"4\" selected>BRADESCO SAÚDE"
+                      "</option></select>"),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(s.Session().QPacienteCODCONVENIO.AsInteger(), 4);
+  EXPECT_EQ(s.Database().Text("SELECT DESCRICAO FROM CONVENIOS WHERE CODCONVENIO=4"), "BRADESCO SAÚDE");
+
+  // The plan stays even when the patient is cancelled.
+  s.Submit("BTNCANCELAR");
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM CONVENIOS"), 4);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES WHERE CODCONVENIO=4"), 0);
+}
+
+TEST(PatientRegistration, APlanNameTooLongOrEmptyIsRefusedAndNothingIsStored) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "2"}});
+  auto longName = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", std::string(31, 'P')}});
+  EXPECT_NE(longName.alert.find("30 caracteres"), std::string::npos) << longName.alert;
+  EXPECT_NE(longName.alert.find("convênio"), std::string::npos);
+  auto blank = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", "   "}});
+  EXPECT_NE(blank.alert, "");
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM CONVENIOS"), 3);
+  EXPECT_EQ(s.Session().QConvenios.RecordCount(), 3);
+  EXPECT_TRUE(s.Session().QPacienteCODCONVENIO.IsNull());
+  // Exactly 30 characters fit.
+  auto fits = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", std::string(30, 'P')}});
+  EXPECT_EQ(fits.alert, "");
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM CONVENIOS"), 4);
+}
+
+TEST(PatientRegistration, ANewCityGetsTheClinicsStateAndBecomesThePatients) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "2"}});
+  auto prompt = s.Async("BTNCADCIDADE", "DoOnAsyncClick");
+  ASSERT_EQ(prompt.scripts.size(), 1u);
+  EXPECT_EQ(prompt.scripts[0], SweetAlerts::swalPrompt("Cadastrar Cidade", "Digite a Descrição", "EDTEMPDESC", "",
+                                                       "Salvar", "Cancelar", "BTNSALVACID"));
+  auto reply = s.Async("BTNSALVACID", "DoOnAsyncClick", {{"EDTEMPDESC", "CAMPINAS"}});
+  ASSERT_EQ(reply.alert, "");
+  ASSERT_EQ(reply.scripts.size(), 1u);
+  EXPECT_EQ(reply.scripts[0], "   AddChangedControl('EDCIDADE');");
+  EXPECT_NE(reply.Html("EDCIDADE").find("<option value=\"3\" selected>CAMPINAS</option>"), std::string::npos);
+  auto& db = s.Database();
+  // The key from GEN_CIDADES_ID (at 2); the state of the clinic's city (SÃO PAULO, SP).
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM CIDADES WHERE CODCIDADE=3 AND CODUF=1 AND NOME='CAMPINAS'"), 1);
+  EXPECT_EQ(s.Session().QPacienteCODCIDADE.AsInteger(), 3);
+
+  // A city already listed is chosen, not stored twice.
+  reply = s.Async("BTNSALVACID", "DoOnAsyncClick", {{"EDTEMPDESC", "NITERÓI"}});
+  EXPECT_EQ(reply.alert, "");
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM CIDADES"), 3);
+  EXPECT_EQ(s.Session().QPacienteCODCIDADE.AsInteger(), 2);
+
+  // Too long for the column (40): refused, nothing stored.
+  reply = s.Async("BTNSALVACID", "DoOnAsyncClick", {{"EDTEMPDESC", std::string(41, 'C')}});
+  EXPECT_NE(reply.alert.find("40 caracteres"), std::string::npos);
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM CIDADES"), 3);
+
+  // Saved with the patient.
+  s.Submit("BTNSALVAR", {{"EDCIDADE", "3"}});
+  EXPECT_EQ(db.Scalar("SELECT CODCIDADE FROM PACIENTES WHERE CODPACIENTE=2"), 3);
+}
+
+}  // namespace

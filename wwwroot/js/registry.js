@@ -1,0 +1,185 @@
+/*
+ * registry.js: the browser code of the registry pages (patients, patient
+ * registration, doctors, day agenda list, settings).
+ *
+ * - Buttons marked data-clica="ID" click the page control ID: the controls
+ *   themselves stay hidden, the template's buttons are what the user sees.
+ * - setaPaciente(cod, acao): a patient row's edit button; puts the code into
+ *   EDCOD and clicks BTNALT, whose server handler opens the registration page.
+ * - mascaraData(campo): keeps a birth date typed as dd/mm/aaaa.
+ * - setaMedico(cod, acao): a doctor row's button; shows that doctor's data.
+ * - setaProd(cod, acao): a day list row's buttons; the first shows the
+ *   appointment in the dialog #cadagenda, the second explains that the list
+ *   does not cancel appointments.
+ * - Tables marked data-tabela="..." become DataTables in Portuguese; an input
+ *   marked data-filtra="tableId" filters that table in the browser.
+ * Texts taken from table cells are put into the page with .text(), never as HTML.
+ */
+(function (window, document, $) {
+  'use strict';
+
+  function byId(id) { return document.getElementById(id); }
+
+  function changed(id) {
+    if (typeof window.AddChangedControl === 'function') window.AddChangedControl(id);
+  }
+
+  function clickControl(id) {
+    var el = byId(id);
+    if (el) el.click();
+  }
+
+  // The row of the button that called a row function (the click being handled).
+  function rowOfEvent() {
+    var e = window.event;
+    var target = e && (e.currentTarget && e.currentTarget.nodeType === 1 ? e.currentTarget : e.target);
+    return target ? $(target).closest('tr') : $();
+  }
+
+  function cellTexts(row) {
+    return row.children('td').map(function () { return $.trim($(this).text()); }).get();
+  }
+
+  function rowByCode(tableId, cod) {
+    var found = $();
+    $('#' + tableId + ' tbody tr').each(function () {
+      var first = $(this).children('td').first();
+      if ($.trim(first.text()) === String(cod)) { found = $(this); return false; }
+      return true;
+    });
+    return found;
+  }
+
+  // ----------------------------------------------------------- patient list
+
+  window.setaPaciente = function (cod, acao) {
+    var ed = byId('EDCOD');
+    if (!ed) return false;
+    ed.value = String(cod);
+    changed('EDCOD');
+    clickControl('BTNALT');
+    return false;
+  };
+
+  // ------------------------------------------------------ registration page
+
+  // dd/mm/aaaa: only digits are kept, the slashes are put in by themselves.
+  function formatDate(text) {
+    var d = String(text).replace(/\D/g, '').substring(0, 8);
+    if (d.length > 4) return d.substring(0, 2) + '/' + d.substring(2, 4) + '/' + d.substring(4);
+    if (d.length > 2) return d.substring(0, 2) + '/' + d.substring(2);
+    return d;
+  }
+  window.mascaraData = function (campo) {
+    if (!campo) return true;
+    window.setTimeout(function () {
+      var formatted = formatDate(campo.value);
+      if (formatted !== campo.value) {
+        campo.value = formatted;
+        changed(campo.id);
+      }
+    }, 0);
+    return true;
+  };
+
+  // ------------------------------------------------------------ doctor list
+
+  window.setaMedico = function (cod, acao) {
+    var row = rowOfEvent();
+    if (!row.length) row = rowByCode('tabela-medicos', cod);
+    var c = cellTexts(row);
+    $('#medico-codigo').text(c[0] || String(cod));
+    $('#medico-nome').text(c[1] || '');
+    $('#medico-fone').text(c[2] || 'Não informado');
+    $('#medico-valor').text(c[3] ? 'R$ ' + c[3] : 'Não informado');
+    $('#jn_medico').modal('show');
+    return false;
+  };
+
+  // ------------------------------------------------------- day agenda list
+
+  window.setaProd = function (cod, acao) {
+    var e = window.event;
+    var button = e && e.currentTarget && e.currentTarget.nodeType === 1 ? e.currentTarget : null;
+    var row = rowOfEvent();
+    if (!row.length) row = rowByCode('tabela-agenda', cod);
+    var c = cellTexts(row);
+    var livre = !c[1];
+    $('#slot-codigo').text(String(cod));
+    $('#slot-hora').text(c[0] || '');
+    $('#slot-paciente').text(livre ? 'Horário livre' : c[1]);
+    $('#slot-fone').text(c[2] || '');
+    $('#slot-tipo').text(c[3] || '');
+    $('#slot-convenio').text(c[4] || '');
+    var opensDialog = button && button.getAttribute('data-toggle') === 'modal';
+    if (!opensDialog) {
+      var quem = livre ? 'o horário das ' + (c[0] || '') : 'a consulta das ' + (c[0] || '') + ' (' + c[1] + ')';
+      if (typeof window.swal === 'function') {
+        window.swal({
+          title: 'Desmarcar consulta',
+          text: 'Esta lista não desmarca consultas: ' + quem +
+                ' continua na agenda. Para desmarcar, fale com a administração da clínica.',
+          type: 'warning',
+          confirmButtonText: 'Entendi'
+        });
+      }
+    }
+    return false;
+  };
+
+  // ----------------------------------------------------------------- tables
+
+  var ptBR = {
+    emptyTable: 'Nenhum registro',
+    info: 'Mostrando _START_ a _END_ de _TOTAL_',
+    infoEmpty: 'Nenhum registro',
+    infoFiltered: '(filtrado de _MAX_)',
+    lengthMenu: 'Mostrar _MENU_ por página',
+    loadingRecords: 'Carregando...',
+    processing: 'Processando...',
+    search: 'Filtrar:',
+    zeroRecords: 'Nenhum registro encontrado',
+    paginate: { first: 'Primeira', last: 'Última', next: 'Próxima', previous: 'Anterior' }
+  };
+
+  function setUpTables() {
+    if (!$.fn.DataTable) return;
+    $('table[data-tabela]').each(function () {
+      var table = $(this);
+      var paged = table.attr('data-tabela') === 'paginada';
+      table.DataTable({
+        language: ptBR,
+        paging: paged,
+        pageLength: 25,
+        info: paged,
+        order: [],
+        autoWidth: false,
+        dom: paged ? "<'row'<'col-sm-12'tr>><'row'<'col-sm-5'i><'col-sm-7'p>>" : 't',
+        columnDefs: [{ targets: -1, orderable: false, searchable: false }]
+      });
+    });
+    $('input[data-filtra]').each(function () {
+      var input = $(this);
+      var table = $('#' + input.attr('data-filtra'));
+      var apply = function () {
+        if (table.length && $.fn.DataTable && $.fn.DataTable.isDataTable(table)) {
+          table.DataTable().search(input.val()).draw();
+        }
+      };
+      input.on('input keyup', apply);
+      // Enter on such an input clicks BTNPESQ: the template's filter button.
+      $('#BTNPESQ').on('click', function (e) { e.preventDefault(); apply(); });
+    });
+  }
+
+  $(document).on('click', '[data-clica]', function (e) {
+    e.preventDefault();
+    clickControl($(this).attr('data-clica'));
+  });
+
+  $(function () {
+    setUpTables();
+    var first = $('[data-foco]').first();
+    if (first.length) first.trigger('focus');
+  });
+})(window, document, window.jQuery);

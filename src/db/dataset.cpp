@@ -366,77 +366,80 @@ void TIBQuery::BindFields() {
         fields_ = std::move(next);
     }
     impl_->nullBytes = static_cast<unsigned>((fields_.size() + 7) / 8);
+    impl_->plan.clear();
+    for (auto& fp : fields_) {
+        Impl::Plan pl{fp->storage_, 0, 0, 0, 0, false};
+        if (fp->column_ >= 0) {
+            const Column& c = cols[fp->column_];
+            pl.type = c.type;
+            pl.offset = c.offset;
+            pl.nullOffset = c.nullOffset;
+            pl.length = c.length;
+            pl.trim = c.type == SQL_TEXT && (c.charSet & 0xFF) != 1;  // OCTETS keeps its bytes
+        }
+        impl_->plan.push_back(pl);
+    }
     impl_->boundLayout = layout;
 }
 
 uint8_t* TIBQuery::EncodeFetched() {
     Impl& im = *impl_;
     const unsigned char* buf = im.stmt->OutBuffer();
-    const std::vector<Column>& cols = im.stmt->Columns();
-    const std::size_t n = fields_.size();
-    struct Piece {
-        const char* p;
-        uint32_t len;
-        bool null;
-    };
-    thread_local std::vector<Piece> pieces;
-    thread_local std::vector<std::string> blobs;
+    const std::size_t n = im.plan.size();
+    std::vector<Impl::Piece>& pieces = im.pieces;
     pieces.resize(n);
-    blobs.clear();
+    im.blobs.clear();
     std::size_t need = im.nullBytes + 8 * n;
     for (std::size_t k = 0; k < n; ++k) {
-        const TField& f = *fields_[k];
-        Piece& pc = pieces[k];
-        pc.null = true;
+        const Impl::Plan& pl = im.plan[k];
+        Impl::Piece& pc = pieces[k];
+        pc.null = pl.type == 0 || pl.type == SQL_NULL || *reinterpret_cast<const short*>(buf + pl.nullOffset) != 0;
         pc.len = 0;
-        if (f.column_ < 0) continue;
-        const Column& c = cols[f.column_];
-        if (*reinterpret_cast<const short*>(buf + c.nullOffset) != 0 || c.type == SQL_NULL) continue;
-        pc.null = false;
-        if (f.storage_ == stText) {
-            if (c.type == SQL_VARYING) {
+        if (pc.null) continue;
+        if (pl.storage == stText) {
+            if (pl.type == SQL_VARYING) {
                 uint16_t len = 0;
-                std::memcpy(&len, buf + c.offset, 2);
-                pc.p = reinterpret_cast<const char*>(buf + c.offset + 2);
+                std::memcpy(&len, buf + pl.offset, 2);
+                pc.p = reinterpret_cast<const char*>(buf + pl.offset + 2);
                 pc.len = len;
             } else {
-                uint32_t len = c.length;
-                const char* p = reinterpret_cast<const char*>(buf + c.offset);
-                if ((c.charSet & 0xFF) != 1)  // OCTETS keeps its bytes
+                uint32_t len = pl.length;
+                const char* p = reinterpret_cast<const char*>(buf + pl.offset);
+                if (pl.trim)
                     while (len > 0 && p[len - 1] == ' ') --len;
                 pc.p = p;
                 pc.len = len;
             }
             need += pc.len;
-        } else if (f.storage_ == stBlob) {
+        } else if (pl.storage == stBlob) {
             ISC_QUAD id;
-            std::memcpy(&id, buf + c.offset, sizeof id);
-            blobs.push_back(ReadBlob(im.stmt->Attachment(), *Transaction(), id));
-            pc.len = static_cast<uint32_t>(blobs.size() - 1);  // index for now
-            need += blobs.back().size();
+            std::memcpy(&id, buf + pl.offset, sizeof id);
+            im.blobs.push_back(ReadBlob(im.stmt->Attachment(), *Transaction(), id));
+            pc.p = nullptr;
+            pc.len = static_cast<uint32_t>(im.blobs.size() - 1);  // index for now
+            need += im.blobs.back().size();
         }
     }
     uint8_t* row = im.arena.Alloc(need);
     std::memset(row, 0, im.nullBytes);
     uint32_t off = static_cast<uint32_t>(im.nullBytes + 8 * n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const TField& f = *fields_[k];
-        const Piece& pc = pieces[k];
-        uint8_t* slot = row + im.nullBytes + 8 * k;
+    uint8_t* slot = row + im.nullBytes;
+    for (std::size_t k = 0; k < n; ++k, slot += 8) {
+        const Impl::Plan& pl = im.plan[k];
+        const Impl::Piece& pc = pieces[k];
         if (pc.null) {
             row[k >> 3] |= static_cast<uint8_t>(1u << (k & 7));
             std::memset(slot, 0, 8);
             continue;
         }
-        const Column& c = cols[f.column_];
-        const unsigned char* src = buf + c.offset;
-        switch (f.storage_) {
+        const unsigned char* src = buf + pl.offset;
+        switch (pl.storage) {
             case stText:
             case stBlob: {
                 const char* p = pc.p;
                 uint32_t len = pc.len;
-                if (f.storage_ == stBlob) {
-                    const std::string& b = blobs[pc.len];
+                if (pl.storage == stBlob) {
+                    const std::string& b = im.blobs[pc.len];
                     p = b.data();
                     len = static_cast<uint32_t>(b.size());
                 }
@@ -448,13 +451,13 @@ uint8_t* TIBQuery::EncodeFetched() {
             }
             case stInt: {
                 int64_t v = 0;
-                if (c.type == SQL_SHORT) {
-                    int16_t x;
-                    std::memcpy(&x, src, 2);
-                    v = x;
-                } else if (c.type == SQL_LONG) {
+                if (pl.type == SQL_LONG) {
                     int32_t x;
                     std::memcpy(&x, src, 4);
+                    v = x;
+                } else if (pl.type == SQL_SHORT) {
+                    int16_t x;
+                    std::memcpy(&x, src, 2);
                     v = x;
                 } else {
                     std::memcpy(&v, src, 8);
@@ -469,7 +472,7 @@ uint8_t* TIBQuery::EncodeFetched() {
             }
             case stDouble: {
                 double d = 0;
-                if (c.type == SQL_FLOAT) {
+                if (pl.type == SQL_FLOAT) {
                     float x;
                     std::memcpy(&x, src, 4);
                     d = x;
@@ -495,7 +498,7 @@ uint8_t* TIBQuery::EncodeFetched() {
             }
             case stStamp: {
                 double d = 0;
-                if (c.type == SQL_TYPE_DATE) {
+                if (pl.type == SQL_TYPE_DATE) {
                     ISC_DATE x;
                     std::memcpy(&x, src, sizeof x);
                     d = static_cast<double>(x - fb::kIscDateOffset);

@@ -98,6 +98,24 @@ struct TIBQuery::Impl {
     std::vector<EditValue>* calcEdit = nullptr;
     TDataSetState savedState = dsInactive;
 
+    // How each field is read from the output message (built by BindFields).
+    struct Plan {
+        int storage;
+        unsigned type;     // SQL_* of the column, 0 for calculated fields
+        unsigned offset;
+        unsigned nullOffset;
+        unsigned length;
+        bool trim;         // fixed text: drop the padding blanks
+    };
+    std::vector<Plan> plan;
+    struct Piece {
+        const char* p;
+        uint32_t len;
+        bool null;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::string> blobs;
+
     unsigned nullBytes = 0;
     std::string boundLayout;  // column names/types the fields were bound to
 

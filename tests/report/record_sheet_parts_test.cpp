@@ -89,26 +89,29 @@ int Zombies() {
   return count;
 }
 
-TEST(StartDetached, StartsWithOneArgumentAndLeavesNoZombie) {
+TEST(StartDetached, StartsWithOneArgumentDoesNotWaitAndLeavesNoZombie) {
   report_test::TempDir dir;
   const std::string script = dir / "impressor";
   const std::string record = dir / "argv.txt";
+  const std::string go = dir / "go";
   {
+    // The program waits (up to 20 s) for a file the test makes only after
+    // StartDetached has returned: a caller that waited would see "waited".
     std::ofstream out(script);
-    out << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << record << ".tmp'\nmv '" << record << ".tmp' '"
-        << record << "'\n";
+    out << "#!/bin/sh\nn=0\nwhile [ ! -f '" << go << "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
+        << "if [ -f '" << go << "' ]; then printf '%s\\n' \"$#\" \"$@\"; else echo waited; fi > '" << record
+        << ".tmp'\nmv '" << record << ".tmp' '" << record << "'\n";
   }
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
-  const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(printing::StartDetached({script, "12; touch /tmp/owned"}));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
-  for (int i = 0; i < 200 && access(record.c_str(), F_OK) != 0; ++i)
+  std::ofstream(go) << "go";
+  for (int i = 0; i < 2000 && access(record.c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::ifstream in(record);
   std::stringstream got;
   got << in.rdbuf();
   EXPECT_EQ(got.str(), "1\n12; touch /tmp/owned\n");
-  for (int i = 0; i < 100 && Zombies() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && Zombies() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Zombies(), 0);
   EXPECT_FALSE(printing::StartDetached({dir / "missing-program", "1"}));
 }

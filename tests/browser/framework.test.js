@@ -17,29 +17,31 @@ let base;
 let context;
 let userDataDir;
 
-function startServer() {
+// Starts a test server; resolves to { proc, port }.
+function startServer(env = {}) {
   const exe = process.env.WEB_PAGE_TEST_SERVER;
   assert.ok(exe && fs.existsSync(exe), 'WEB_PAGE_TEST_SERVER must name the built test server');
-  server = spawn(exe, [], { stdio: ['ignore', 'pipe', 'pipe'] });
-  server.stderr.on('data', () => {});  // the server's log; kept quiet
+  const proc = spawn(exe, [], { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  proc.stderr.on('data', () => {});  // the server's log; kept quiet
   return new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error('test server did not start')), 10000);
-    server.stdout.on('data', (chunk) => {
+    proc.stdout.on('data', (chunk) => {
       out += chunk;
       const m = /LISTENING (\d+)/.exec(out);
       if (m) {
         clearTimeout(timer);
-        resolve(Number(m[1]));
+        resolve({ proc, port: Number(m[1]) });
       }
     });
-    server.on('exit', (code) => reject(new Error('test server exited with ' + code)));
+    proc.on('exit', (code) => reject(new Error('test server exited with ' + code)));
   });
 }
 
 before(async () => {
-  const port = await startServer();
-  base = `http://127.0.0.1:${port}`;
+  const started = await startServer();
+  server = started.proc;
+  base = `http://127.0.0.1:${started.port}`;
   userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'iw-chromium-'));
   context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
@@ -56,12 +58,12 @@ after(async () => {
 });
 
 // A new session on the main test page.
-async function openMain() {
+async function openMain(address = base) {
   await context.clearCookies();
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.goto(base + '/');
+  await page.goto(address + '/');
   await page.waitForFunction(() => window.IW && document.getElementById('IW_LOCK').style.display === 'none');
   return page;
 }
@@ -275,4 +277,17 @@ test('a data-bound input writes its field only when the text changed', async () 
   assert.equal(await page.inputValue('#EDVALOR'), '99,90');
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+test('an asynchronous event after the session ended shows the ended-session page', async () => {
+  const short = await startServer({ WEB_PAGE_TEST_SESSION_MS: '1000' });
+  try {
+    const page = await openMain(`http://127.0.0.1:${short.port}`);
+    await page.waitForTimeout(2500);
+    await page.click('#BTNIMPRIMIR');
+    await page.waitForFunction(() => /sess\u00e3o expirou/i.test(document.body.textContent));
+    await page.close();
+  } finally {
+    short.proc.kill('SIGTERM');
+  }
 });

@@ -335,7 +335,7 @@ TEST(AgendaPatientSearch, PatternAndItsQuotedForm) {
   EXPECT_EQ(agenda::LikePattern("joão"), "%JOãO%");  // only a to z change
   EXPECT_EQ(agenda::LikePattern(""), "%%");
   EXPECT_EQ(agenda::QuotedSql("%D'AVILA%"), "'%D''AVILA%'");
-  EXPECT_EQ(agenda::QuotedSql("''"), "");
+  EXPECT_EQ(agenda::QuotedSql("''"), "''''''");
 }
 
 TEST(AgendaBookingTexts, CaptionsMessagesAndReplyScripts) {
@@ -344,10 +344,10 @@ TEST(AgendaBookingTexts, CaptionsMessagesAndReplyScripts) {
   EXPECT_EQ(std::string(agenda::kSearchTooShort), "Digite no minímo 3 caracteres");
   EXPECT_EQ(std::string(agenda::kSearchTooShortAlert), "Digite no miníme 3 caracteres");
   EXPECT_EQ(std::string(agenda::kGridClassScript),
-            "$("#TBLGRIDPESQPAC").attr("class","table table-striped table-bordered");");
+            "$(\"#TBLGRIDPESQPAC\").attr(\"class\",\"table table-striped table-bordered\");");
   EXPECT_EQ(std::string(agenda::kShowSearchDialog), "$('#pesqpac').modal('show');");
   EXPECT_EQ(std::string(agenda::kShowBookingDialog), "$('#cadagenda').modal('show');");
-  EXPECT_EQ(std::string(agenda::kMemoResizeScript), "$("#MEMOOBS").attr("style","resize: none");");
+  EXPECT_EQ(std::string(agenda::kMemoResizeScript), "$(\"#MEMOOBS\").attr(\"style\",\"resize: none\");");
   EXPECT_EQ(agenda::ChangedControlScript("LBPESQPAC"), "AddChangedControl('LBPESQPAC');");
 }
 
@@ -364,35 +364,35 @@ TEST(AgendaDetails, FourteenScriptsInOrderWithTheirPieces) {
   d.valor = "150,5";
   const std::vector<std::string> scripts = agenda::DetailsScripts(d);
   const std::vector<std::string> expected = {
-      "   document.getElementById("AGHORA").innerHTML ="14:00"",
+      "   document.getElementById(\"AGHORA\").innerHTML =\"14:00\"",
       "   AddChangedControl('AGHORA');",
-      "   document.getElementById("AGDATA").innerHTML ="22/11/2018"",
+      "   document.getElementById(\"AGDATA\").innerHTML =\"22/11/2018\"",
       "   AddChangedControl('AGDATA');",
-      "   document.getElementById("AGMEDICO").innerHTML ="DR. ANTÔNIO TESTE"",
+      "   document.getElementById(\"AGMEDICO\").innerHTML =\"DR. ANTÔNIO TESTE\"",
       "   AddChangedControl('AGMEDICO');",
-      "   document.getElementById("AGNOME").innerHTML ="MARIA DA SILVA"",
-      "   document.getElementById("AGCONVENIO").innerHTML ="UNIMED"",
+      "   document.getElementById(\"AGNOME\").innerHTML =\"MARIA DA SILVA\"",
+      "   document.getElementById(\"AGCONVENIO\").innerHTML =\"UNIMED\"",
       "   AddChangedControl('AGCONVENIO');",
-      "   document.getElementById("AGTIPO").innerHTML ="CONSULTA"",
+      "   document.getElementById(\"AGTIPO\").innerHTML =\"CONSULTA\"",
       "   AddChangedControl('AGTIPO');",
-      "   document.getElementById("AGVALOR").innerHTML ="150,5"",
+      "   document.getElementById(\"AGVALOR\").innerHTML =\"150,5\"",
       "   AddChangedControl('AGVALOR');",
       "$('#jn_mostraagenda').modal('show');",
   };
   EXPECT_EQ(scripts, expected);
   const std::pair<const char*, std::size_t> pieces[] = {
-      {"   document.getElementById("AGHORA").innerHTML ="", 49},
+      {"   document.getElementById(\"AGHORA\").innerHTML =\"", 49},
       {"   AddChangedControl('AGHORA');", 31},
-      {"   document.getElementById("AGDATA").innerHTML ="", 49},
+      {"   document.getElementById(\"AGDATA\").innerHTML =\"", 49},
       {"   AddChangedControl('AGDATA');", 31},
-      {"   document.getElementById("AGMEDICO").innerHTML ="", 51},
+      {"   document.getElementById(\"AGMEDICO\").innerHTML =\"", 51},
       {"   AddChangedControl('AGMEDICO');", 33},
-      {"   document.getElementById("AGNOME").innerHTML ="", 49},
-      {"   document.getElementById("AGCONVENIO").innerHTML ="", 53},
+      {"   document.getElementById(\"AGNOME\").innerHTML =\"", 49},
+      {"   document.getElementById(\"AGCONVENIO\").innerHTML =\"", 53},
       {"   AddChangedControl('AGCONVENIO');", 35},
-      {"   document.getElementById("AGTIPO").innerHTML ="", 49},
+      {"   document.getElementById(\"AGTIPO\").innerHTML =\"", 49},
       {"   AddChangedControl('AGTIPO');", 31},
-      {"   document.getElementById("AGVALOR").innerHTML ="", 50},
+      {"   document.getElementById(\"AGVALOR\").innerHTML =\"", 50},
       {"   AddChangedControl('AGVALOR');", 32},
       {"$('#jn_mostraagenda').modal('show');", 36},
   };
@@ -405,28 +405,28 @@ TEST(AgendaDetails, FourteenScriptsInOrderWithTheirPieces) {
 TEST(AgendaDetails, EmptyPlanAndKindAndEscapedNames) {
   agenda::AppointmentDetails d;
   d.hora = "09:00";
-  d.paciente = "O'Brien <b>"x"</b>";
+  d.paciente = "O'Brien <b>\"x\"</b>";
   const std::vector<std::string> scripts = agenda::DetailsScripts(d);
-  EXPECT_EQ(scripts[7], "   document.getElementById("AGCONVENIO").innerHTML =""");
-  EXPECT_EQ(scripts[9], "   document.getElementById("AGTIPO").innerHTML =""");
+  EXPECT_EQ(scripts[7], "   document.getElementById(\"AGCONVENIO\").innerHTML =\"\"");
+  EXPECT_EQ(scripts[9], "   document.getElementById(\"AGTIPO\").innerHTML =\"\"");
   // innerHTML gets the HTML escapes, written inside a JavaScript string.
   EXPECT_EQ(scripts[6],
-            "   document.getElementById("AGNOME").innerHTML ="O\u0026#39;Brien \u0026lt;b\u0026gt;"
-            "\u0026quot;x\u0026quot;\u0026lt;/b\u0026gt;"");
+            "   document.getElementById(\"AGNOME\").innerHTML =\"O\\u0026#39;Brien \\u0026lt;b\\u0026gt;"
+            "\\u0026quot;x\\u0026quot;\\u0026lt;/b\\u0026gt;\"");
 }
 
 TEST(AgendaDoctorPicker, ListIsExact) {
-  EXPECT_EQ(agenda::DoctorList({}), "<div class="list-group"></div>");
-  const std::string entry_start = "<a href="#" class="list-group-item" onclick="return setaMedico(";
-  const std::string icon = "<i class="fa fa-user-md fa-fw"></i> ";
-  const std::string note = "<span class="pull-right text-muted small"><em></em>";
-  EXPECT_EQ(Chars("<div class="list-group">"), 24u);
+  EXPECT_EQ(agenda::DoctorList({}), "<div class=\"list-group\"></div>");
+  const std::string entry_start = "<a href=\"#\" class=\"list-group-item\" onclick=\"return setaMedico(";
+  const std::string icon = "<i class=\"fa fa-user-md fa-fw\"></i> ";
+  const std::string note = "<span class=\"pull-right text-muted small\"><em></em>";
+  EXPECT_EQ(Chars("<div class=\"list-group\">"), 24u);
   EXPECT_EQ(Chars(entry_start), 63u);
   EXPECT_EQ(Chars(icon), 36u);
   EXPECT_EQ(Chars(note), 51u);
   const std::string list = agenda::DoctorList({{1, "DR. ANTÔNIO TESTE"}, {2, "DRA. BEATRIZ"}});
-  EXPECT_EQ(list, "<div class="list-group">" + entry_start + "1)">" + icon + "DR. ANTÔNIO TESTE" + note +
-                      "</span></a>" + entry_start + "2)">" + icon + "DRA. BEATRIZ" + note +
+  EXPECT_EQ(list, "<div class=\"list-group\">" + entry_start + "1)\">" + icon + "DR. ANTÔNIO TESTE" + note +
+                      "</span></a>" + entry_start + "2)\">" + icon + "DRA. BEATRIZ" + note +
                       "</span></a></div>");
   EXPECT_NE(agenda::DoctorList({{3, "A <b>&</b>"}}).find("A &lt;b&gt;&amp;&lt;/b&gt;<span"), std::string::npos);
 }

@@ -246,7 +246,7 @@ TEST(PatientRegistration, ABirthDateThatIsNotADateIsRefusedAndKept) {
   auto reply = s.Async("EDDATANASC", "DoOnAsyncExit", {{"EDDATANASC", "31/02/2020"}});
   ASSERT_EQ(reply.scripts.size(), 2u);
   EXPECT_EQ(reply.scripts[0], "   AddChangedControl('LBIDADE');");
-  EXPECT_NE(reply.scripts[1].find("Data de nascimento: '31/02/2020'"), std::string::npos);
+  EXPECT_NE(reply.scripts[1].find("Data de nascimento: \\'31/02/2020\\'"), std::string::npos);
   EXPECT_NE(reply.scripts[1].find("\"error\");"), std::string::npos);
 
   std::vector<std::string> init;
@@ -297,7 +297,7 @@ TEST(PatientRegistration, ANewPlanGoesToTheEndOfTheListAndBecomesThePatients) {
   EXPECT_EQ(reply.scripts[0], "   AddChangedControl('EDCONVENIO');");
   EXPECT_EQ(reply.scripts[0].size(), 35u);
   const std::string list = reply.Html("EDCONVENIO");
-  EXPECT_NE(list.find("<option value=\"3\">PARTICULAR</option><option value=\"4\" selected>BRADESCO SAÚDE"
+  EXPECT_NE(list.find("<option value=\"1\">UNIMED</option><option value=\"4\" selected>BRADESCO SAÚDE"
                       "</option></select>"),
             std::string::npos)
       << list;

@@ -126,6 +126,7 @@ class RegistrySession {
       fs::copy_file(agenda_test::SourceRoot() / "Templates" / name, base_.Folder() / "Templates" / name,
                     fs::copy_options::overwrite_existing);
     }
+    Get();  // the agenda page as the browser first sees it
   }
 
   testdb::TestDatabase& Database() { return base_.Database(); }

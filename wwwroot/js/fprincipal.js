@@ -78,6 +78,12 @@
     clickControl(id);
   });
 
+  // The calendar takes the height of its working hours, without an inner
+  // scroll bar or empty space below the last hour.
+  if ($.fullCalendar && $.fullCalendar.Calendar && $.fullCalendar.Calendar.defaults) {
+    $.fullCalendar.Calendar.defaults.height = 'auto';
+  }
+
   $(function () {
     $('#pesqpac').on('show.bs.modal', function () {
       var when = chosenTime();

@@ -164,6 +164,7 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   btnmedicos->OnClick = click(&Tfprincipal::btnmedicosClick);
 
   LKPACI = new web::TIWLink(this, "LKPACI");
+  LKPACI->Caption = "Pesquisar e cadastrar pacientes";
   LKPACI->OnClick = click(&Tfprincipal::BTNpacientesClick);
   LKPACI->DoSubmitValidation = false;
   LKPACI->Underline = true;

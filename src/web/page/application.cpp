@@ -133,7 +133,13 @@ Response TIWApplication::Handle(const Request& request) {
   CurrentApplicationScope scope(this);
   try {
     if (request.path == "/") {
-      if (request.method == "GET" || request.method == "HEAD") return PageEngine::RenderActive(*this);
+      if (request.method == "GET") return PageEngine::RenderActive(*this);
+      if (request.method == "HEAD") {
+        // Rendering would use up the page's load-time script.
+        Response r;
+        r.headers["Cache-Control"] = "no-store";
+        return r;
+      }
       return PlainError(405, "Método não permitido.");
     }
     if (request.path == "/$/submit") {

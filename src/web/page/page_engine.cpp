@@ -308,6 +308,7 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
     if (!clicked->HasSubmitClick()) {
       return HtmlError(400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
     }
+    if (!clicked->Enabled) return HtmlError(400, "O controle " + clicked->HTMLName() + " está desabilitado.");
   }
 
   app.callback_.Clear();
@@ -348,6 +349,7 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   }
   const TIWAsyncEvent* handler = sender->AsyncHandler(event_name);
   if (!handler) return JsonError(400, "Evento desconhecido: " + *event + ".");
+  if (!sender->Enabled) return JsonError(400, "O controle " + sender->HTMLName() + " está desabilitado.");
 
   TStringList params;
   for (const auto& [name, value] : pairs) params.Add(name + "=" + value);

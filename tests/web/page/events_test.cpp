@@ -229,6 +229,19 @@ TEST_F(EventsTest, UnknownControlOrEventGetsAClearError) {
   EXPECT_EQ(r.status, 400);
   EXPECT_NE(r.body.find("Controle desconhecido nesta página: NADA."), std::string::npos);
   EXPECT_EQ(Submit("BTNASYNC").status, 400);  // no ordinary click
+  // A disabled control raises nothing, whatever the request says.
+  page->btnasync->Enabled = false;
+  page->btnsave->Enabled = false;
+  EXPECT_EQ(Async("BTNASYNC.DoOnAsyncClick").body, "{\"error\":\"O controle BTNASYNC está desabilitado.\"}");
+  EXPECT_EQ(Submit("BTNSAVE").status, 400);
+  EXPECT_EQ(page->clicked_with, "");
+}
+
+TEST_F(EventsTest, HeadRequestLeavesTheLoadTimeScript) {
+  page->AddToInitProc("depois();");
+  web::Request head{"HEAD", "/", "", {}, ""};
+  EXPECT_EQ(app_->Handle(head).status, 200);
+  EXPECT_NE(Get().body.find("depois();"), std::string::npos);
 }
 
 TEST_F(EventsTest, RequestsFromAnOldPageChangeNothing) {

@@ -3,7 +3,9 @@
 // output. Stops on SIGINT/SIGTERM. Used by tests/browser/framework.test.js
 // and by the asynchronous round-trip benchmark.
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "test_pages.h"
 #include "web/page/iw.h"
@@ -20,6 +22,9 @@ int main() {
   options.wwwroot = TEST_WWWROOT;
   options.files = TEST_APP_DIR "/files";
   options.session_timeout = std::chrono::minutes(web::ServerController()->SessionTimeout);
+  if (const char* ms = std::getenv("WEB_PAGE_TEST_SESSION_MS")) {
+    options.session_timeout = std::chrono::milliseconds(std::stol(ms));
+  }
   options.workers = 4;
   options.log = [](const std::string& line) { std::cerr << line << std::endl; };
   try {

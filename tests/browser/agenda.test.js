@@ -1,0 +1,410 @@
+// Browser tests of the agenda page: the real agenda-server on a Firebird
+// database made for this file, driven by Debian's chromium through
+// playwright-core. The server runs from a copy of the application folder, so
+// record sheets, the printing program's record and a removed layout file stay
+// inside this test.
+//
+// The tests run in order and share one server and one database; each opens
+// a fresh session (cookies cleared).
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+// ---------------------------------------------------------------- app copy
+
+const repo = path.resolve(__dirname, '..', '..');
+const realApp = process.env.APP_DIR || path.join(repo, 'build', 'app');
+const appCopy = fs.mkdtempSync(path.join(os.tmpdir(), 'agenda-app-'));
+fs.cpSync(realApp, appCopy, {
+  recursive: true,
+  verbatimSymlinks: true,
+  filter: (src) => {
+    const rel = path.relative(realApp, src);
+    return !/^(dados|spool)(\/|$)/.test(rel) && !/^wwwroot\/pdf\/consulta-/.test(rel);
+  },
+});
+process.env.APP_DIR = appCopy;
+process.on('exit', () => fs.rmSync(appCopy, { recursive: true, force: true }));
+
+const { createDatabase, query, startServer } = require('./support/clinic');
+const { chromium } = require('playwright-core');
+
+// ------------------------------------------------------------------ fixture
+
+const pages = [];
+for (let i = 1; i <= 15; i++) {
+  const n = String(i).padStart(2, '0');
+  pages.push(`INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (${100 + i}, 'PAGINA ${n}')`);
+}
+
+const fixture = [
+  "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA TESTE NAVEGADOR')",
+  // The working day covers every hour, so "earlier than now" exists today.
+  "INSERT INTO CONFIGURACOES (CODCONF, HORAINICIAL, HORAFINAL) VALUES (1, '00:00:00', '23:59:00')",
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (1, 'DR. ANTÔNIO TESTE', 30, 150.00)",
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (2, 'DRA. BEATRIZ COSTA', 20, 180.50)",
+  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (1, 'UNIMED')",
+  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (2, 'AMIL')",
+  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
+  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (2, 'RETORNO')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME, DATANASC) VALUES (1, 'ANA DA SILVA', '1980-05-10')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (2, 'MARIA D''AVILA')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (3, 'O''Brien <b>\"x\"</b>')",
+  ...pages,
+  // Today: one appointment without plan or kind, one complete.
+  'INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (50, 1, CURRENT_DATE)',
+  "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO, VALOR) VALUES (500, 50, 2, '14:00', 'MC', 150)",
+  "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, CODCONVENIO, CODTIPOATENDIMENTO, HORA, SITUACAO, VALOR) VALUES (501, 50, 1, 1, 1, '16:00', 'MC', 150)",
+  'ALTER SEQUENCE GEN_AGENDAMENTO RESTART WITH 1000',
+  'ALTER SEQUENCE GEN_HORASAGENDAMENTO RESTART WITH 1000',
+  'ALTER SEQUENCE GEN_PACIENTES RESTART WITH 1000',
+];
+
+let db;
+let server;
+let context;
+let userDataDir;
+let page;
+const dialogs = [];  // texts of the browser's own alert boxes
+const argvRecord = path.join(appCopy, 'impressor-argumentos.txt');
+
+before(async () => {
+  db = createDatabase(fixture);
+  // A printing program that records its arguments, one a line.
+  const program = path.join(appCopy, 'impressor-teste.sh');
+  fs.writeFileSync(program,
+    `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a"; done > "${argvRecord}.tmp"\nmv "${argvRecord}.tmp" "${argvRecord}"\n`,
+    { mode: 0o755 });
+  server = await startServer({ db, env: { CLINIC_PRINTER_PROGRAM: program } });
+  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'agenda-chromium-'));
+  context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1366, height: 900 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (server) await server.stop();
+  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
+});
+
+// ------------------------------------------------------------------ helpers
+
+// A fresh session on the agenda page, its calendar drawn.
+async function openAgenda() {
+  if (page) await page.close();
+  await context.clearCookies();
+  page = await context.newPage();
+  page.on('dialog', async (d) => {
+    dialogs.push(d.message());
+    await d.accept();
+  });
+  await page.goto(server.url);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+}
+
+// The page is loaded and no request is in flight.
+async function waitIdle() {
+  await page.waitForFunction(() => {
+    const lock = document.getElementById('IW_LOCK');
+    const busy = document.getElementById('IW_BUSY');
+    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
+    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
+  });
+}
+
+// Clicks the time slot row of the day view (hh:mm:ss) to select it.
+async function selectSlot(time) {
+  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
+  await cell.scrollIntoViewIfNeeded();
+  const box = await cell.boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
+async function visible(selector) {
+  await page.locator(selector).waitFor({ state: 'visible' });
+}
+
+async function search(text) {
+  await page.fill('#EDPESQPAC', text);
+  await page.click('#pesquisar');
+  await waitIdle();
+}
+
+// The patient names of the search result list.
+async function resultNames() {
+  return page.$$eval('#tab_pac1 tbody tr', (rows) => rows
+    .filter((r) => r.querySelector('button'))
+    .map((r) => r.children[1].textContent));
+}
+
+function isoDate(offsetDays) {
+  const d = new Date();
+  d.setDate(d.getDate() + offsetDays);
+  const p = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
+}
+
+// Waits until the browser has shown `count` alert boxes.
+async function waitDialogs(count) {
+  for (let i = 0; i < 200 && dialogs.length < count; i++) await new Promise((r) => setTimeout(r, 25));
+}
+
+async function closeSweetAlert() {
+  await page.click('.sweet-alert.visible button.confirm');
+  await page.locator('.sweet-alert.visible').waitFor({ state: 'detached' }).catch(() => {});
+}
+
+// ------------------------------------------------------------------- tests
+
+test('the page opens on the first doctor with the clinic name', async () => {
+  await openAgenda();
+  assert.equal(await page.inputValue('#nomemed'), 'DR. ANTÔNIO TESTE');
+  assert.equal((await page.textContent('#LBEMP')).trim(), 'CLÍNICA TESTE NAVEGADOR');
+  assert.equal(await page.inputValue('#EDCODMEDAG'), '1');
+  assert.match(await page.textContent('.fc-center'), /DR\. ANTÔNIO TESTE/);
+  // Today's two appointments, 30 minutes each.
+  const events = await page.$$eval('.fc-event', (els) => els.map((e) => e.textContent));
+  assert.equal(events.length, 2);
+  assert.ok(events.some((t) => t.includes("MARIA D'AVILA") && t.includes('14:00')), events.join('|'));
+  assert.ok(await page.$('.fc-slats tr[data-time="00:30:00"]'));
+});
+
+test('a past date is refused with "Data e hora menor que a atual!!"', async () => {
+  await openAgenda();
+  await page.click('.fc-prev-button');
+  dialogs.length = 0;
+  await selectSlot('10:00:00');
+  await waitDialogs(1);
+  await waitIdle();
+  assert.deepEqual(dialogs, ['Data e hora menor que a atual!!']);
+  assert.equal(await page.isVisible('#pesqpac'), false);
+});
+
+test('today earlier than now is accepted; 2 characters are refused, 3 are searched', async () => {
+  await openAgenda();
+  await selectSlot('00:00:00');
+  await visible('#pesqpac');
+  assert.equal(await page.inputValue('#DATAAG'), isoDate(0).split('-').reverse().join('/'));
+  assert.equal(await page.inputValue('#HORAAG'), '00:00');
+  assert.equal((await page.textContent('#LBPESQPAC')).trim(), 'Digite a Pesquisa no espaço acima');
+
+  await search('an');
+  assert.equal((await page.textContent('#LBPESQPAC')).trim(), 'Digite no minímo 3 caracteres');
+  await visible('.sweet-alert.visible');
+  assert.equal((await page.textContent('.sweet-alert.visible p')).trim(), 'Digite no miníme 3 caracteres');
+  await closeSweetAlert();
+
+  await search('ana');
+  assert.deepEqual(await resultNames(), ['ANA DA SILVA']);
+});
+
+test('"ana sil" finds ANA DA SILVA, D\'AVILA is found, and no match gives an empty list', async () => {
+  await openAgenda();
+  await selectSlot('00:00:00');
+  await visible('#pesqpac');
+  await search('ana sil');
+  assert.deepEqual(await resultNames(), ['ANA DA SILVA']);
+  await search("d'avila");
+  assert.deepEqual(await resultNames(), ["MARIA D'AVILA"]);
+  await search('zzzz');
+  assert.deepEqual(await resultNames(), []);
+  assert.ok(await page.$('#tab_pac1'));
+  // Enter in the search box searches too.
+  await page.fill('#EDPESQPAC', 'pagina 0');
+  await page.press('#EDPESQPAC', 'Enter');
+  await waitIdle();
+  assert.equal((await resultNames()).length, 10);  // PAGINA 01-09 and PAGINA 10
+});
+
+test('a whole booking: time, patient, plan, kind and fee, saved and shown', async () => {
+  await openAgenda();
+  await page.click('.fc-next-button');
+  await selectSlot('10:30:00');
+  await visible('#pesqpac');
+  await search('ana sil');
+  await page.click('#tab_pac1 tbody tr button');
+  await visible('#cadagenda');
+  await waitIdle();
+  assert.equal((await page.textContent('#cadagenda-paciente')).trim(), 'ANA DA SILVA');
+  assert.equal(await page.inputValue('#EDVALOR'), '150');
+  assert.equal(await page.inputValue('#LKCONVENIO'), '2');  // AMIL, first by name
+  assert.equal(await page.inputValue('#LKTIPO'), '1');      // CONSULTA
+  await page.selectOption('#LKCONVENIO', '1');
+  await page.selectOption('#LKTIPO', '2');
+  await page.fill('#EDVALOR', '160.50');
+  await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+
+  const rows = query(db, `SELECT H.* FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
+                          WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + 1`);
+  assert.equal(rows.length, 1);
+  assert.equal(rows[0].CODPACIENTE, '1');
+  assert.equal(rows[0].SITUACAO, 'MC');
+  assert.match(rows[0].HORA, /^10:30:00/);
+  assert.equal(Number(rows[0].VALOR), 160.5);
+  assert.equal(rows[0].CODCONVENIO, '1');
+  assert.equal(rows[0].CODTIPOATENDIMENTO, '2');
+
+  // The calendar opens on the appointment's day and shows it.
+  assert.equal(await page.getAttribute('.fc-day-header', 'data-date'), isoDate(1));
+  const event = page.locator('.fc-event', { hasText: 'ANA DA SILVA' });
+  await event.waitFor();
+  assert.match(await event.textContent(), /10:30 - 11:00/);
+});
+
+test('a patient named with markup books and shows as typed', async () => {
+  await openAgenda();
+  await page.click('.fc-next-button');
+  await selectSlot('11:00:00');
+  await visible('#pesqpac');
+  await search('brien');
+  assert.deepEqual(await resultNames(), ['O\'Brien <b>"x"</b>']);
+  assert.equal(await page.$('#tab_pac1 b'), null);
+  await page.click('#tab_pac1 tbody tr button');
+  await visible('#cadagenda');
+  await waitIdle();
+  assert.equal((await page.textContent('#cadagenda-paciente')).trim(), 'O\'Brien <b>"x"</b>');
+  await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+  await waitIdle();
+  const event = page.locator('.fc-event', { hasText: 'Brien' });
+  await event.waitFor();
+  assert.equal(await event.locator('.fc-title').textContent(), 'O\'Brien <b>"x"</b>');
+  await event.dblclick();
+  await visible('#jn_mostraagenda');
+  assert.equal(await page.textContent('#AGNOME'), 'O\'Brien <b>"x"</b>');
+});
+
+test('double-click opens the details, with empty plan and kind when they are null', async () => {
+  await openAgenda();
+  await page.locator('.fc-event', { hasText: "MARIA D'AVILA" }).dblclick();
+  await visible('#jn_mostraagenda');
+  const text = async (id) => page.textContent(id);
+  assert.equal(await text('#AGHORA'), '14:00');
+  assert.equal(await text('#AGDATA'), isoDate(0).split('-').reverse().join('/'));
+  assert.equal(await text('#AGMEDICO'), 'DR. ANTÔNIO TESTE');
+  assert.equal(await text('#AGNOME'), "MARIA D'AVILA");
+  assert.equal(await text('#AGCONVENIO'), '');
+  assert.equal(await text('#AGTIPO'), '');
+  assert.equal(await text('#AGVALOR'), '150');
+});
+
+test('the paged grid shows 1-7, 8-14, 15 and stays at the ends', async () => {
+  await openAgenda();
+  await selectSlot('00:00:00');
+  await visible('#pesqpac');
+  await search('pagina');
+  await page.click('#aba-paginas');
+  const grid = () => page.$$eval('#TBLGRIDPESQPAC tbody tr', (rows) => rows.map((r) => r.children[1].textContent));
+  const names = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => `PAGINA ${String(a + i).padStart(2, '0')}`);
+  assert.deepEqual(await grid(), names(1, 7));
+  const steps = [['#pagina-proxima', names(8, 14)], ['#pagina-proxima', names(15, 15)],
+    ['#pagina-proxima', names(15, 15)], ['#pagina-anterior', names(8, 14)],
+    ['#pagina-anterior', names(1, 7)], ['#pagina-anterior', names(1, 7)]];
+  for (const [button, expected] of steps) {
+    await page.click(button);
+    await waitIdle();
+    assert.deepEqual(await grid(), expected, button);
+  }
+});
+
+test('printing: the first print writes the sheet and shows it in the "Imprimir" window', async () => {
+  const pdf = path.join(appCopy, 'wwwroot', 'pdf', 'consulta-501.pdf');
+  fs.rmSync(pdf, { force: true });
+  await openAgenda();
+  await page.locator('.fc-event', { hasText: 'ANA DA SILVA' }).first().dblclick();
+  await visible('#jn_mostraagenda');
+  await page.click('#imprimir-ficha');
+  await visible('#IWMODALWINDOW1');
+  assert.equal((await page.textContent('#IWMODALWINDOW1 .iw-modal-title span')).trim(), 'Imprimir');
+  assert.equal(await page.getAttribute('#IWMODALWINDOW1 iframe', 'src'), '/pdf/consulta-501.pdf');
+  assert.ok(fs.existsSync(pdf));
+  assert.equal(fs.readFileSync(pdf).subarray(0, 5).toString(), '%PDF-');
+  const response = await page.request.get(new URL('/pdf/consulta-501.pdf', server.url).href);
+  assert.equal(response.status(), 200);
+  // Escape closes the window.
+  await page.keyboard.press('Escape');
+  await page.locator('#IWMODALWINDOW1').waitFor({ state: 'detached' });
+});
+
+test('printing: an id without slot shows 404.pdf and writes nothing', async () => {
+  await openAgenda();
+  await page.evaluate(() => {
+    document.getElementById('EDCOD').value = '999';
+    AddChangedControl('EDCOD');
+    document.getElementById('BTNIMPRIMIR').click();
+  });
+  await visible('#IWMODALWINDOW1');
+  assert.equal(await page.getAttribute('#IWMODALWINDOW1 iframe', 'src'), '/pdf/404.pdf');
+  assert.equal(fs.existsSync(path.join(appCopy, 'wwwroot', 'pdf', 'consulta-999.pdf')), false);
+});
+
+test('printing: the send button starts the program with exactly one argument; the page does not change', async () => {
+  fs.rmSync(argvRecord, { force: true });
+  await openAgenda();
+  await page.locator('.fc-event', { hasText: 'ANA DA SILVA' }).first().dblclick();
+  await visible('#jn_mostraagenda');
+  dialogs.length = 0;
+  const url = page.url();
+  const events = await page.$$eval('.fc-event', (e) => e.length);
+  await page.click('#enviar-impressora');
+  await waitIdle();
+  for (let i = 0; i < 100 && !fs.existsSync(argvRecord); i++) await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(fs.readFileSync(argvRecord, 'utf8').split('\n').filter((l) => l !== ''), ['501']);
+  assert.deepEqual(dialogs, []);
+  assert.equal(page.url(), url);
+  assert.equal(await page.$('#IWMODALWINDOW1'), null);
+  assert.equal(await page.isVisible('#jn_mostraagenda'), true);
+  assert.equal(await page.$$eval('.fc-event', (e) => e.length), events);
+});
+
+test('printing: the removed layout file gives the error naming it', async () => {
+  const layout = path.join(appCopy, 'files', 'relatorios', 'prontuario.rtm');
+  const saved = path.join(appCopy, 'prontuario.rtm.guardado');
+  fs.renameSync(layout, saved);
+  try {
+    await openAgenda();
+    await page.locator('.fc-event', { hasText: 'ANA DA SILVA' }).first().dblclick();
+    await visible('#jn_mostraagenda');
+    dialogs.length = 0;
+    await page.click('#imprimir-ficha');
+    await waitDialogs(1);
+    await waitIdle();
+    assert.equal(dialogs.length, 1);
+    assert.match(dialogs[0], /prontuario\.rtm/);
+    assert.equal(await page.$('#IWMODALWINDOW1'), null);
+  } finally {
+    fs.renameSync(saved, layout);
+  }
+});
+
+test('the doctor picker opens another doctor\'s calendar with its slot length', async () => {
+  await openAgenda();
+  await page.click('.fc-myCustomButton-button');
+  await visible('#jn_pesqmedico');
+  const entries = await page.$$eval('#LBTBLMED a.list-group-item', (as) => as.map((a) => a.textContent.trim()));
+  assert.deepEqual(entries, ['DR. ANTÔNIO TESTE', 'DRA. BEATRIZ COSTA']);
+  await Promise.all([page.waitForNavigation(),
+    page.click('#LBTBLMED a.list-group-item:has-text("DRA. BEATRIZ COSTA")')]);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+  assert.equal(await page.inputValue('#nomemed'), 'DRA. BEATRIZ COSTA');
+  assert.equal(await page.inputValue('#EDCODMEDAG'), '2');
+  assert.ok(await page.$('.fc-slats tr[data-time="00:20:00"]'));
+  assert.equal(await page.$('.fc-slats tr[data-time="00:30:00"]'), null);
+  assert.equal(await page.$$eval('.fc-event', (e) => e.length), 0);
+});

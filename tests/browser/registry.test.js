@@ -1,0 +1,418 @@
+// The registry pages in a real browser against the real server and a Firebird
+// database made for this file: patient search and registration (with new
+// plans and cities through prompts), the doctor list, the day agenda list,
+// the settings page, and the agenda page's navigation to them.
+'use strict';
+
+const { test, before, after, beforeEach, afterEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { createDatabase, query, startServer, launchBrowser } = require('./support/clinic');
+
+// Today as the database and the pages write it (dd/mm/yyyy).
+function today() {
+  const d = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  return `${two(d.getDate())}/${two(d.getMonth() + 1)}/${d.getFullYear()}`;
+}
+
+const fixture = [
+  "INSERT INTO UF (CODUF, SIGLA) VALUES (1, 'SP')",
+  "INSERT INTO UF (CODUF, SIGLA) VALUES (2, 'RJ')",
+  "INSERT INTO CIDADES (CODCIDADE, CODUF, NOME) VALUES (1, 1, 'SÃO PAULO')",
+  "INSERT INTO CIDADES (CODCIDADE, CODUF, NOME) VALUES (2, 2, 'NITERÓI')",
+  "SET GENERATOR GEN_CIDADES_ID TO 2",
+  "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA, CODCIDADE) VALUES (1, 'CLÍNICA DOS OLHOS', 1)",
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, FONE, TEMPOMEDIO, VALORCONSULTA) VALUES (1, 'DR. ANTÔNIO LIMA', '(11) 3000-1000', 30, 150.00)",
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (2, 'DRA. BEATRIZ D''AVILA', 20, 150.50)",
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO) VALUES (3, 'DR. CARLOS SEM VALOR', 45)",
+  "SET GENERATOR GEN_MEDICOS_ID TO 3",
+  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (1, 'UNIMED')",
+  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (2, 'AMIL')",
+  "SET GENERATOR GEN_CONVENIOS_ID TO 2",
+  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
+  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (2, 'RETORNO')",
+  "SET GENERATOR GEN_TIPOATENDIMENTO_ID TO 2",
+  "INSERT INTO CONFIGURACOES (CODCONF, HORAINICIAL, HORAFINAL) VALUES (1, '08:00', '18:00')",
+  "SET GENERATOR GEN_CONFIGURACOES TO 1",
+  "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME, FONE, DATANASC, SEXO) VALUES (1, 1, 1, 'MARIA D''AVILA', '(11) 3333-4444', '1980-05-10', 'F')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (2, 'JOÃO DA SILVA')",
+  "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME) VALUES (3, 2, 2, 'ANA SOUZA')",
+  "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME) VALUES (4, 1, 1, '<script>alert(1)</script>')",
+  "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, NOME) VALUES (5, 1, 'JOSE   TRES ESPACOS')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (6, 'Maria Mistura')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (7, '<img src=x onerror=alert(2)>')",
+  "SET GENERATOR GEN_PACIENTES TO 7",
+  "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (1, 1, CURRENT_DATE)",
+  "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, CODCONVENIO, CODTIPOATENDIMENTO, HORA, SITUACAO, VALOR) VALUES (1, 1, 1, 1, 1, '14:30', 'MC', 150)",
+  "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, CODCONVENIO, CODTIPOATENDIMENTO, HORA, SITUACAO) VALUES (2, 1, 3, 2, 2, '08:05', 'MC')",
+  "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, HORA, SITUACAO) VALUES (3, 1, '10:00', 'MC')",
+  "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, SITUACAO) VALUES (4, 1, 2, 'MC')",
+  "SET GENERATOR GEN_AGENDAMENTO TO 1",
+  "SET GENERATOR GEN_HORASAGENDAMENTO TO 4",
+];
+
+let db;
+let server;
+let browser;
+let context;
+let page;
+let dialogs;   // native alert() texts: none may appear (an injected script would raise one)
+let asyncPosts;
+
+before(async () => {
+  db = createDatabase(fixture);
+  server = await startServer({ db });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+});
+
+beforeEach(async () => {
+  context = await browser.newContext();  // a session of its own
+  page = await context.newPage();
+  dialogs = [];
+  asyncPosts = [];
+  page.on('dialog', async (d) => { dialogs.push(d.message()); await d.dismiss(); });
+  page.on('request', (r) => { if (r.url().includes('/$/async')) asyncPosts.push(r.postData() || ''); });
+  await page.goto(server.url);
+  await ready();
+  await page.waitForSelector('#calendar .fc-view');
+});
+
+afterEach(async () => {
+  await context.close();
+  assert.deepEqual(dialogs, [], 'no native alert');
+});
+
+// The page has loaded and the framework has unlocked it.
+async function ready() {
+  await page.waitForFunction(() => {
+    const lock = document.getElementById('IW_LOCK');
+    return document.readyState === 'complete' && (!lock || lock.style.display === 'none');
+  });
+}
+
+// An action that submits the page; waits for the page that comes back.
+async function submitting(action) {
+  await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), action()]);
+  await ready();
+}
+
+async function openFromMenu(id, marker) {
+  await submitting(() => page.click(id));
+  await page.waitForSelector(marker);
+}
+
+async function search(text) {
+  await page.fill('#EDPESQUISA', text);
+  await submitting(() => page.press('#EDPESQUISA', 'Enter'));
+}
+
+async function listedCodes() {
+  return page.$$eval('#tabela-pacientes tbody tr.gradeX', (rows) =>
+    rows.map((r) => r.cells[0].textContent.trim()).sort((a, b) => a - b));
+}
+
+async function sweetAlert() {
+  await page.waitForSelector('.sweet-alert.visible');
+  await page.waitForTimeout(400);  // its opening animation
+  return {
+    title: (await page.textContent('.sweet-alert.visible h2')).trim(),
+    text: (await page.textContent('.sweet-alert.visible p')).trim(),
+  };
+}
+
+async function closeSweetAlert() {
+  await page.click('.sweet-alert.visible button.confirm');
+  await page.waitForSelector('.sweet-alert.visible', { state: 'detached' }).catch(() => {});
+  await page.waitForFunction(() => !document.querySelector('.sweet-alert.visible'));
+}
+
+function count(sql) {
+  const rows = query(db, sql);
+  return Number(Object.values(rows[0])[0]);
+}
+
+// ------------------------------------------------------------ patient search
+
+test('patient search: empty first, 2 characters alert and keep the list, 3 search', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  assert.equal(await page.getAttribute('#EDPESQUISA', 'placeholder'), 'Digite o Nome e pressione Enter');
+  assert.deepEqual(await listedCodes(), []);
+  await search('mar');
+  assert.deepEqual(await listedCodes(), ['1', '6']);
+  await search('ma');
+  const alert = await sweetAlert();
+  assert.equal(alert.text, 'Digite no minímo 3 caracteres');
+  await closeSweetAlert();
+  assert.deepEqual(await listedCodes(), ['1', '6']);
+  assert.equal(asyncPosts.length, 0);
+});
+
+test('patient search: blanks, case, accents, apostrophe and percent', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  const cases = [
+    ['   ', ['5']],
+    ['maria', ['1', '6']],
+    ['joão', []],
+    ['JOÃO', ['2']],
+    ["d'av", ['1']],
+    ['mar%vila', ['1']],
+  ];
+  for (const [typed, codes] of cases) {
+    await search(typed);
+    assert.deepEqual(await listedCodes(), codes, `search '${typed}'`);
+  }
+});
+
+test('patient search: names show as text, missing city and plan texts', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  await search('%%%');
+  assert.equal((await listedCodes()).length, 7);
+  const cells = async (code) => page.$$eval('#tabela-pacientes tbody tr.gradeX', (rows, c) => {
+    const row = rows.find((r) => r.cells[0].textContent.trim() === c);
+    return Array.from(row.cells).map((td) => td.textContent.trim());
+  }, code);
+  assert.deepEqual((await cells('4')).slice(1, 5), ['<script>alert(1)</script>', '', 'SÃO PAULO', 'UNIMED']);
+  assert.deepEqual((await cells('7')).slice(1, 5), ['<img src=x onerror=alert(2)>', '', 'Cidade não informada', 'Não informado']);
+  assert.deepEqual((await cells('1')).slice(1, 5), ["MARIA D'AVILA", '(11) 3333-4444', 'SÃO PAULO', 'UNIMED']);
+  assert.equal(await page.$$eval('#tabela-pacientes img', (imgs) => imgs.length), 0);
+  // The apostrophe does not break the row's button: it opens the patient.
+  const row = page.locator('#tabela-pacientes tbody tr', { hasText: "MARIA D'AVILA" });
+  await submitting(() => row.locator('button').click());
+  assert.equal(await page.inputValue('#EDNOME'), "MARIA D'AVILA");
+});
+
+// --------------------------------------------------------- registration page
+
+test('registration: a new patient is saved with its code and today, back to the unchanged list', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  await search('jose');
+  const before = await listedCodes();
+  await submitting(() => page.click('#novo-paciente'));
+  await page.waitForSelector('#EDNOME');
+  await page.fill('#EDNOME', 'JOSE CADASTRADO NOVO');
+  await page.click('#EDDATANASC');
+  await page.keyboard.type('02031990');
+  assert.equal(await page.inputValue('#EDDATANASC'), '02/03/1990');
+  await page.selectOption('#EDSEXO', 'M');
+  await page.selectOption('#EDCIDADE', '2');
+  await submitting(() => page.click('#salvar'));
+  await page.waitForSelector('#tabela-pacientes');
+  assert.deepEqual(await listedCodes(), before);
+  const rows = query(db, "SELECT CODPACIENTE, DATACAD, DATANASC, CODCIDADE, SEXO FROM PACIENTES WHERE NOME = 'JOSE CADASTRADO NOVO'");
+  assert.equal(rows.length, 1);
+  assert.equal(rows[0].CODPACIENTE, '8');
+  assert.equal(rows[0].CODCIDADE, '2');
+  assert.equal(rows[0].SEXO, 'M');
+  assert.equal(count("SELECT COUNT(*) FROM PACIENTES WHERE NOME = 'JOSE CADASTRADO NOVO' AND DATACAD = CURRENT_DATE AND DATANASC = '1990-03-02'"), 1);
+  await search('jose');
+  assert.ok((await listedCodes()).includes('8'));
+});
+
+test('registration: cancel leaves no row; back keeps nothing stored', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  const total = count('SELECT COUNT(*) FROM PACIENTES');
+  await submitting(() => page.click('#novo-paciente'));
+  await page.fill('#EDNOME', 'NAO DEVE FICAR');
+  await submitting(() => page.click('#cancelar'));
+  await page.waitForSelector('#tabela-pacientes');
+  assert.equal(count('SELECT COUNT(*) FROM PACIENTES'), total);
+
+  await search('ana');
+  await submitting(() => page.locator('#tabela-pacientes tbody tr', { hasText: 'ANA SOUZA' }).locator('button').click());
+  await page.fill('#EDNOME', 'ANA DIGITADA');
+  await submitting(() => page.click('#voltar'));
+  await page.waitForSelector('#tabela-pacientes');
+  assert.equal(query(db, 'SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 3')[0].NOME, 'ANA SOUZA');
+  await submitting(() => page.locator('#tabela-pacientes tbody tr', { hasText: 'ANA SOUZA' }).locator('button').click());
+  assert.equal(await page.inputValue('#EDNOME'), 'ANA SOUZA');
+});
+
+test('registration: leaving the birth date updates the age; a wrong date is refused and kept', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  await search('joão'.toUpperCase());
+  await submitting(() => page.locator('#tabela-pacientes tbody tr', { hasText: 'JOÃO DA SILVA' }).locator('button').click());
+  assert.equal((await page.textContent('#LBIDADE')).trim(), '');
+  const born = new Date();
+  const years = 30;
+  const date = `01/01/${born.getFullYear() - years}`;
+  await page.click('#EDDATANASC');
+  await page.keyboard.type(date.replace(/\//g, ''));
+  const reply = page.waitForResponse((r) => r.url().includes('/$/async'));
+  await page.press('#EDDATANASC', 'Tab');
+  await reply;
+  const expected = Math.trunc((Date.UTC(born.getFullYear(), born.getMonth(), born.getDate()) -
+                               Date.UTC(born.getFullYear() - years, 0, 1)) / 86400000 / 365.25);
+  await page.waitForFunction((e) => document.getElementById('LBIDADE').textContent.trim() === String(e), expected);
+
+  await page.fill('#EDDATANASC', '31/02/2020');
+  await page.fill('#EDNOME', 'JOÃO ALTERADO');
+  await page.press('#EDDATANASC', 'Tab');
+  let alert = await sweetAlert();
+  assert.match(alert.text, /Data de nascimento: '31\/02\/2020'/);
+  await closeSweetAlert();
+  await submitting(() => page.click('#salvar'));
+  alert = await sweetAlert();
+  assert.match(alert.text, /Data de nascimento/);
+  await closeSweetAlert();
+  assert.equal(await page.inputValue('#EDDATANASC'), '31/02/2020');
+  assert.equal(await page.inputValue('#EDNOME'), 'JOÃO ALTERADO');
+  assert.equal(query(db, 'SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 2')[0].NOME, 'JOÃO DA SILVA');
+});
+
+test('registration: a new plan goes to the end and becomes the patient\'s; cancel and empty send nothing', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  await search('ana');
+  await submitting(() => page.locator('#tabela-pacientes tbody tr', { hasText: 'ANA SOUZA' }).locator('button').click());
+
+  // Cancelled prompt: nothing reaches the server.
+  await page.click('#novo-convenio');
+  let alert = await sweetAlert();
+  assert.equal(alert.title, 'Cadastrar Convenio');
+  let posts = asyncPosts.length;
+  await page.click('.sweet-alert.visible button.cancel');
+  await page.waitForTimeout(1200);
+  assert.equal(asyncPosts.length, posts);
+
+  // Confirmed empty: "Digite alguma coisa!" and nothing sent.
+  await page.click('#novo-convenio');
+  await sweetAlert();
+  posts = asyncPosts.length;
+  await page.click('.sweet-alert.visible button.confirm');
+  await page.waitForTimeout(800);
+  alert = await sweetAlert();
+  assert.equal(alert.title, 'Digite alguma coisa!');
+  await closeSweetAlert();
+  await page.waitForTimeout(600);
+  assert.equal(asyncPosts.length, posts);
+
+  // A real one.
+  await page.click('#novo-convenio');
+  await sweetAlert();
+  await page.fill('.sweet-alert.visible input', 'BRADESCO SAÚDE');
+  const reply = page.waitForResponse((r) => r.url().includes('/$/async') && (r.request().postData() || '').includes('BTNSALVACONV'));
+  await page.click('.sweet-alert.visible button.confirm');
+  await reply;
+  await page.waitForFunction(() => {
+    const s = document.getElementById('EDCONVENIO');
+    return s && s.options[s.options.length - 1].text === 'BRADESCO SAÚDE';
+  });
+  const options = await page.$$eval('#EDCONVENIO option', (o) => o.map((x) => x.textContent));
+  assert.deepEqual(options, ['Informe o Convenio', 'AMIL', 'UNIMED', 'BRADESCO SAÚDE']);
+  assert.equal(await page.inputValue('#EDCONVENIO'), '3');
+  assert.equal(count("SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENIO = 3 AND DESCRICAO = 'BRADESCO SAÚDE'"), 1);
+  await submitting(() => page.click('#salvar'));
+  assert.equal(count('SELECT CODCONVENIO FROM PACIENTES WHERE CODPACIENTE = 3'), 3);
+});
+
+test('registration: a new city gets the clinic\'s state and becomes the patient\'s', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  await search('maria');
+  await submitting(() => page.locator('#tabela-pacientes tbody tr', { hasText: 'Maria Mistura' }).locator('button').click());
+  await page.click('#nova-cidade');
+  const alert = await sweetAlert();
+  assert.equal(alert.title, 'Cadastrar Cidade');
+  await page.fill('.sweet-alert.visible input', 'CAMPINAS');
+  await page.click('.sweet-alert.visible button.confirm');
+  await page.waitForFunction(() => {
+    const s = document.getElementById('EDCIDADE');
+    return s && s.value && s.options[s.selectedIndex].text === 'CAMPINAS';
+  });
+  const rows = query(db, "SELECT CODCIDADE, CODUF FROM CIDADES WHERE NOME = 'CAMPINAS'");
+  assert.deepEqual(rows, [{ CODCIDADE: '3', CODUF: '1' }]);
+  await submitting(() => page.click('#salvar'));
+  assert.equal(count('SELECT CODCIDADE FROM PACIENTES WHERE CODPACIENTE = 6'), 3);
+});
+
+// --------------------------------------------------------------- doctor list
+
+test('doctor list: fees in shortest form, filter in the browser, details of a doctor', async () => {
+  await openFromMenu('#menu-medicos', '#tabela-medicos');
+  const rows = await page.$$eval('#tabela-medicos tbody tr.gradeX', (r) =>
+    r.map((tr) => Array.from(tr.cells).slice(0, 4).map((td) => td.textContent.trim())));
+  assert.deepEqual(rows, [
+    ['1', 'DR. ANTÔNIO LIMA', '(11) 3000-1000', '150'],
+    ['2', "DRA. BEATRIZ D'AVILA", '', '150,5'],
+    ['3', 'DR. CARLOS SEM VALOR', '', ''],
+  ]);
+  const posts = asyncPosts.length;
+  await page.fill('#EDPESQUISA', 'beatriz');
+  await page.press('#EDPESQUISA', 'Enter');
+  await page.waitForTimeout(500);
+  assert.equal(asyncPosts.length, posts);
+  assert.equal(await page.$$eval('#tabela-medicos tbody tr.gradeX', (r) => r.length), 1);
+  await page.click('#tabela-medicos tbody tr.gradeX button');
+  await page.waitForSelector('#jn_medico.in');
+  assert.equal((await page.textContent('#medico-nome')).trim(), "DRA. BEATRIZ D'AVILA");
+  assert.equal((await page.textContent('#medico-valor')).trim(), 'R$ 150,5');
+});
+
+// ------------------------------------------------------------ day agenda list
+
+test('day list: today of doctor 1, hh:nn, no row without time, free slots with both buttons', async () => {
+  // Another doctor in the calendar first: the list is still doctor 1's.
+  await page.evaluate(() => { window.setaMedico(2); });
+  await page.waitForNavigation({ waitUntil: 'load' }).catch(() => {});
+  await ready();
+  await openFromMenu('#menu-agenda-dia', '#tabela-agenda');
+  assert.equal((await page.textContent('#LBTITULO')).trim(), `Agenda ${today()} - DR. ANTÔNIO LIMA`);
+  const rows = await page.$$eval('#tabela-agenda tbody tr.gradeX', (r) =>
+    r.map((tr) => ({ cells: Array.from(tr.cells).slice(0, 5).map((td) => td.textContent.trim()),
+                     buttons: tr.cells[5].querySelectorAll('button').length })));
+  assert.deepEqual(rows, [
+    { cells: ['08:05', 'ANA SOUZA', '', 'RETORNO', 'AMIL'], buttons: 2 },
+    { cells: ['10:00', '', '', '', ''], buttons: 2 },
+    { cells: ['14:30', "MARIA D'AVILA", '(11) 3333-4444', 'CONSULTA', 'UNIMED'], buttons: 2 },
+  ]);
+  await page.locator('#tabela-agenda tbody tr.gradeX').nth(2).locator('button.btn-info').click();
+  await page.waitForSelector('#cadagenda.in');
+  assert.equal((await page.textContent('#slot-paciente')).trim(), "MARIA D'AVILA");
+  assert.equal((await page.textContent('#slot-hora')).trim(), '14:30');
+  await page.click('#cadagenda .modal-footer button');
+  await page.waitForSelector('#cadagenda', { state: 'hidden' });
+  await page.locator('#tabela-agenda tbody tr.gradeX').nth(1).locator('button.btn-danger').click();
+  const alert = await sweetAlert();
+  assert.equal(alert.title, 'Desmarcar consulta');
+  await closeSweetAlert();
+  // Back: the agenda page shows the doctor opened last.
+  await submitting(() => page.click('#voltar'));
+  await page.waitForSelector('#calendar .fc-view');
+  await page.waitForFunction(() => document.getElementById('nomemed').value.includes('BEATRIZ'));
+});
+
+// ------------------------------------------------------------------ settings
+
+test('settings: changed hours reach the calendar of the same session, not the database; save stores them', async () => {
+  assert.equal(await page.$$eval('#calendar .fc-slats tr[data-time="07:00:00"]', (r) => r.length), 0);
+  await openFromMenu('#menu-configuracoes', '#EDHORAI');
+  assert.equal(await page.inputValue('#EDHORAI'), '08:00:00');
+  await page.fill('#EDHORAI', '07:00');
+  await submitting(() => page.click('#voltar'));
+  await page.waitForSelector('#calendar .fc-slats tr[data-time="07:00:00"]');
+  assert.equal(query(db, 'SELECT HORAINICIAL FROM CONFIGURACOES')[0].HORAINICIAL, '08:00:00.0000');
+
+  await openFromMenu('#menu-configuracoes', '#EDHORAI');
+  assert.equal(await page.inputValue('#EDHORAI'), '07:00:00');
+  await page.fill('#EDHORAF', '06:00');
+  await submitting(() => page.click('#salvar'));
+  let alert = await sweetAlert();
+  assert.match(alert.text, /deve ser anterior/);
+  await closeSweetAlert();
+  assert.equal(await page.inputValue('#EDHORAF'), '06:00:00');
+  await page.fill('#EDHORAF', '19:00');
+  await submitting(() => page.click('#salvar'));
+  alert = await sweetAlert();
+  assert.equal(alert.title, 'Horários salvos');
+  await closeSweetAlert();
+  const row = query(db, 'SELECT HORAINICIAL, HORAFINAL FROM CONFIGURACOES')[0];
+  assert.deepEqual(row, { HORAINICIAL: '07:00:00.0000', HORAFINAL: '19:00:00.0000' });
+  // Put back for the other tests of this file.
+  await page.fill('#EDHORAI', '08:00');
+  await page.fill('#EDHORAF', '18:00');
+  await submitting(() => page.click('#salvar'));
+  await closeSweetAlert();
+});

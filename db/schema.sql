@@ -129,10 +129,12 @@ CREATE GENERATOR GEN_CIDADES_ID;
 
 /* Access paths of the statements: the calendar and the day agenda lookup use
    UQ_AGENDAMENTO_MEDICO_DATA (CODMEDICO, DATA); the joins from a day agenda to
-   its time slots use the index below; lists are ordered by name. */
+   its time slots use the index below; lists are ordered by name. Patient
+   names get no index: the searches match UPPER(NOME) LIKE '%...%', which no
+   index serves, and an index on NOME makes the engine walk it for
+   ORDER BY NOME, several times slower than reading and sorting. */
 CREATE INDEX IX_HORASAGENDAMENTO_AGENDA ON HORASAGENDAMENTO (CODAGENDAMENTO, HORA);
 CREATE INDEX IX_HORASAGENDAMENTO_PACIENTE ON HORASAGENDAMENTO (CODPACIENTE);
-CREATE INDEX IX_PACIENTES_NOME ON PACIENTES (NOME);
 CREATE INDEX IX_MEDICOS_NOME ON MEDICOS (NOME);
 CREATE INDEX IX_CONVENIOS_DESCRICAO ON CONVENIOS (DESCRICAO);
 CREATE INDEX IX_TIPOATENDIMENTO_DESCRICAO ON TIPOATENDIMENTO (DESCRICAO);

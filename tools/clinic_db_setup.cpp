@@ -410,6 +410,16 @@ void CreateClinicDatabase(const std::string& path, const std::string& user, cons
         db::ExecuteScript(database, SchemaSql());
         if (data != DataSet::kEmpty) InsertDemoData(database);
         if (data == DataSet::kBench) InsertBenchData(database);
+        // The indexes were built on empty tables: recompute their selectivity
+        // so the optimizer uses them for the data just loaded.
+        db::ExecuteScript(database,
+                          "SET TERM ^ ;\n"
+                          "EXECUTE BLOCK AS DECLARE n VARCHAR(63); BEGIN\n"
+                          "  FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES\n"
+                          "      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :n DO\n"
+                          "    EXECUTE STATEMENT 'SET STATISTICS INDEX \"' || n || '\"';\n"
+                          "END^\n"
+                          "SET TERM ; ^\n");
         database.Close();
         if (forcedWrites) {
             db::TIBDatabase again("Setup");

@@ -121,14 +121,25 @@ void MeasureAbreAgenda(const std::string& path) {
   BareConnection bare(path);
   web::CurrentApplicationScope scope(s.app.get());
   constexpr int kRuns = 25;
-  std::vector<double> page, raw;
+  std::vector<double> page, raw, dataset;
   int rows = 0;
+  db::TIBQuery& q = s.app->DataAs<TIWUserSession>()->QPesquisa;
   for (int i = 0; i < kRuns + 3; ++i) {
     auto t0 = Clock::now();
     rows = bare.Fetch(kCalendarSql);
     const double r = Ms(Clock::now() - t0);
+    // The same statement through the dataset layer (what AbreAgenda runs).
     t0 = Clock::now();
-    s.page->AbreAgenda("1");
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(kCalendarSql);
+    q.Open();
+    const double d = Ms(Clock::now() - t0);
+    if (i >= 3) dataset.push_back(d);
+    // A page of its own each time, so the load-time script does not pile up.
+    auto* fresh = new Tfprincipal(s.app.get());
+    t0 = Clock::now();
+    fresh->AbreAgenda("1");
     const double p = Ms(Clock::now() - t0);
     if (i >= 3) {  // the first runs warm the caches
       raw.push_back(r);
@@ -138,6 +149,7 @@ void MeasureAbreAgenda(const std::string& path) {
   std::printf("1. AbreAgenda, %d appointments in the window: %.1f ms (target <= 50); raw statement %.1f ms; "
               "ratio %.2f (target <= 1.5)\n",
               rows, Median(page), Median(raw), Median(page) / Median(raw));
+  std::printf("   (the statement through the dataset layer: %.1f ms)\n", Median(dataset));
 }
 
 void MeasureSearch(const std::string& path) {

@@ -2,6 +2,7 @@
 // the main page, then serves HTTP (port 3070 by default) until SIGINT or
 // SIGTERM. Writes its own log to standard output.
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -40,7 +41,10 @@ int main() {
 
     auto* controller = static_cast<TIWServerController*>(web::ServerController());
     web::ServerOptions options;
-    options.address = "0.0.0.0";
+    // Every interface by default, so the receptionists' machines reach the
+    // server; tests listen on loopback only.
+    const char* address = std::getenv("CLINIC_ADDRESS");
+    options.address = address && *address ? address : "0.0.0.0";
     options.port = static_cast<std::uint16_t>(controller->Port);
     options.wwwroot = app / "wwwroot";
     options.files = app / "files";

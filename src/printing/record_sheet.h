@@ -8,7 +8,7 @@
 //         printing::SheetOutcome::kNoSuchSlot)
 //       ... show printing::kNotFoundPdfName, nothing was written
 //   } catch (const printing::PrintFailed&) {
-//     ... the report failed: show the PDF if one is there, else kNotFoundPdfName
+//     ... the report failed: show kNotFoundPdfName (an older file may be outdated)
 //   }
 //   // report::LayoutFileError (missing or broken prontuario.rtm, the message
 //   // names the file) and database errors are not PrintFailed: they end the

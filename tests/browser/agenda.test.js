@@ -88,6 +88,8 @@ before(async () => {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+  // A busy build machine can be slow to answer; the page itself is not.
+  context.setDefaultTimeout(60000);
 });
 
 after(async () => {

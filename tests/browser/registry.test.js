@@ -197,7 +197,7 @@ test('registration: a new patient is saved with its code and today, back to the 
   await page.fill('#EDNOME', 'JOSE CADASTRADO NOVO');
   await page.click('#EDDATANASC');
   await page.keyboard.type('02031990');
-  assert.equal(await page.inputValue('#EDDATANASC'), '02/03/1990');
+  await page.waitForFunction(() => document.getElementById('EDDATANASC').value === '02/03/1990');
   await page.selectOption('#EDSEXO', 'M');
   await page.selectOption('#EDCIDADE', '2');
   await submitting(() => page.click('#salvar'));
@@ -249,8 +249,8 @@ test('registration: leaving the birth date updates the age; a wrong date is refu
                                Date.UTC(born.getFullYear() - years, 0, 1)) / 86400000 / 365.25);
   await page.waitForFunction((e) => document.getElementById('LBIDADE').textContent.trim() === String(e), expected);
 
-  await page.fill('#EDDATANASC', '31/02/2020');
   await page.fill('#EDNOME', 'JOÃO ALTERADO');
+  await page.fill('#EDDATANASC', '31/02/2020');
   await page.press('#EDDATANASC', 'Tab');
   let alert = await sweetAlert();
   assert.match(alert.text, /Data de nascimento: '31\/02\/2020'/);

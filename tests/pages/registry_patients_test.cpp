@@ -315,10 +315,13 @@ TEST(PatientRegistration, APlanNameTooLongOrEmptyIsRefusedAndNothingIsStored) {
   OpenSearch(s);
   s.Submit("BTNALT", {{"EDCOD", "2"}});
   auto longName = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", std::string(31, 'P')}});
-  EXPECT_NE(longName.alert.find("30 caracteres"), std::string::npos) << longName.alert;
-  EXPECT_NE(longName.alert.find("convênio"), std::string::npos);
+  EXPECT_EQ(longName.alert, "");
+  ASSERT_EQ(longName.scripts.size(), 1u);
+  EXPECT_EQ(longName.scripts[0],
+            SweetAlerts::swalError("", "O nome do convênio pode ter no máximo 30 caracteres; o digitado tem 31."));
   auto blank = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", "   "}});
-  EXPECT_NE(blank.alert, "");
+  ASSERT_EQ(blank.scripts.size(), 1u);
+  EXPECT_EQ(blank.scripts[0], SweetAlerts::swalError("", "Digite o nome do convênio."));
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM CONVENIOS"), 3);
   EXPECT_EQ(s.Session().QConvenios.RecordCount(), 3);
   EXPECT_TRUE(s.Session().QPacienteCODCONVENIO.IsNull());
@@ -354,7 +357,8 @@ TEST(PatientRegistration, ANewCityGetsTheClinicsStateAndBecomesThePatients) {
 
   // Too long for the column (40): refused, nothing stored.
   reply = s.Async("BTNSALVACID", "DoOnAsyncClick", {{"EDTEMPDESC", std::string(41, 'C')}});
-  EXPECT_NE(reply.alert.find("40 caracteres"), std::string::npos);
+  ASSERT_EQ(reply.scripts.size(), 1u);
+  EXPECT_NE(reply.scripts[0].find("O nome da cidade pode ter no máximo 40 caracteres"), std::string::npos);
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM CIDADES"), 3);
 
   // Saved with the patient.

@@ -12,7 +12,8 @@
  *   appointment in the dialog #cadagenda, the second explains that the list
  *   does not cancel appointments.
  * - Tables marked data-tabela="..." become DataTables in Portuguese; an input
- *   marked data-filtra="tableId" filters that table in the browser.
+ *   marked data-filtra="tableId" (or the text input inside an element so
+ *   marked) filters that table in the browser.
  * Texts taken from table cells are put into the page with .text(), never as HTML.
  */
 (function (window, document, $) {
@@ -158,9 +159,10 @@
         columnDefs: [{ targets: -1, orderable: false, searchable: false }]
       });
     });
-    $('input[data-filtra]').each(function () {
-      var input = $(this);
-      var table = $('#' + input.attr('data-filtra'));
+    $('[data-filtra]').each(function () {
+      var box = $(this);
+      var input = box.is('input') ? box : box.find('input[type=text]').first();
+      var table = $('#' + box.attr('data-filtra'));
       var apply = function () {
         if (table.length && $.fn.DataTable && $.fn.DataTable.isDataTable(table)) {
           table.DataTable().search(input.val()).draw();

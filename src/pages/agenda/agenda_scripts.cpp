@@ -1,7 +1,6 @@
 #include "pages/agenda/agenda_scripts.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "pages/common/escape.h"
 #include "rtl/strings.h"
@@ -107,12 +106,29 @@ void Append2(std::string& out, int value) {
 void AppendIsoDate(std::string& out, rtl::TDateTime value) {
   int y, m, d;
   rtl::DecodeDate(value, y, m, d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-", y);
-  out += buf;
+  if (y >= 0 && y <= 9999) {
+    Append2(out, y / 100);
+    Append2(out, y % 100);
+  } else {
+    out += std::to_string(y);
+  }
+  out.push_back('-');
   Append2(out, m);
   out.push_back('-');
   Append2(out, d);
+}
+
+// A JavaScript string's content: most names need no escape at all and are
+// copied as they are.
+void AppendJs(std::string& out, std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == '\\' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '&' || c == 0x7f ||
+        c == 0xE2) {
+      out += pages::JsEscape(text);
+      return;
+    }
+  }
+  out.append(text);
 }
 
 // hh:mm:ss of a number of seconds within a day.
@@ -186,7 +202,7 @@ void AppendEventBlock(std::string& out, const CalendarEvent& event) {
   Line(out, ",");
   Line(out, "durationEditable :false, ");
   out += "\t\t\t\ttitle: \"";
-  out += pages::JsEscape(event.title);
+  AppendJs(out, event.title);
   Line(out, "\",");
   out += "\t\t\t\tstart: \"";
   AppendIsoDate(out, day);

@@ -31,17 +31,16 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/, web::TStringLi
 
   // The sheet is made again from the current data at every print. A missing
   // or broken template file ends the handler with a message naming the file.
+  // A sheet that could not be made now is not shown from an earlier print
+  // either: that file may hold outdated patient or appointment data.
+  bool produced = false;
   try {
-    if (printing::ProduceRecordSheet(Sessao(), *slot, paths.template_file, paths.pdf_file) ==
-        printing::SheetOutcome::kNoSuchSlot) {
-      IWModalWindow1->Src = printing::kNotFoundPdfName;
-      IWModalWindow1->Show();
-      return;
-    }
+    produced = printing::ProduceRecordSheet(Sessao(), *slot, paths.template_file, paths.pdf_file) !=
+               printing::SheetOutcome::kNoSuchSlot;
   } catch (const printing::PrintFailed&) {
-    // The report failed while it ran: the sheet is shown if there is one.
+    // The report failed while it ran: the not-found document is shown.
   }
-  IWModalWindow1->Src = FileExists(paths.pdf_file) ? paths.pdf_name : printing::kNotFoundPdfName;
+  IWModalWindow1->Src = produced && FileExists(paths.pdf_file) ? paths.pdf_name : printing::kNotFoundPdfName;
   IWModalWindow1->Show();
 }
 

@@ -5,6 +5,7 @@
 #include "host/user_session.h"
 #include "pages/common/escape.h"
 #include "pages/registry/SweetAlerts.h"
+#include "pages/registry/refusal.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
 
@@ -151,14 +152,19 @@ Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
 
 void Tfcadpaciente::ConfereDigitados() const {
   for (const TKeptTextDBEdit* edit : textos_) {
-    if (edit->Refused()) throw rtl::Error(edit->Refusal() + " Corrija o campo antes de salvar.");
+    if (edit->Refused()) throw registry::Refusal(edit->Refusal() + " Corrija o campo antes de salvar.");
   }
 }
 
 void Tfcadpaciente::btnsalvarClick(web::TObject* /*Sender*/) {
   // A refused text would be lost by saving the rest: nothing is stored until
   // every input holds what its field accepts.
-  ConfereDigitados();
+  try {
+    ConfereDigitados();
+  } catch (const registry::Refusal& e) {
+    AddToInitProc(registry::RefusalScript(e.what()));
+    return;
+  }
   TIWUserSession& s = *UserSession();
   db::TIBQuery& q = s.QPaciente;
   if (q.State() == db::dsEdit || q.State() == db::dsInsert) {
@@ -183,7 +189,7 @@ void Tfcadpaciente::eddatanascAsyncExit(web::TObject* /*Sender*/, web::TStringLi
   WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('LBIDADE');");
   if (eddatanasc->Refused()) {
     WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
-        SweetAlerts::swalError("", pages::JsEscape(eddatanasc->Refusal())));
+        registry::RefusalScript(eddatanasc->Refusal()));
   }
 }
 
@@ -201,10 +207,10 @@ void Tfcadpaciente::BTNCADCONVENIOAsyncClick(web::TObject* /*Sender*/,
 
 std::string Tfcadpaciente::DescricaoDigitada(const std::string& oque, int largura) const {
   const std::string texto = rtl::Trim(EDTEMPDESC->Text);
-  if (texto.empty()) throw rtl::Error("Digite o nome " + oque + ".");
+  if (texto.empty()) throw registry::Refusal("Digite o nome " + oque + ".");
   const std::size_t tamanho = rtl::Utf8Length(texto);
   if (tamanho > static_cast<std::size_t>(largura)) {
-    throw rtl::Error("O nome " + oque + " pode ter no máximo " + std::to_string(largura) +
+    throw registry::Refusal("O nome " + oque + " pode ter no máximo " + std::to_string(largura) +
                      " caracteres; o digitado tem " + std::to_string(tamanho) + ".");
   }
   return texto;
@@ -212,7 +218,13 @@ std::string Tfcadpaciente::DescricaoDigitada(const std::string& oque, int largur
 
 void Tfcadpaciente::BTNSALVACONVAsyncClick(web::TObject* /*Sender*/,
                                            web::TStringList* /*EventParams*/) {
-  const std::string descricao = DescricaoDigitada("do convênio", 30);
+  std::string descricao;
+  try {
+    descricao = DescricaoDigitada("do convênio", 30);
+  } catch (const registry::Refusal& e) {
+    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(registry::RefusalScript(e.what()));
+    return;
+  }
   TIWUserSession& s = *UserSession();
   db::TIBQuery& q = s.QConvenios;
   q.Append();  // the key comes from the plans' generator
@@ -238,7 +250,13 @@ void Tfcadpaciente::BTNSALVACONVAsyncClick(web::TObject* /*Sender*/,
 }
 
 void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
-  const std::string nome = DescricaoDigitada("da cidade", 40);
+  std::string nome;
+  try {
+    nome = DescricaoDigitada("da cidade", 40);
+  } catch (const registry::Refusal& e) {
+    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(registry::RefusalScript(e.what()));
+    return;
+  }
   TIWUserSession& s = *UserSession();
   db::TIBQuery& cidades = s.QCidades;
   cidades.Open();

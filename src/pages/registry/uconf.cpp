@@ -3,7 +3,7 @@
 #include "host/bind.h"
 #include "host/user_session.h"
 #include "pages/common/escape.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/registry/refusal.h"
 #include "rtl/error.h"
 
 Tfconf::Tfconf(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
@@ -40,27 +40,39 @@ Tfconf::Tfconf(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
 // The typed hours are already in the session's settings record (in edit
 // state, not stored): the calendar of this session uses them from now on.
 void Tfconf::BTNVOLTARClick(web::TObject* /*Sender*/) {
-  for (const TKeptTextDBEdit* edit : {edhorai, edhoraf}) {
-    if (edit->Refused()) throw rtl::Error(edit->Refusal());
+  try {
+    ConfereDigitados();
+  } catch (const registry::Refusal& e) {
+    AddToInitProc(registry::RefusalScript(e.what()));
+    return;
   }
   Release();
 }
 
+void Tfconf::ConfereDigitados() const {
+  for (const TKeptTextDBEdit* edit : {edhorai, edhoraf}) {
+    if (edit->Refused()) throw registry::Refusal(edit->Refusal());
+  }
+}
+
 // Stores the hours in CONFIGURACOES, so new sessions start with them too.
 void Tfconf::BTNSALVARClick(web::TObject* /*Sender*/) {
-  for (const TKeptTextDBEdit* edit : {edhorai, edhoraf}) {
-    if (edit->Refused()) throw rtl::Error(edit->Refusal());
-  }
   TIWUserSession& s = *UserSession();
   db::TIBQuery& q = s.Qconf;
-  db::TField& inicio = q.FieldByName("HORAINICIAL");
-  db::TField& fim = q.FieldByName("HORAFINAL");
-  if (!q.Active() || inicio.IsNull() || fim.IsNull()) {
-    throw rtl::Error("Informe a hora inicial e a hora final antes de salvar.");
-  }
-  if (inicio.AsDateTime() >= fim.AsDateTime()) {
-    throw rtl::Error("A hora inicial (" + inicio.AsString() + ") deve ser anterior à hora final (" +
-                     fim.AsString() + ").");
+  try {
+    ConfereDigitados();
+    db::TField& inicio = q.FieldByName("HORAINICIAL");
+    db::TField& fim = q.FieldByName("HORAFINAL");
+    if (!q.Active() || inicio.IsNull() || fim.IsNull()) {
+      throw registry::Refusal("Informe a hora inicial e a hora final antes de salvar.");
+    }
+    if (inicio.AsDateTime() >= fim.AsDateTime()) {
+      throw registry::Refusal("A hora inicial (" + inicio.AsString() + ") deve ser anterior à hora final (" +
+                              fim.AsString() + ").");
+    }
+  } catch (const registry::Refusal& e) {
+    AddToInitProc(registry::RefusalScript(e.what()));
+    return;
   }
   if (q.State() == db::dsEdit || q.State() == db::dsInsert) q.Post();
   if (q.UpdatesPending()) q.ApplyUpdates();  // nothing in the session applies Qconf by itself

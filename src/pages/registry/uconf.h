@@ -27,4 +27,8 @@ class Tfconf : public web::TIWAppForm {
 
   void BTNVOLTARClick(web::TObject* Sender);
   void BTNSALVARClick(web::TObject* Sender);
+
+ private:
+  // Throws registry::Refusal naming the first input whose text is not a time.
+  void ConfereDigitados() const;
 };

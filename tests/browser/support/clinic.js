@@ -95,7 +95,7 @@ async function startServer({ db, env = {} } = {}) {
   const port = await freePort();
   const log = [];
   const child = spawn(path.join(appDir, 'agenda-server'), [], {
-    env: fbEnv({ CLINIC_DB: db, CLINIC_PORT: String(port), ...env }),
+    env: fbEnv({ CLINIC_DB: db, CLINIC_PORT: String(port), CLINIC_ADDRESS: '127.0.0.1', ...env }),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   child.stdout.on('data', (d) => log.push(d.toString()));

@@ -37,6 +37,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The source tree (for Templates/), from this file's place: bench/pages/...
+std::string SourceRoot() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
+// The application folder of this build: <build>/bench/<this> -> <build>/app.
+std::string AppFolder() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app").string();
+}
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Stats {
@@ -89,7 +99,7 @@ web::Response Handle(web::TIWApplication& app, const std::string& method, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("FIREBIRD", CLINIC_APP_DIR "/firebird", 0);
+  setenv("FIREBIRD", (AppFolder() + "/firebird").c_str(), 0);
   const std::string path = argc > 1 ? argv[1] : "/tmp/registry-bench/bench.fdb";
   const std::string user = data::DatabaseUser();
   const std::string password = data::DatabasePassword();
@@ -125,7 +135,7 @@ int main(int argc, char** argv) {
                                                 "WHERE UPPER(NOME) LIKE '%ZQX %'")));
     }
 
-    web::SetApplicationPath(std::string(CLINIC_SOURCE_DIR) + "/");
+    web::SetApplicationPath(SourceRoot() + "/");
     web::TIWApplication app;
     app.SetData(std::make_unique<TIWUserSession>(path, user, password));
     Tfpesqpacientes* page = nullptr;

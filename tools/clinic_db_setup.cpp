@@ -143,7 +143,7 @@ struct Doctor {
     const char* name;
     const char* phone;
     const char* doc;
-    const char* spec;
+    const char* specialty;
     int minutes;
     int64_t fee;  // in cents
 };
@@ -278,7 +278,7 @@ void InsertDemoData(db::TIBDatabase& database) {
                       "VALORCONSULTA", "CELULAR", "PAGER", "CPF", "RG"});
     for (std::size_t i = 0; i < std::size(kDoctors); ++i) {
         const Doctor& d = kDoctors[i];
-        doctors.Row({static_cast<int>(i + 1), d.name, d.phone, "CRM", d.doc, d.spec, d.minutes,
+        doctors.Row({static_cast<int>(i + 1), d.name, d.phone, "CRM", d.doc, d.specialty, d.minutes,
                      V::Money(d.fee, 2), "(11) 9" + Digits(rng, 4) + "-" + Digits(rng, 4), nullptr, Digits(rng, 11),
                      Digits(rng, 9)});
     }

@@ -119,9 +119,13 @@ int main(int argc, char** argv) {
       database.Open();
       if (Scalar(database, "SELECT COUNT(*) FROM PACIENTES WHERE NOME STARTING WITH 'ZQX '") != 5000) {
         Exec(database, "UPDATE PACIENTES SET NOME = SUBSTRING(NOME FROM 5) WHERE NOME STARTING WITH 'ZQX '");
-        Exec(database,
-             "UPDATE PACIENTES SET NOME = 'ZQX ' || SUBSTRING(NOME FROM 1 FOR 46) WHERE CODPACIENTE IN "
-             "(SELECT FIRST 5000 CODPACIENTE FROM PACIENTES WHERE MOD(CODPACIENTE, 20) = 0 ORDER BY CODPACIENTE)");
+        // Every 20th patient up to the 5,000th such code (found first: a
+        // subquery in the UPDATE would run again for every row).
+        const int64_t last = Scalar(database,
+                                    "SELECT MAX(CODPACIENTE) FROM (SELECT FIRST 5000 CODPACIENTE FROM PACIENTES "
+                                    "WHERE MOD(CODPACIENTE, 20) = 0 ORDER BY CODPACIENTE)");
+        Exec(database, "UPDATE PACIENTES SET NOME = 'ZQX ' || SUBSTRING(NOME FROM 1 FOR 46) "
+                       "WHERE MOD(CODPACIENTE, 20) = 0 AND CODPACIENTE <= " + std::to_string(last));
       }
       std::printf("Patients: %lld, matching \"zqx \": %lld, with a city: %lld, distinct cities among them: %lld\n",
                   static_cast<long long>(Scalar(database, "SELECT COUNT(*) FROM PACIENTES")),

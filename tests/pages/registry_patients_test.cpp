@@ -77,7 +77,7 @@ TEST(PatientSearch, PatternCases) {
   RegistrySession s;
   OpenSearch(s);
   struct Case {
-    const char* typed;
+    std::string typed;
     std::vector<std::string> codes;
   };
   const Case cases[] = {
@@ -90,7 +90,7 @@ TEST(PatientSearch, PatternCases) {
       {"an_ s", {"3"}},               // _ is any one character
       {"<script>", {"4"}},
       {"xyz", {}},
-      {std::string(60, 'A').c_str(), {}},  // longer than any name: nothing, no failure
+      {std::string(60, 'A'), {}},  // longer than any name: nothing, no failure
   };
   for (const Case& c : cases) {
     std::vector<std::string> init;

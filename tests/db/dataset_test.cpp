@@ -146,10 +146,10 @@ TEST_F(DataSetTest, ParametersAreBoundByName) {
     byCode->Open();
     EXPECT_EQ(byCode->FieldByName("NOME").AsString(), "ANA SOUZA");
     // Text in a statement with ':' inside quotes is not a parameter.
-    auto lit = c.Query("SELECT 'c:\\vantyx:x' T FROM RDB$DATABASE");
+    auto lit = c.Query("SELECT 'c:\\clinica:x' T FROM RDB$DATABASE");
     EXPECT_EQ(lit->Params().Count(), 0);
     lit->Open();
-    EXPECT_EQ(lit->Fields(0).AsString(), "c:\\vantyx:x");
+    EXPECT_EQ(lit->Fields(0).AsString(), "c:\\clinica:x");
 }
 
 TEST_F(DataSetTest, EditingRules) {

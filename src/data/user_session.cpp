@@ -166,6 +166,10 @@ void TIWUserSession::LoadComponents(const std::string& location, const std::stri
     QConvenios.AfterDelete = [this](db::TIBQuery& q) { QConveniosAfterDelete(q); };
     QMedicos.AfterPost = [this](db::TIBQuery& q) { QMedicosAfterPost(q); };
     QMedicos.AfterDelete = [this](db::TIBQuery& q) { QMedicosAfterDelete(q); };
+
+    // The record sheet's report walks QRelMaster through PipeReport.
+    PipeReport.CloseDataSource = true;
+    Report.SetDataPipeline(&PipeReport);
 }
 
 void TIWUserSession::IWUserSessionBaseCreate() {

@@ -33,6 +33,7 @@
 
 #include <string>
 
+#include "data/report_pipeline.h"
 #include "data/settings.h"
 #include "db/database.h"
 #include "db/datasource.h"
@@ -40,6 +41,8 @@
 #include "db/field.h"
 #include "db/transaction.h"
 #include "db/update_sql.h"
+#include "printing/record_sheet_layout.h"
+#include "report/report.h"
 #include "rtl/datetime.h"
 
 // The platform's session data module base: a polymorphic owner slot.
@@ -215,6 +218,13 @@ public:
     db::TDataSource DsMedicos{"DsMedicos", &QMedicos};
     db::TDataSource DsPEsquisa{"DsPEsquisa", &QPesquisa};
     db::TDataSource DsRelMaster{"DsRelMaster", &QRelMaster};
+
+    // --- The record sheet: the report, carrying the sheet's layout until a
+    // template file is loaded, and its pipeline over DsRelMaster's query,
+    // closed when the report is done. Kept for the whole session: the report
+    // keeps the last loaded template and its device settings.
+    data::DataSetPipeline PipeReport{QRelMaster, printing::kRecordSheetPipeline};
+    report::Report Report{printing::RecordSheetLayout()};
 
     // The short date text (dd/mm/yyyy) of the day of the last Agendamento; empty before.
     std::string DataAg;

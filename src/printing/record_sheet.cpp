@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "data/user_session.h"
-#include "printing/dataset_pipeline.h"
 #include "printing/record_sheet_layout.h"
 #include "report/report.h"
 
@@ -68,10 +67,7 @@ SheetOutcome ProduceRecordSheet(TIWUserSession& session, int slot, const std::st
                                 const std::string& pdf_file) {
   if (!OpenRecordSheetQuery(session, slot)) return SheetOutcome::kNoSuchSlot;
 
-  report::Report sheet(RecordSheetLayout());
-  DataSetPipeline pipe(session.QRelMaster, kRecordSheetPipeline);
-  pipe.CloseDataSource = true;
-  sheet.SetDataPipeline(&pipe);
+  report::Report& sheet = session.Report;
   sheet.Template.FileName = template_file;
   sheet.Template.LoadFromFile();  // a missing or broken template is not a PrintFailed
 

@@ -16,8 +16,8 @@
 //
 // ProduceRecordSheet sets the record-sheet statement on the session's
 // QRelMaster (the slot code bound as an integer parameter, never spliced into
-// the text), opens it, loads the template file into a report bound to the
-// pipeline "PipeReport" over QRelMaster, and prints it into the PDF file. The
+// the text), opens it, loads the template file into the session's Report
+// (bound to its PipeReport over QRelMaster), and prints it into the PDF file. The
 // sheet is made again at every call from the current data, written to a
 // temporary file beside the target and renamed into place, so a reader never
 // sees a half file and never an old sheet. The pipeline closes QRelMaster

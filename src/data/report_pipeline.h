@@ -15,7 +15,7 @@
 #include "db/dataset.h"
 #include "report/data_pipeline.h"
 
-namespace printing {
+namespace data {
 
 class DataSetPipeline : public report::DataPipeline {
  public:
@@ -34,4 +34,4 @@ class DataSetPipeline : public report::DataPipeline {
   std::string user_name_;
 };
 
-}  // namespace printing
+}  // namespace data

@@ -1,10 +1,10 @@
-#include "printing/dataset_pipeline.h"
+#include "data/report_pipeline.h"
 
 #include "db/field.h"
 #include "report/error.h"
 #include "rtl/datetime.h"
 
-namespace printing {
+namespace data {
 
 DataSetPipeline::DataSetPipeline(db::TIBQuery& query, std::string user_name)
     : query_(query), user_name_(std::move(user_name)) {}
@@ -53,4 +53,4 @@ report::Value DataSetPipeline::FieldValue(std::string_view name) const {
   }
 }
 
-}  // namespace printing
+}  // namespace data

@@ -2,23 +2,11 @@
 
 #include <cstdio>
 
+#include "web/page/html_util.h"
+
 namespace pages {
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string HtmlEscape(std::string_view text) { return web::HtmlEscape(text); }
 
 std::string JsEscape(std::string_view text) {
   std::string out;

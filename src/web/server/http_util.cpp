@@ -1,5 +1,7 @@
 #include "web/server/http_util.h"
 
+#include "web/page/html_util.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -48,21 +50,7 @@ std::optional<std::string> PercentDecode(std::string_view text) {
   return out;
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string HtmlEscape(std::string_view text) { return web::HtmlEscape(text); }
 
 std::string FormatHttpDate(std::chrono::system_clock::time_point when) {
   std::time_t t = std::chrono::system_clock::to_time_t(when);

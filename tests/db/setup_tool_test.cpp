@@ -88,8 +88,12 @@ TEST(SetupTool, CreatesTheDemoDatabaseOnceAndSharesIt) {
     EXPECT_GE(scalar("SELECT COUNT(*) FROM PACIENTES WHERE NOME SIMILAR TO '%[ÃÁÉÍÓÚÂÊÔÇÕ]%'"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT TEMPOMEDIO) FROM MEDICOS WHERE TEMPOMEDIO IN (20, 30, 45)"), 3);
     EXPECT_GE(scalar("SELECT COUNT(*) FROM CIDADES C JOIN UF U ON U.CODUF = C.CODUF"), 10);
-    EXPECT_EQ(scalar("SELECT MIN(DATA) - CURRENT_DATE FROM AGENDAMENTO"), -14);
-    EXPECT_EQ(scalar("SELECT MAX(DATA) - CURRENT_DATE FROM AGENDAMENTO"), 14);
+    // Appointments from two weeks ago to two weeks ahead, Sundays excepted:
+    // when today is a Sunday, so are both ends, and the range is a day shorter.
+    const long long today = static_cast<long long>(rtl::Date());
+    const int reach = (today - 1) % 7 == 0 ? 13 : 14;  // day 1 (31/12/1899) was a Sunday
+    EXPECT_EQ(scalar("SELECT MIN(DATA) - CURRENT_DATE FROM AGENDAMENTO"), -reach);
+    EXPECT_EQ(scalar("SELECT MAX(DATA) - CURRENT_DATE FROM AGENDAMENTO"), reach);
     // Generators continue after the demo rows.
     s.Agendamento(1, rtl::Date() + 400);
     EXPECT_EQ(s.QAgendamentoCODAGENDAMENTO.AsLargeInt(), scalar("SELECT MAX(CODAGENDAMENTO) FROM AGENDAMENTO"));

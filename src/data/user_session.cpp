@@ -140,18 +140,8 @@ void TIWUserSession::LoadComponents(const std::string& location, const std::stri
           nullptr);
     Setup(QPesquisa, Db, TsPadrao, {}, false, nullptr, nullptr, nullptr);
     // The record sheet's statement, with the slot code bound as a parameter.
-    Setup(QRelMaster, Db, TsPadrao,
-          {"SELECT hr.*, a.data, m.nome medico, c.descricao convenio, p.*, t.descricao tipo, "
-           "CAST(((current_date - coalesce(P.datanasc, current_date - 365)) / 365) as INTEGER) IDADE, "
-           "CD.NOME CIDADE, UF.SIGLA UF  FROM horasagendamento HR",
-           " join agendamento a on a.codagendamento=hr.codagendamento",
-           "LEFT join medicos m on m.codmedico=a.codmedico",
-           "LEFT join convenios c on c.codconvenio=hr.codconvenio",
-           "LEFT join tipoatendimento t on t.codtipoatendimento=hr.codtipoatendimento",
-           "LEFT join pacientes p on p.codpaciente=hr.codpaciente",
-           "LEFT JOIN CIDADES CD ON CD.CODCIDADE=P.CODCIDADE", "LEFT JOIN UF ON UF.CODUF=CD.CODUF",
-           "where codhoraagendamento=:CODHORAAGENDAMENTO"},
-          false, nullptr, nullptr, nullptr);
+    Setup(QRelMaster, Db, TsPadrao, {}, false, nullptr, nullptr, nullptr);
+    for (const std::string& line : printing::RecordSheetStatement()) QRelMaster.SQL.Add(line);
 
     QAgendamento.AfterPost = [this](db::TIBQuery& q) { QAgendamentoAfterPost(q); };
     QAgendamento.AfterDelete = [this](db::TIBQuery& q) { QAgendamentoAfterDelete(q); };

@@ -8,25 +8,6 @@
 
 namespace printing {
 
-const std::vector<std::string>& RecordSheetStatement() {
-  // IDADE: whole years since the birth date (days / 365), and null when the
-  // birth date is null, so a sheet without a birth date prints no age.
-  static const std::vector<std::string> lines = {
-      "SELECT hr.*, a.data, m.nome medico, c.descricao convenio, p.*, t.descricao tipo, "
-      "CASE WHEN P.datanasc IS NULL THEN NULL "
-      "ELSE CAST(((current_date - P.datanasc) / 365) as INTEGER) END IDADE, "
-      "CD.NOME CIDADE, UF.SIGLA UF  FROM horasagendamento HR",
-      " join agendamento a on a.codagendamento=hr.codagendamento",
-      "LEFT join medicos m on m.codmedico=a.codmedico",
-      "LEFT join convenios c on c.codconvenio=hr.codconvenio",
-      "LEFT join tipoatendimento t on t.codtipoatendimento=hr.codtipoatendimento",
-      "LEFT join pacientes p on p.codpaciente=hr.codpaciente",
-      "LEFT JOIN CIDADES CD ON CD.CODCIDADE=P.CODCIDADE",
-      "LEFT JOIN UF ON UF.CODUF=CD.CODUF",
-      "where codhoraagendamento=:CODHORAAGENDAMENTO",
-  };
-  return lines;
-}
 
 std::optional<int> SlotCodeFromText(std::string_view text) {
   if (text.empty()) return std::nullopt;

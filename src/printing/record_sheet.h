@@ -47,9 +47,6 @@ class PrintFailed : public report::Error {
 
 enum class SheetOutcome { kWritten, kNoSuchSlot };
 
-// The nine lines of the record-sheet statement. The age is null when the
-// birth date is unknown (no patient, or no birth date), so it prints empty.
-const std::vector<std::string>& RecordSheetStatement();
 inline constexpr const char* kSlotParameter = "CODHORAAGENDAMENTO";
 
 // The slot code of a text made only of decimal digits (an optional sign

@@ -27,6 +27,12 @@ inline constexpr int kStripeColour = 16250871;  // red, green and blue 247
 
 report::Layout RecordSheetLayout();
 
+// The nine lines of the record-sheet statement (the session's QRelMaster
+// holds it), the slot code as the parameter :CODHORAAGENDAMENTO. The age is
+// null when the birth date is unknown (no patient, or no birth date), so it
+// prints empty.
+const std::vector<std::string>& RecordSheetStatement();
+
 // The columns of the record-sheet statement that the layout prints.
 const std::vector<std::string>& RecordSheetColumns();
 

@@ -8,6 +8,7 @@
 #include "host/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "rtl/strings.h"
+#include "pages/common/clinic_name.h"
 
 namespace {
 
@@ -43,10 +44,7 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   QPesqPac.CachedUpdates = false;
   QPesqPac.ParamCheck = true;
 
-  lbemp = new web::TIWDBLabel(this, "lbemp");
-  lbemp->DataSource = host::Bind(s.DsEmpresa);
-  lbemp->DataField = "NOMEFANTAZIA";
-  lbemp->SetStylesOff();
+  lbemp = pages::NewClinicNameLabel(this, "lbemp", s);
 
   BTNAGENDA = Button(this, "BTNAGENDA");
   BTNAGENDA->OnClick = click(&Tfprincipal::BTNAGENDAClick);

@@ -8,6 +8,7 @@
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
+#include "pages/common/clinic_name.h"
 
 namespace {
 
@@ -90,10 +91,7 @@ Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
   edsexo->SetStylesOff();
   edsexo->TabOrder = tab++;
 
-  LBEMP = new web::TIWDBLabel(this, "LBEMP");
-  LBEMP->DataSource = host::Bind(s.DsEmpresa);
-  LBEMP->DataField = "NOMEFANTAZIA";
-  LBEMP->SetStylesOff();
+  LBEMP = pages::NewClinicNameLabel(this, "LBEMP", s);
 
   LBIDADE = new web::TIWDBLabel(this, "LBIDADE");
   LBIDADE->DataSource = paciente;

@@ -5,15 +5,13 @@
 #include "pages/common/escape.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
+#include "pages/common/clinic_name.h"
 
 Tfconf::Tfconf(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
   web::DataBindingPtr conf = host::Bind(s.Dsconf);
 
-  LBEMP = new web::TIWDBLabel(this, "LBEMP");
-  LBEMP->DataSource = host::Bind(s.DsEmpresa);
-  LBEMP->DataField = "NOMEFANTAZIA";
-  LBEMP->SetStylesOff();
+  LBEMP = pages::NewClinicNameLabel(this, "LBEMP", s);
 
   BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
   BTNVOLTAR->TabOrder = 0;

@@ -4,6 +4,7 @@
 #include "host/user_session.h"
 #include "pages/registry/registry_rows.h"
 #include "rtl/strings.h"
+#include "pages/common/clinic_name.h"
 
 void AbreAgendaDoDia(int CodMedico, rtl::TDateTime Dia) {
   TIWUserSession& s = *UserSession();
@@ -17,10 +18,7 @@ void AbreAgendaDoDia(int CodMedico, rtl::TDateTime Dia) {
 Tfpesqagenda::Tfpesqagenda(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
 
-  LBEMP = new web::TIWDBLabel(this, "LBEMP");
-  LBEMP->DataSource = host::Bind(s.DsEmpresa);
-  LBEMP->DataField = "NOMEFANTAZIA";
-  LBEMP->SetStylesOff();
+  LBEMP = pages::NewClinicNameLabel(this, "LBEMP", s);
 
   lbtitulo = new web::TIWLabel(this, "lbtitulo");
   lbtitulo->SetStylesOff();

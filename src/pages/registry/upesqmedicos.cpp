@@ -4,14 +4,12 @@
 #include "host/user_session.h"
 #include "pages/registry/registry_rows.h"
 #include "rtl/strings.h"
+#include "pages/common/clinic_name.h"
 
 Tfpesqmedicos::Tfpesqmedicos(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
 
-  LBEMP = new web::TIWDBLabel(this, "LBEMP");
-  LBEMP->DataSource = host::Bind(s.DsEmpresa);
-  LBEMP->DataField = "NOMEFANTAZIA";
-  LBEMP->SetStylesOff();
+  LBEMP = pages::NewClinicNameLabel(this, "LBEMP", s);
 
   lbtitulo = new web::TIWLabel(this, "lbtitulo");
   lbtitulo->Caption = "lbtitulo";

@@ -10,6 +10,7 @@
 #include "pages/registry/ucadpaciente.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
+#include "pages/common/clinic_name.h"
 
 namespace {
 
@@ -47,10 +48,7 @@ class LookupCache {
 Tfpesqpacientes::Tfpesqpacientes(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
 
-  LBEMP = new web::TIWDBLabel(this, "LBEMP");
-  LBEMP->DataSource = host::Bind(s.DsEmpresa);
-  LBEMP->DataField = "NOMEFANTAZIA";
-  LBEMP->SetStylesOff();
+  LBEMP = pages::NewClinicNameLabel(this, "LBEMP", s);
 
   lbtitulo = new web::TIWLabel(this, "lbtitulo");
   lbtitulo->Caption = "lbtitulo";

@@ -1,0 +1,16 @@
+#include "pages/common/clinic_name.h"
+
+#include "host/bind.h"
+#include "host/user_session.h"
+
+namespace pages {
+
+web::TIWDBLabel* NewClinicNameLabel(web::TIWAppForm* page, const std::string& name, TIWUserSession& session) {
+  auto* label = new web::TIWDBLabel(page, name);
+  label->DataSource = host::Bind(session.DsEmpresa);
+  label->DataField = "NOMEFANTAZIA";
+  label->SetStylesOff();
+  return label;
+}
+
+}  // namespace pages

@@ -71,15 +71,22 @@
     if (d.length > 2) return d.substring(0, 2) + '/' + d.substring(2);
     return d;
   }
+  function applyDateMask(campo) {
+    var formatted = formatDate(campo.value);
+    if (formatted !== campo.value) {
+      campo.value = formatted;
+      changed(campo.id);
+    }
+  }
+  // Called on every key press. The key's character is not in the input yet,
+  // so the mask runs on the input event that follows it: that event comes
+  // before the next key and before leaving the input, which sends the value.
   window.mascaraData = function (campo) {
     if (!campo) return true;
-    window.setTimeout(function () {
-      var formatted = formatDate(campo.value);
-      if (formatted !== campo.value) {
-        campo.value = formatted;
-        changed(campo.id);
-      }
-    }, 0);
+    if (!campo.mascaraDataLigada) {
+      campo.mascaraDataLigada = true;
+      campo.addEventListener('input', function () { applyDateMask(campo); });
+    }
     return true;
   };
 

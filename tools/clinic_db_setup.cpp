@@ -167,9 +167,9 @@ std::string Digits(std::mt19937& rng, int n) {
 std::string AsciiLower(const std::string& s) {
     // e-mail addresses: letters a-z only
     std::string out;
-    for (unsigned char c : s) {
-        if (c >= 'A' && c <= 'Z') out += static_cast<char>(c + 32);
-        else if (c >= 'a' && c <= 'z') out += static_cast<char>(c);
+    for (char c : s) {
+        const char lower = rtl::LowerAscii(c);
+        if (lower >= 'a' && lower <= 'z') out += lower;
         else if (c == ' ') out += '.';
     }
     return out;

@@ -253,8 +253,7 @@ class HttpClient {
     buf_.erase(0, end + 4);
     r.status = std::atoi(r.headers.c_str() + 9);
     std::size_t length = 0;
-    std::string lower = r.headers;
-    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    const std::string lower = rtl::LowerAscii(r.headers);
     if (auto at = lower.find("content-length:"); at != std::string::npos) length = std::stoul(lower.substr(at + 15));
     if (auto at = lower.find("set-cookie:"); at != std::string::npos) {
       std::string c = r.headers.substr(at + 11);

@@ -95,7 +95,7 @@ int StorageOfCalc(TFieldType t, int size, int& scale) {
 bool IsIdentifier(const std::string& s) {
     if (s.empty()) return false;
     for (char c : s)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+        if (!(rtl::IsAsciiAlnum(c) || c == '_' || c == '$'))
             return false;
     return true;
 }
@@ -253,7 +253,7 @@ TField* TIBQuery::FindField(std::string_view fieldName) {
     for (auto& f : fields_)
         if (f->fieldName_.size() == fieldName.size() &&
             std::equal(fieldName.begin(), fieldName.end(), f->fieldName_.begin(),
-                       [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; }))
+                       [](char a, char b) { return rtl::UpperAscii(a) == b; }))
             return f.get();
     return nullptr;
 }

@@ -16,8 +16,7 @@ using namespace Firebird;
 namespace {
 
 bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$';
+    return rtl::IsAsciiAlnum(c) || c == '_' || c == '$';
 }
 
 const int64_t kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,

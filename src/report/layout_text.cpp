@@ -3,14 +3,15 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "rtl/strings.h"
+
 namespace report::text {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool IsBareChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.' || c == '+' || c == '/';
+  return rtl::IsAsciiAlnum(c) || c == '_' || c == '-' || c == '.' || c == '+' || c == '/';
 }
 
 // Reads a quoted value starting at s[i] == '"'; leaves i after the closing quote.

@@ -1,26 +1,15 @@
 #include "report/memory_pipeline.h"
 
-#include <cctype>
-
 #include "report/error.h"
+#include "rtl/strings.h"
 
 namespace report {
-namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-}  // namespace
-
 MemoryPipeline::MemoryPipeline(std::string user_name, std::vector<Record> records)
     : user_name_(std::move(user_name)) {
   records_.reserve(records.size());
   for (auto& r : records) {
     Record upper;
-    for (auto& [k, v] : r) upper.emplace(Upper(k), std::move(v));
+    for (auto& [k, v] : r) upper.emplace(rtl::UpperAscii(k), std::move(v));
     records_.push_back(std::move(upper));
   }
 }
@@ -45,7 +34,7 @@ bool MemoryPipeline::Eof() const { return !open_ || pos_ >= records_.size(); }
 
 Value MemoryPipeline::FieldValue(std::string_view name) const {
   if (!open_) throw Error("Os dados do relatório (" + user_name_ + ") estão fechados.");
-  const std::string key = Upper(name);
+  const std::string key = rtl::UpperAscii(name);
   bool declared = false;
   for (const auto& r : records_) {
     if (r.count(key)) {

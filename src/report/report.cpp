@@ -1,18 +1,12 @@
 #include "report/report.h"
 
-#include <cctype>
-
 #include "report/error.h"
 #include "report/layout_file.h"
 #include "report/pdf_device.h"
+#include "rtl/strings.h"
 
 namespace report {
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Closes the pipeline when the report is done with it, whatever happened.
 class CloseWhenDone {
@@ -81,7 +75,7 @@ void Report::PrintReport() {
   if (ShowPrintDialog)
     throw Error("O relatório pede o diálogo de impressão, que não existe no servidor "
                 "(ShowPrintDialog deve ficar desligado).");
-  const std::string device = Lower(DeviceType);
+  const std::string device = rtl::LowerAscii(DeviceType);
   if (device != "pdf")
     throw Error("Dispositivo de impressão \"" + DeviceType +
                 "\" não disponível: este servidor só gera arquivos PDF.");

@@ -1,7 +1,8 @@
 #include "report/value.h"
 
-#include <cctype>
 #include <cstdio>
+
+#include "rtl/strings.h"
 
 namespace report {
 namespace {
@@ -14,9 +15,9 @@ std::string Pad(int n, int width) {
 
 // Counts how many times the character at `i` repeats (case-insensitive).
 size_t RunLength(std::string_view f, size_t i) {
-  const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+  const char c = rtl::LowerAscii(f[i]);
   size_t n = 1;
-  while (i + n < f.size() && std::tolower(static_cast<unsigned char>(f[i + n])) == c) ++n;
+  while (i + n < f.size() && rtl::LowerAscii(f[i + n]) == c) ++n;
   return n;
 }
 
@@ -25,7 +26,7 @@ std::string FormatDateTime(const Date* d, const Time* t, std::string_view f) {
   bool after_hour = false;  // "m" right after an hour token (separators aside) means minutes
   for (size_t i = 0; i < f.size();) {
     const char raw = f[i];
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
+    const char c = rtl::LowerAscii(raw);
     if (raw == '"' || raw == '\'') {
       const size_t end = f.find(raw, i + 1);
       const size_t stop = end == std::string_view::npos ? f.size() : end;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "rtl/error.h"
+#include "rtl/strings.h"
 
 namespace rtl {
 
@@ -263,12 +264,12 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value) {
             i = stop == pattern.size() ? stop : stop + 1;
             continue;
         }
-        char token = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        char token = UpperAscii(c);
         std::size_t run = 1;
         while (i + run < pattern.size() &&
                (pattern[i + run] == c ||
                 (token >= 'A' && token <= 'Z' &&
-                 (pattern[i + run] == token || pattern[i + run] == token + 32))))
+                 UpperAscii(pattern[i + run]) == token)))
             ++run;
         if (token >= 'A' && token <= 'Z') {
             if (token == 'M' && last == 'H') token = 'N';

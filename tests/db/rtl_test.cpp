@@ -112,3 +112,25 @@ TEST(Strings, UpperAsciiOnlyLetters) {
     EXPECT_EQ(Utf8Length("ação"), 4u);
     EXPECT_EQ(Trim("  a b  "), "a b");
 }
+
+TEST(Strings, AsciiCaseOfBytesAndComparison) {
+    EXPECT_EQ(LowerAscii("Content-LENGTH ÁÉ"), "content-length ÁÉ");
+    for (int c = 0; c < 256; ++c) {
+        const char b = static_cast<char>(c);
+        const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z';
+        EXPECT_EQ(UpperAscii(b), lower ? static_cast<char>(c - 32) : b) << c;
+        EXPECT_EQ(LowerAscii(b), upper ? static_cast<char>(c + 32) : b) << c;
+        EXPECT_EQ(IsAsciiAlnum(b), upper || lower || (c >= '0' && c <= '9')) << c;
+    }
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"Cache-Control", "cache-control", true}, {"100-CONTINUE", "100-continue", true},
+        {"DoOnAsyncClick", "doonasyncclick", true}, {"", "", true},
+        {"abc", "abcd", false},                   {"joão", "JOÃO", false},
+        {"a[", "A{", false},                      {"@", "`", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EqualsNoCaseAscii(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}

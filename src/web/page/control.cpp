@@ -2,6 +2,7 @@
 
 #include "web/page/form.h"
 #include "web/page/html_util.h"
+#include "rtl/strings.h"
 
 namespace web {
 
@@ -27,8 +28,8 @@ void TIWHTMLTag::AddStringParam(const std::string& name, const std::string& valu
 static std::string EventAttributeName(const std::string& event_name) {
   std::string name;
   for (char c : event_name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name.push_back(c);
+    c = rtl::LowerAscii(c);
+    if (rtl::IsAsciiAlnum(c)) name.push_back(c);
   }
   if (name.rfind("on", 0) != 0) name = "on" + name;
   return name;
@@ -73,9 +74,9 @@ void TIWControl::FillState(ControlState& state) const {
 
 const TIWAsyncEvent* TIWControl::AsyncHandler(const std::string& event_name) const {
   const TIWAsyncEvent* handler = nullptr;
-  if (EqualsNoCase(event_name, "DoOnAsyncClick")) handler = &OnAsyncClick;
-  else if (EqualsNoCase(event_name, "DoOnAsyncExit")) handler = &OnAsyncExit;
-  else if (EqualsNoCase(event_name, "DoOnAsyncChange")) handler = &OnAsyncChange;
+  if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncClick")) handler = &OnAsyncClick;
+  else if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncExit")) handler = &OnAsyncExit;
+  else if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncChange")) handler = &OnAsyncChange;
   return handler && *handler ? handler : nullptr;
 }
 

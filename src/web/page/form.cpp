@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "web/page/application.h"
+#include "rtl/strings.h"
 #include "web/page/html_util.h"
 
 namespace web {
@@ -81,7 +82,7 @@ std::string TIWAppForm::ClassName() const {
 }
 
 TComponent* TIWAppForm::FindComponent(const std::string& name) const {
-  auto it = by_name_.find(ToUpperAscii(name));
+  auto it = by_name_.find(rtl::UpperAscii(name));
   return it == by_name_.end() ? nullptr : it->second;
 }
 

@@ -1,5 +1,5 @@
 // web/page/html_util.h: text helpers of the page framework: HTML escaping,
-// JSON string quoting, ASCII case, and form-urlencoded bodies.
+// JSON string quoting, and form-urlencoded bodies.
 //
 // Pure functions; any thread may call them.
 #pragma once
@@ -20,9 +20,6 @@ std::string HtmlEscape(std::string_view text);
 // element and is a valid JavaScript string literal.
 void AppendJsonString(std::string& out, std::string_view text);
 std::string JsonString(std::string_view text);
-
-std::string ToUpperAscii(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // application/x-www-form-urlencoded: "a=1&b=x+y" -> {{"a","1"},{"b","x y"}}.
 // Malformed percent escapes are kept as they stand.

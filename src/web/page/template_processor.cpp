@@ -11,13 +11,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "rtl/strings.h"
 #include "web/page/html_util.h"
 
 namespace web {
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Position of the first "<name" start tag (followed by '>', '/' or a blank)
 // at or after `from`, without case; npos if none.
@@ -26,7 +25,7 @@ std::size_t FindStartTag(const std::string& html, const char* name, std::size_t 
   for (std::size_t i = html.find('<', from); i != std::string::npos; i = html.find('<', i + 1)) {
     if (i + 1 + n > html.size()) return std::string::npos;
     bool match = true;
-    for (std::size_t k = 0; k < n && match; ++k) match = Lower(html[i + 1 + k]) == name[k];
+    for (std::size_t k = 0; k < n && match; ++k) match = rtl::LowerAscii(html[i + 1 + k]) == name[k];
     if (!match) continue;
     char after = i + 1 + n < html.size() ? html[i + 1 + n] : '>';
     if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r') {
@@ -42,7 +41,7 @@ std::size_t FindLastEndTag(const std::string& html, const char* name) {
   for (std::size_t i = html.rfind("</"); i != std::string::npos; i = i == 0 ? std::string::npos : html.rfind("</", i - 1)) {
     if (i + 2 + n > html.size()) continue;
     bool match = true;
-    for (std::size_t k = 0; k < n && match; ++k) match = Lower(html[i + 2 + k]) == name[k];
+    for (std::size_t k = 0; k < n && match; ++k) match = rtl::LowerAscii(html[i + 2 + k]) == name[k];
     if (match) return i;
   }
   return std::string::npos;
@@ -82,8 +81,7 @@ std::string RewriteFilesPaths(const std::string& html) {
 }
 
 bool IsTagNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '.' || c == '-';
+  return rtl::IsAsciiAlnum(c) || c == '_' || c == '.' || c == '-';
 }
 
 struct Mark {
@@ -114,7 +112,7 @@ void AddLiteral(ParsedTemplate& t, const std::string& html, std::size_t from, st
     }
     if (open > pos) t.segments.push_back({TemplateSegment::kText, html.substr(pos, open - pos), {}});
     std::string name = html.substr(a, b - a);
-    t.segments.push_back({TemplateSegment::kTag, name, ToUpperAscii(name)});
+    t.segments.push_back({TemplateSegment::kTag, name, rtl::UpperAscii(name)});
     pos = close + 2;
   }
   if (pos < to) t.segments.push_back({TemplateSegment::kText, html.substr(pos, to - pos), {}});

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "rtl/strings.h"
 #include "web/server/error_pages.h"
 #include "web/server/http_util.h"
 #include "web/server/mime_types.h"
@@ -56,13 +57,6 @@ bool SafeHeaderText(std::string_view s) {
   for (char c : s)
     if (c == '\r' || c == '\n' || c == '\0') return false;
   return true;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 }  // namespace
@@ -166,7 +160,7 @@ void Connection::OnHeader(beast::error_code ec) {
     Route();
     return;
   }
-  if (http_util::IEquals(SV(req[http::field::expect]), "100-continue")) {
+  if (rtl::EqualsNoCaseAscii(SV(req[http::field::expect]), "100-continue")) {
     stream_.expires_after(core_.options.write_timeout);
     net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -326,7 +320,7 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
   request.path = std::move(path);
   request.query = std::move(query);
   for (const auto& field : req) {
-    std::string name = Lower(SV(field.name_string()));
+    std::string name = rtl::LowerAscii(SV(field.name_string()));
     auto [it, inserted] = request.headers.emplace(name, std::string(field.value()));
     if (!inserted) {
       it->second += name == "cookie" ? "; " : ", ";
@@ -387,10 +381,10 @@ void Connection::SendAppResponse(const Response& response, unsigned version, boo
   bool has_cache_control = false;
   for (const auto& [name, value] : response.headers) {
     if (name.empty() || !SafeHeaderText(name) || !SafeHeaderText(value)) {
-      core_.log("Cabeçalho de resposta inválido descartado: " + Lower(name.substr(0, 40)));
+      core_.log("Cabeçalho de resposta inválido descartado: " + rtl::LowerAscii(name.substr(0, 40)));
       continue;
     }
-    if (http_util::IEquals(name, "cache-control")) has_cache_control = true;
+    if (rtl::EqualsNoCaseAscii(name, "cache-control")) has_cache_control = true;
     res->set(name, value);
   }
   if (!has_cache_control) res->set(http::field::cache_control, "no-store");

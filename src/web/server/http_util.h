@@ -27,7 +27,4 @@ std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_v
 // The value of cookie `name` in a Cookie header ("a=1; b=2"); nothing when absent.
 std::optional<std::string> FindCookie(std::string_view cookie_header, std::string_view name);
 
-// Case-insensitive ASCII comparison.
-bool IEquals(std::string_view a, std::string_view b);
-
 }  // namespace web::http_util

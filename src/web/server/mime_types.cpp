@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "rtl/strings.h"
+
 namespace web {
 
 namespace {
@@ -36,9 +38,7 @@ std::string_view MimeTypeFor(std::string_view file_name) {
   std::size_t slash = file_name.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return "application/octet-stream";
-  std::string ext(file_name.substr(dot + 1));
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string ext = rtl::LowerAscii(file_name.substr(dot + 1));
   for (const auto& [e, type] : kTypes)
     if (e == ext) return type;
   return "application/octet-stream";

@@ -1,6 +1,7 @@
 // Rendering of each control kind and of the control settings.
 #include "fake_binding.h"
 #include "page_fixture.h"
+#include "rtl/strings.h"
 
 namespace webpagetest {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(ControlsTest, ElementIdIsTheNameInCapitals) {
   const char* names[] = {"memoobs", "btnImprimir", "EDCOD", "lk_tipo2"};
   for (const char* n : names) {
     auto* e = new web::TIWEdit(page, n);
-    EXPECT_NE(Render(e).find(" id=\"" + web::ToUpperAscii(n) + "\" name=\"" + web::ToUpperAscii(n) + "\""),
+    EXPECT_NE(Render(e).find(" id=\"" + rtl::UpperAscii(n) + "\" name=\"" + rtl::UpperAscii(n) + "\""),
               std::string::npos);
   }
 }

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "page_fixture.h"
+#include "rtl/strings.h"
 
 namespace webpagetest {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(PageTest, UnknownTagHandlerGetsNameAsWrittenAndEmptyValue) {
   std::vector<std::string> seen;
   page->IWTemplateProcessorHTML1->OnUnknownTag = [&](const std::string& name, std::string& value) {
     seen.push_back(name + "=" + value);
-    if (web::ToUpperAscii(name) == "GRIDPESQ") value = "<tr><td>1</td></tr>";
+    if (rtl::UpperAscii(name) == "GRIDPESQ") value = "<tr><td>1</td></tr>";
   };
   page->Show();
   std::string html = Get().body;

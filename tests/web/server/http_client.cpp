@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "rtl/strings.h"
+
 namespace webtest {
 
 std::string HttpResponse::Header(const std::string& name) const {
@@ -86,7 +88,7 @@ HttpResponse Connection::Read(bool head, std::chrono::milliseconds timeout) {
     std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name = rtl::LowerAscii(name);
     std::string value = line.substr(colon + 1);
     while (!value.empty() && value.front() == ' ') value.erase(0, 1);
     r.headers.emplace(name, value);

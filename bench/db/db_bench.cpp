@@ -12,9 +12,6 @@
 //
 //   db_bench [database]     (default: a new bench database in a temp folder)
 #include <firebird/Interface.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +28,7 @@
 #include "data/settings.h"
 #include "data/user_session.h"
 #include "rtl/datetime.h"
-
-extern char** environ;
+#include "rtl/process.h"
 
 using namespace Firebird;
 using Clock = std::chrono::steady_clock;
@@ -327,22 +323,9 @@ void MeasureMemoryModules() {
 
 std::string RunSelf(const std::string& mode) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string outFile = std::filesystem::temp_directory_path() / ("db_bench_" + std::to_string(getpid()) + ".txt");
-    std::vector<std::string> args = {self, mode, g_path};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawn(&pid, self.c_str(), &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&fa);
-    std::ifstream in(outFile);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(outFile);
-    return text;
+    const rtl::ProgramResult r = rtl::RunProgram({self, mode, g_path});
+    std::fputs(r.err.c_str(), stderr);
+    return r.out;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
+#include "rtl/unique_fd.h"
 #include "web/page/application.h"
 #include "web/page/server_controller.h"
 #include "web/server/http_server.h"
@@ -216,16 +217,15 @@ auto Timed(F f) {
 class HttpClient {
  public:
   explicit HttpClient(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    fd_.reset(socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+    if (connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
     int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(fd_.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
-  ~HttpClient() { close(fd_); }
 
   struct Reply {
     int status = 0;
@@ -242,7 +242,7 @@ class HttpClient {
     }
     req += "\r\n" + body;
     for (std::size_t sent = 0; sent < req.size();) {
-      const ssize_t n = write(fd_, req.data() + sent, req.size() - sent);
+      const ssize_t n = write(fd_.get(), req.data() + sent, req.size() - sent);
       if (n <= 0) throw std::runtime_error("write");
       sent += static_cast<std::size_t>(n);
     }
@@ -269,11 +269,11 @@ class HttpClient {
  private:
   void Read() {
     char chunk[65536];
-    const ssize_t n = read(fd_, chunk, sizeof chunk);
+    const ssize_t n = read(fd_.get(), chunk, sizeof chunk);
     if (n <= 0) throw std::runtime_error("read");
     buf_.append(chunk, static_cast<std::size_t>(n));
   }
-  int fd_;
+  rtl::UniqueFd fd_;
   std::string buf_;
   std::string cookie_;
 };

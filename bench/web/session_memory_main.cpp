@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "rtl/unique_fd.h"
 #include "web/server/http_server.h"
 
 namespace {
@@ -40,22 +41,19 @@ long ResidentBytes() {
 
 // One GET "/" without cookie on its own connection; true on a 200 with a cookie.
 bool OpenSession(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const rtl::UniqueFd socket(::socket(AF_INET, SOCK_STREAM, 0));
+  const int fd = socket.get();
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return false;
-  }
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
   const char req[] = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
   ::send(fd, req, sizeof req - 1, 0);
   std::string answer;
   char buf[4096];
   ssize_t n;
   while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
   return answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("Set-Cookie: SID=") != std::string::npos;
 }
 

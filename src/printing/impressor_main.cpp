@@ -21,7 +21,7 @@
 #include "data/user_session.h"
 #include "printing/print_settings.h"
 #include "printing/record_sheet.h"
-#include "printing/run_program.h"
+#include "rtl/process.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void LogError(const std::string& line) {
 // The default CUPS destination, as lpstat -d names it; none when lpstat is
 // missing, fails, or reports no default.
 std::optional<std::string> DefaultPrinter() {
-  const auto r = printing::RunProgram({"lpstat", "-d"});
+  const auto r = rtl::RunProgram({"lpstat", "-d"});
   if (!r.started || r.exit_code != 0) return std::nullopt;
   const std::string marker = "system default destination: ";
   const size_t at = r.out.find(marker);
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
       Log("sem impressora padrão; ficha do horário " + std::to_string(*slot) + " gravada em " + pdf);
       return 0;
     }
-    const auto lp = printing::RunProgram(
+    const auto lp = rtl::RunProgram(
         {"lp", "-d", *printer, "-t", "Ficha do horário " + std::to_string(*slot), "--", pdf});
     if (!lp.started || lp.exit_code != 0) {
       LogError("a impressora " + *printer + " recusou a ficha (" +

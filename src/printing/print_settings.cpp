@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "data/settings.h"
-#include "printing/run_program.h"
+#include "rtl/process.h"
 
 namespace printing {
 namespace {
@@ -19,6 +19,6 @@ std::string PrinterProgram() { return EnvOr("CLINIC_PRINTER_PROGRAM", data::AppF
 
 std::string PrintSpoolFolder() { return EnvOr("CLINIC_PRINT_SPOOL", data::AppFolder() + "/spool"); }
 
-bool StartPrintingProgram(int slot) { return StartDetached({PrinterProgram(), std::to_string(slot)}); }
+bool StartPrintingProgram(int slot) { return rtl::StartDetached({PrinterProgram(), std::to_string(slot)}); }
 
 }  // namespace printing

@@ -16,7 +16,7 @@ std::string PrinterProgram();
 std::string PrintSpoolFolder();
 
 // Starts the printing program with the slot code as its only argument and
-// returns at once (see StartDetached); false when it could not start.
+// returns at once (see rtl::StartDetached); false when it could not start.
 bool StartPrintingProgram(int slot);
 
 }  // namespace printing

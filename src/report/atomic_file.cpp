@@ -29,8 +29,8 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   std::string pattern = (dir.empty() ? std::string() : dir + "/") + "." + base + ".XXXXXX.tmp";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  fd_ = ::mkostemps(buf.data(), 4, O_CLOEXEC);
-  if (fd_ < 0) {
+  fd_.reset(::mkostemps(buf.data(), 4, O_CLOEXEC));
+  if (!fd_.valid()) {
     const int err = errno;
     if (dir.empty()) dir = ".";
     if (err == ENOENT || err == ENOTDIR)
@@ -38,17 +38,17 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
     throw Error("Não foi possível gravar " + target_ + " na pasta " + dir + ": " + SysError(err) + ".");
   }
   temp_.assign(buf.data());
-  ::fchmod(fd_, 0644);  // like a file made with the usual umask; mkstemp gives 0600
+  ::fchmod(fd_.get(), 0644);  // like a file made with the usual umask; mkstemp gives 0600
 }
 
 AtomicFile::~AtomicFile() {
-  if (fd_ >= 0) ::close(fd_);
+  fd_.reset();
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void AtomicFile::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       throw Error("Falha ao gravar " + target_ + ": " + SysError(errno) + ".");
@@ -59,9 +59,7 @@ void AtomicFile::Write(std::string_view bytes) {
 
 void AtomicFile::Commit() {
   if (committed_) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) throw Error("Falha ao gravar " + target_ + ": " + SysError(errno) + ".");
+  if (!fd_.close()) throw Error("Falha ao gravar " + target_ + ": " + SysError(errno) + ".");
   if (::rename(temp_.c_str(), target_.c_str()) != 0)
     throw Error("Não foi possível pôr " + target_ + " no lugar: " + SysError(errno) + ".");
   committed_ = true;
@@ -69,24 +67,22 @@ void AtomicFile::Commit() {
 
 bool TryReadWholeFile(const std::string& path, std::string* out, int* error) {
   out->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const rtl::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     *error = errno;
     return false;
   }
   char buf[65536];
   while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       *error = errno;
-      ::close(fd);
       return false;
     }
     if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
   return true;
 }
 

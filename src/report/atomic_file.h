@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/unique_fd.h"
+
 namespace report {
 
 class AtomicFile {
@@ -22,7 +24,7 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& target() const { return target_; }
   const std::string& temp_path() const { return temp_; }
 
@@ -33,7 +35,7 @@ class AtomicFile {
  private:
   std::string target_;
   std::string temp_;
-  int fd_ = -1;
+  rtl::UniqueFd fd_;
   bool committed_ = false;
 };
 

@@ -3,54 +3,24 @@
 // open the file while a session of this process has it open.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/user_session.h"
 #include "rtl/datetime.h"
+#include "rtl/process.h"
 #include "test_database.h"
-
-extern char** environ;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string output;
-};
-
-// Runs a program with an argument vector (no shell), output to a file.
-Result RunProgram(const std::vector<std::string>& args, const std::string& outFile, const std::string& input = "") {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::string inFile = outFile + ".in";
-    std::ofstream(inFile) << input;
-    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
-    pid_t pid = 0;
-    Result r;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(outFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.output = ss.str();
-    return r;
+// Runs a program with an argument vector (no shell), standard error joined to
+// its output.
+rtl::ProgramResult RunJoined(const std::vector<std::string>& args, const std::string& input = "") {
+    rtl::ProgramOptions options;
+    options.input = input;
+    options.error_into_output = true;
+    return rtl::RunProgram(args, options);
 }
 
 }  // namespace
@@ -58,14 +28,14 @@ Result RunProgram(const std::vector<std::string>& args, const std::string& outFi
 TEST(SetupTool, CreatesTheDemoDatabaseOnceAndSharesIt) {
     testdb::TestDatabase scratch(testdb::Fixture::kEmpty);  // sets FIREBIRD, gives a temp folder
     const std::string path = scratch.Folder() + "/app/dados/dados.fdb";
-    const Result first = RunProgram({CLINIC_SETUP_EXE, "--demo", path}, scratch.Folder() + "/setup1.txt");
-    ASSERT_EQ(first.code, 0) << first.output;
+    const rtl::ProgramResult first = RunJoined({CLINIC_SETUP_EXE, "--demo", path});
+    ASSERT_EQ(first.exit_code, 0) << first.out;
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(first.output.find(scratch.Password()), std::string::npos);  // never printed
+    EXPECT_EQ(first.out.find(scratch.Password()), std::string::npos);  // never printed
 
-    const Result again = RunProgram({CLINIC_SETUP_EXE, path}, scratch.Folder() + "/setup2.txt");
-    EXPECT_EQ(again.code, 0) << again.output;
-    EXPECT_NE(again.output.find("já existe"), std::string::npos) << again.output;
+    const rtl::ProgramResult again = RunJoined({CLINIC_SETUP_EXE, path});
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_NE(again.out.find("já existe"), std::string::npos) << again.out;
 
     TIWUserSession s(path, scratch.User(), scratch.Password());
     EXPECT_FALSE(s.QEmpresaNOMEFANTAZIA.AsString().empty());
@@ -99,13 +69,13 @@ TEST(SetupTool, CreatesTheDemoDatabaseOnceAndSharesIt) {
     EXPECT_EQ(s.QAgendamentoCODAGENDAMENTO.AsLargeInt(), scalar("SELECT MAX(CODAGENDAMENTO) FROM AGENDAMENTO"));
 
     // Other processes open the same file while this session keeps it open.
-    const Result isql = RunProgram({"isql-fb", "-q", "-ch", "UTF8", path}, scratch.Folder() + "/isql.txt",
-                            "SELECT COUNT(*) AS N FROM MEDICOS;\n");
-    EXPECT_EQ(isql.code, 0) << isql.output;
-    EXPECT_NE(isql.output.find("4"), std::string::npos) << isql.output;
+    const rtl::ProgramResult isql = RunJoined({"isql-fb", "-q", "-ch", "UTF8", path},
+                                              "SELECT COUNT(*) AS N FROM MEDICOS;\n");
+    EXPECT_EQ(isql.exit_code, 0) << isql.out;
+    EXPECT_NE(isql.out.find("4"), std::string::npos) << isql.out;
     const std::string backup = scratch.Folder() + "/dados.fbk";
-    const Result gbak = RunProgram({"gbak", "-b", "-g", path, backup}, scratch.Folder() + "/gbak.txt");
-    EXPECT_EQ(gbak.code, 0) << gbak.output;
+    const rtl::ProgramResult gbak = RunJoined({"gbak", "-b", "-g", path, backup});
+    EXPECT_EQ(gbak.exit_code, 0) << gbak.out;
     EXPECT_TRUE(std::filesystem::exists(backup));
     EXPECT_GT(std::filesystem::file_size(backup), 10000u);
 }

@@ -6,7 +6,7 @@
 #include "report/base64.h"
 #include "report/error.h"
 #include "report/layout_file.h"
-#include "run_tool.h"
+#include "test_folder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "printing/record_sheet_layout.h"
-#include "run_tool.h"
+#include "rtl/process.h"
 
 namespace report_test {
 namespace {
@@ -25,7 +25,7 @@ std::string Unescape(std::string s) {
 }  // namespace
 
 std::vector<Word> PageWords(const std::string& pdf) {
-  const ToolResult r = RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  const rtl::ProgramResult r = rtl::RunProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
   if (r.exit_code != 0) throw std::runtime_error("pdftotext -bbox failed: " + r.err);
   static const std::regex word_re(
       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
@@ -40,7 +40,7 @@ std::vector<Word> PageWords(const std::string& pdf) {
 }
 
 std::string LayoutText(const std::string& pdf) {
-  const ToolResult r = RunTool({"pdftotext", "-layout", pdf, "-"});
+  const rtl::ProgramResult r = rtl::RunProgram({"pdftotext", "-layout", pdf, "-"});
   if (r.exit_code != 0) throw std::runtime_error("pdftotext -layout failed: " + r.err);
   return r.out;
 }

@@ -12,13 +12,13 @@
 #include "report/atomic_file.h"
 #include "report/memory_pipeline.h"
 #include "report/report.h"
-#include "run_tool.h"
+#include "rtl/process.h"
 #include "sample_records.h"
+#include "test_folder.h"
 
 namespace {
 
 using report_test::FindWord;
-using report_test::RunTool;
 
 const std::string kRoot = REPORT_SOURCE_ROOT;
 
@@ -54,7 +54,7 @@ std::string RecordSheetPdf::full_, RecordSheetPdf::empty_;
 
 TEST_F(RecordSheetPdf, IsOneA4Page) {
   for (const std::string& pdf : {full_, empty_}) {
-    const auto info = RunTool({"pdfinfo", pdf});
+    const auto info = rtl::RunProgram({"pdfinfo", pdf});
     ASSERT_EQ(info.exit_code, 0) << info.err;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(\nPages:\s+1\n)"))) << info.out;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(\nPage size:\s+595\.27\d* x 841\.89 pts \(A4\))")))
@@ -64,7 +64,7 @@ TEST_F(RecordSheetPdf, IsOneA4Page) {
 }
 
 TEST_F(RecordSheetPdf, FontsAreEmbeddedSubsetsOfArialsMetricTwin) {
-  const auto fonts = RunTool({"pdffonts", full_});
+  const auto fonts = rtl::RunProgram({"pdffonts", full_});
   ASSERT_EQ(fonts.exit_code, 0) << fonts.err;
   std::istringstream in(fonts.out);
   std::string line;
@@ -88,7 +88,7 @@ TEST_F(RecordSheetPdf, FontsAreEmbeddedSubsetsOfArialsMetricTwin) {
 
 TEST_F(RecordSheetPdf, PassesQpdfCheck) {
   for (const std::string& pdf : {full_, empty_}) {
-    const auto check = RunTool({"qpdf", "--check", pdf});
+    const auto check = rtl::RunProgram({"qpdf", "--check", pdf});
     EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos) << check.out;
   }
@@ -169,7 +169,7 @@ TEST_F(RecordSheetPdf, LogoStoredAsTheJpegItself) {
   const std::string pdf = report::ReadWholeFile(full_);
   EXPECT_NE(pdf.find(std::string(printing::ClinicLogoJpeg())), std::string::npos);
   EXPECT_NE(pdf.find("/DCTDecode"), std::string::npos);
-  const auto images = RunTool({"pdfimages", "-list", full_});
+  const auto images = rtl::RunProgram({"pdfimages", "-list", full_});
   if (images.exit_code == 0) {
     EXPECT_TRUE(std::regex_search(images.out, std::regex(R"(\bimage\s+370\s+82\s+rgb\s+3\s+8\s+jpeg\b)")))
         << images.out;
@@ -177,7 +177,7 @@ TEST_F(RecordSheetPdf, LogoStoredAsTheJpegItself) {
 }
 
 TEST_F(RecordSheetPdf, OutlineHasTheReportAndItsPage) {
-  const auto json = RunTool({"qpdf", "--json", "--json-key=outlines", full_});
+  const auto json = rtl::RunProgram({"qpdf", "--json", "--json-key=outlines", full_});
   ASSERT_EQ(json.exit_code, 0) << json.err;
   EXPECT_TRUE(std::regex_search(json.out, std::regex(R"("title": "Report")"))) << json.out;
   EXPECT_TRUE(std::regex_search(json.out, std::regex(R"("title": "Página 1")"))) << json.out;
@@ -218,21 +218,21 @@ TEST(RecordSheetPdfValues, OnePagePerRecordWithAnOutlineNodeEach) {
   auto third = report_test::FullRecord();
   third["NOME"] = std::string("Terceira Paciente");
   const std::string pdf = PrintSheet(dir / "tres.pdf", {report_test::FullRecord(), second, third});
-  const auto info = RunTool({"pdfinfo", pdf});
+  const auto info = rtl::RunProgram({"pdfinfo", pdf});
   EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(\nPages:\s+3\n)"))) << info.out;
-  const auto json = RunTool({"qpdf", "--json", "--json-key=outlines", pdf});
+  const auto json = rtl::RunProgram({"qpdf", "--json", "--json-key=outlines", pdf});
   for (const char* title : {"Página 1", "Página 2", "Página 3"})
     EXPECT_NE(json.out.find(std::string("\"title\": \"") + title + "\""), std::string::npos) << title;
-  const auto page3 = RunTool({"pdftotext", "-f", "3", "-l", "3", "-layout", pdf, "-"});
+  const auto page3 = rtl::RunProgram({"pdftotext", "-f", "3", "-l", "3", "-layout", pdf, "-"});
   EXPECT_NE(page3.out.find("Terceira Paciente"), std::string::npos);
 }
 
 TEST(NotFoundPdf, ShippedFileSaysTheSheetIsNotAvailable) {
   const std::string pdf = kRoot + "/wwwroot/pdf/404.pdf";
-  const auto info = RunTool({"pdfinfo", pdf});
+  const auto info = rtl::RunProgram({"pdfinfo", pdf});
   ASSERT_EQ(info.exit_code, 0) << info.err;
   EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(\nPages:\s+1\n)"))) << info.out;
-  const auto check = RunTool({"qpdf", "--check", pdf});
+  const auto check = rtl::RunProgram({"qpdf", "--check", pdf});
   EXPECT_EQ(check.exit_code, 0) << check.out;
   const std::string text = report_test::LayoutText(pdf);
   EXPECT_NE(text.find("Ficha não disponível"), std::string::npos) << text;

@@ -15,13 +15,13 @@
 #include "printing/record_sheet_layout.h"
 #include "report/error.h"
 #include "report/layout_file.h"
-#include "run_tool.h"
+#include "rtl/process.h"
+#include "test_folder.h"
 #include "test_database.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using report_test::RunTool;
 
 // An application folder of the test's own: the template file (and, for the
 // printing program, a copy of the program) in their deployed places.
@@ -148,7 +148,7 @@ class PrintingProgram : public ::testing::Test {
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     chmod(path.c_str(), 0755);
   }
-  report_test::ToolResult Run(const std::string& arg) { return RunTool({app_.dir / "impressor", arg}); }
+  rtl::ProgramResult Run(const std::string& arg) { return rtl::RunProgram({app_.dir / "impressor", arg}); }
   std::vector<std::string> Spooled() { return fs::exists(spool_) ? report_test::ListFolder(spool_) : std::vector<std::string>{}; }
 
   std::unique_ptr<testdb::TestDatabase> database_;
@@ -207,9 +207,9 @@ TEST_F(PrintingProgram, BadArgumentsAndUnknownSlotsPrintNothing) {
     const auto r = Run(arg);
     EXPECT_EQ(r.exit_code, 2) << arg;
   }
-  const auto none = RunTool({app_.dir / "impressor"});
+  const auto none = rtl::RunProgram({app_.dir / "impressor"});
   EXPECT_EQ(none.exit_code, 2);
-  const auto extra = RunTool({app_.dir / "impressor", "1", "2"});
+  const auto extra = rtl::RunProgram({app_.dir / "impressor", "1", "2"});
   EXPECT_EQ(extra.exit_code, 2);
   const auto unknown = Run("999");
   EXPECT_EQ(unknown.exit_code, 3) << unknown.out << unknown.err;

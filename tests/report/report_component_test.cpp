@@ -12,8 +12,9 @@
 #include "report/layout_file.h"
 #include "report/memory_pipeline.h"
 #include "report/report.h"
-#include "run_tool.h"
+#include "rtl/process.h"
 #include "sample_records.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(ReportComponent, LoadingATemplateReplacesLayoutAndOutputSettings) {
   f.report.AllowPrintToFile = true;
   f.report.TextFileName = f.pdf;
   f.report.PrintReport();
-  const auto text = report_test::RunTool({"pdftotext", f.pdf, "-"}).out;
+  const auto text = rtl::RunProgram({"pdftotext", f.pdf, "-"}).out;
   EXPECT_NE(text.find("Prontuário"), std::string::npos);
   EXPECT_EQ(text.find("Convênio:"), std::string::npos);  // the detail band is gone
 }

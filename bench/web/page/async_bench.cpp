@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "rtl/unique_fd.h"
 #include "web/page/iw.h"
 #include "web/server/http_server.h"
 
@@ -35,18 +36,17 @@ class Tfempty : public web::TIWAppForm {
 class Client {
  public:
   explicit Client(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    fd_.reset(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    if (!fd_.valid() || ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
       throw std::runtime_error("cannot connect to the server");
     }
     int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    ::setsockopt(fd_.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   }
-  ~Client() { ::close(fd_); }
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
@@ -54,7 +54,7 @@ class Client {
   std::string Exchange(const std::string& request) {
     std::size_t sent = 0;
     while (sent < request.size()) {
-      ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      ssize_t n = ::send(fd_.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) throw std::runtime_error("send failed");
       sent += static_cast<std::size_t>(n);
     }
@@ -73,11 +73,11 @@ class Client {
  private:
   void Fill() {
     char chunk[65536];
-    ssize_t n = ::recv(fd_, chunk, sizeof(chunk), 0);
+    ssize_t n = ::recv(fd_.get(), chunk, sizeof(chunk), 0);
     if (n <= 0) throw std::runtime_error("connection closed");
     buffer_.append(chunk, static_cast<std::size_t>(n));
   }
-  int fd_;
+  rtl::UniqueFd fd_;
   std::string buffer_;
 };
 

@@ -60,18 +60,6 @@ fs::path OpenedPath(int fd, const fs::path& fallback) {
 
 }  // namespace
 
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
 bool ReadWhole(int fd, std::size_t size, char* out) {
   std::size_t done = 0;
   while (done < size) {
@@ -89,7 +77,7 @@ StaticFiles::Root StaticFiles::OpenRoot(const fs::path& p) {
   std::error_code ec;
   fs::path c = fs::canonical(p, ec);
   if (ec || !fs::is_directory(c, ec)) return root;
-  root.dir = FileHandle(::open(c.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  root.dir = rtl::UniqueFd(::open(c.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root.dir.get() < 0) return root;
   root.path = std::move(c);
   return root;
@@ -98,12 +86,12 @@ StaticFiles::Root StaticFiles::OpenRoot(const fs::path& p) {
 StaticFiles::StaticFiles(const fs::path& wwwroot, const fs::path& files)
     : wwwroot_(OpenRoot(wwwroot)), files_(OpenRoot(files)) {}
 
-FileHandle StaticFiles::Open(const Root& root, const std::string& rel, const fs::path& full,
-                             int& status) const {
+rtl::UniqueFd StaticFiles::Open(const Root& root, const std::string& rel, const fs::path& full,
+                                int& status) const {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   status = 404;
   if (!g_openat2_missing.load(std::memory_order_relaxed)) {
-    FileHandle file(OpenBeneath(root.dir.get(), rel.c_str(), kFlags));
+    rtl::UniqueFd file(OpenBeneath(root.dir.get(), rel.c_str(), kFlags));
     if (file.get() >= 0) {
       status = 200;
       return file;
@@ -119,7 +107,7 @@ FileHandle StaticFiles::Open(const Root& root, const std::string& rel, const fs:
   }
   // A link the kernel would not follow beneath the folder (an absolute one,
   // or one leading out), or no openat2: open, then check where it landed.
-  FileHandle file(::open(full.c_str(), kFlags));
+  rtl::UniqueFd file(::open(full.c_str(), kFlags));
   if (file.get() < 0) {
     if (errno == EACCES) status = 403;
     return {};
@@ -169,7 +157,7 @@ StaticFile StaticFiles::Resolve(std::string_view raw_path) const {
 
   fs::path full = root->path / rel;
   int status = 404;
-  FileHandle file = Open(*root, rel, full, status);
+  rtl::UniqueFd file = Open(*root, rel, full, status);
   if (status != 200) {
     result.status = status;
     return result;

@@ -15,33 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/unique_fd.h"
+
 namespace web {
-
-// An open file descriptor, closed on destruction.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct StaticFile {
   int status = 404;                 // 200 found; 400 bad escape; 403 outside its folder; 404 absent
   std::filesystem::path path;       // the file as requested (for its type), when status is 200
-  FileHandle file;                  // the file, open for reading, when status is 200
+  rtl::UniqueFd file;               // the file, open for reading, when status is 200
   std::uintmax_t size = 0;
   std::chrono::system_clock::time_point modified;
   bool long_cache = false;          // under /lib/: the browser may keep it for a long time
@@ -61,11 +42,11 @@ class StaticFiles {
  private:
   struct Root {
     std::filesystem::path path;  // canonical, or empty when missing
-    FileHandle dir;              // the folder, opened once
+    rtl::UniqueFd dir;           // the folder, opened once
   };
   static Root OpenRoot(const std::filesystem::path& p);
-  FileHandle Open(const Root& root, const std::string& rel, const std::filesystem::path& full,
-                  int& status) const;
+  rtl::UniqueFd Open(const Root& root, const std::string& rel, const std::filesystem::path& full,
+                     int& status) const;
 
   Root wwwroot_;
   Root files_;

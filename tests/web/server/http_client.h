@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/unique_fd.h"
+
 namespace webtest {
 
 struct HttpResponse {
@@ -24,7 +26,6 @@ struct HttpResponse {
 class Connection {
  public:
   explicit Connection(std::uint16_t port);
-  ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -40,7 +41,7 @@ class Connection {
 
  private:
   bool Fill(std::chrono::steady_clock::time_point deadline);  // reads more into buffer_
-  int fd_ = -1;
+  rtl::UniqueFd fd_;
   std::string buffer_;
 };
 

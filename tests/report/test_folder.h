@@ -1,5 +1,6 @@
-// Runs a command-line tool (pdfinfo, pdffonts, qpdf, pdftotext, ...) from an
-// argument vector, without a shell, and returns its exit code and output.
+// Scratch folders for the report tests: a fresh temporary folder removed with
+// its contents, and the names of the files in a folder. Programs the tests
+// run (pdfinfo, pdffonts, qpdf, pdftotext, ...) start through rtl::RunProgram.
 // For tests only; one call per thread at a time is fine (no shared state).
 #pragma once
 
@@ -7,14 +8,6 @@
 #include <vector>
 
 namespace report_test {
-
-struct ToolResult {
-  int exit_code = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-ToolResult RunTool(const std::vector<std::string>& argv);
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object dies.

@@ -39,7 +39,14 @@ struct Response {
 class SessionApp {
  public:
   virtual ~SessionApp() = default;
+  // Answers one request. May throw: the server's one catch answers with the
+  // failure page and logs one line.
   virtual Response Handle(const Request& request) = 0;
+  // Where a request lands, for the operator's log line of a failure ("página
+  // Tfprincipal, evento BTNX.DoOnAsyncClick"); by default method and path.
+  virtual std::string DescribeRequest(const Request& request) const {
+    return request.method + " " + request.path;
+  }
 };
 
 // Makes the application state of a new session. Runs on a worker thread.

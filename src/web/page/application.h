@@ -97,6 +97,7 @@ class TIWApplication : public SessionApp, public TObject {
   bool IsCallBack() const { return in_callback_; }
 
   Response Handle(const Request& request) override;
+  std::string DescribeRequest(const Request& request) const override;
 
  private:
   friend class TIWAppForm;

@@ -7,6 +7,7 @@
 #include "web/page/form.h"
 #include "web/page/html_util.h"
 #include "web/page/server_controller.h"
+#include "web/server/error_pages.h"
 
 namespace web {
 
@@ -21,17 +22,6 @@ const char kHeadInjection[] =
 std::string ErrorMessage(const std::exception& e) {
   std::string message = e.what();
   return message.empty() ? std::string("Erro inesperado no servidor.") : message;
-}
-
-Response HtmlError(int status, const std::string& message) {
-  Response r;
-  r.status = status;
-  r.headers["Cache-Control"] = "no-store";
-  r.body =
-      "<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Erro</title></head>"
-      "<body><h1>Não foi possível atender ao pedido</h1><p>" +
-      HtmlEscape(message) + "</p><p><a href=\"/\">Voltar à página</a></p></body></html>\n";
-  return r;
 }
 
 Response JsonResponse(int status, std::string body) {
@@ -281,7 +271,7 @@ void PageEngine::RenderPage(TIWApplication& app, TIWAppForm& form, std::string& 
 Response PageEngine::RenderActive(TIWApplication& app) {
   if (!app.ActiveForm()) app.ProcessReleases();  // makes a main page when none is left
   TIWAppForm* form = app.ActiveForm();
-  if (!form) return HtmlError(500, "Nenhuma página para mostrar.");
+  if (!form) return pages::FailureResponse(500, "Nenhuma página para mostrar.");
   Response r;
   r.headers["Cache-Control"] = "no-store";
   RenderPage(app, *form, r.body);
@@ -303,12 +293,12 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   if (action && !action->empty()) {
     clicked = form->FindControl(*action);
     if (!clicked || !form->placed_.count(clicked->HTMLName())) {
-      return HtmlError(400, "Controle desconhecido nesta página: " + *action + ".");
+      return pages::FailureResponse(400, "Controle desconhecido nesta página: " + *action + ".");
     }
     if (!clicked->HasSubmitClick()) {
-      return HtmlError(400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
+      return pages::FailureResponse(400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
     }
-    if (!clicked->Enabled) return HtmlError(400, "O controle " + clicked->HTMLName() + " está desabilitado.");
+    if (!clicked->Enabled) return pages::FailureResponse(400, "O controle " + clicked->HTMLName() + " está desabilitado.");
   }
 
   app.callback_.Clear();

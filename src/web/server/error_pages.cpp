@@ -47,6 +47,18 @@ std::string RequestFailed(std::string_view message) {
   return Page("Erro", body);
 }
 
+Response HtmlResponse(int status, std::string body) {
+  Response r;
+  r.status = status;
+  r.body = std::move(body);
+  r.headers["Cache-Control"] = "no-store";
+  return r;
+}
+
+Response FailureResponse(int status, std::string_view message) {
+  return HtmlResponse(status, RequestFailed(message));
+}
+
 std::string_view StatusText(int status) {
   switch (status) {
     case 400: return "Requisição inválida";

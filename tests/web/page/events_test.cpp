@@ -313,5 +313,15 @@ TEST_F(EventsTest, UnknownPathsAndMethods) {
   EXPECT_EQ(app_->Handle(r).status, 303);
 }
 
+// What the operator's log line of a failed request names.
+TEST_F(EventsTest, RequestsAreDescribedByPageAndEvent) {
+  const std::pair<web::Request, const char*> cases[] = {
+      {{"POST", "/$/async", "", {}, "IW_PAGE=1&IW_EVENT=BTNASYNC.DoOnAsyncClick"},
+       "página Tfevents, evento BTNASYNC.DoOnAsyncClick"},
+      {{"POST", "/$/submit", "", {}, "IW_PAGE=1&IW_ACTION=BTNSAVE&EDNOME=x"}, "página Tfevents, evento BTNSAVE"},
+      {{"GET", "/", "", {}, ""}, "página Tfevents, evento GET /"}};
+  for (const auto& [request, described] : cases) EXPECT_EQ(app_->DescribeRequest(request), described);
+}
+
 }  // namespace
 }  // namespace webpagetest

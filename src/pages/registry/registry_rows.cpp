@@ -1,13 +1,13 @@
 #include "pages/registry/registry_rows.h"
 
-#include "pages/common/escape.h"
+#include "web/page/escape.h"
 #include "rtl/strings.h"
 
 namespace registry {
 
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text) { out += pages::HtmlEscape(text); }
+void AppendEscaped(std::string& out, std::string_view text) { out += web::HtmlEscape(text); }
 
 }  // namespace
 

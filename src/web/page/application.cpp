@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "web/page/form.h"
+#include "web/page/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/page_engine.h"
 #include "web/page/server_controller.h"

@@ -5,6 +5,7 @@
 
 #include "web/page/application.h"
 #include "web/page/form.h"
+#include "web/page/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/server_controller.h"
 #include "web/server/error_pages.h"

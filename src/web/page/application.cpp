@@ -74,6 +74,24 @@ void TIWApplication::ShowMessage(const std::string& text) {
 
 std::string TIWApplication::ApplicationPath() const { return ApplicationFolder(); }
 
+std::vector<std::string> TIWApplication::TakeReplyScripts(TIWAppForm& form) {
+  std::vector<std::string> scripts;
+  auto add = [&](std::string script) {
+    if (!script.empty()) scripts.push_back(std::move(script));
+  };
+  for (const auto& s : callback_.Scripts()) add(s);
+  for (auto& s : form.TakeLoadScripts()) add(std::move(s));
+  for (const auto& m : messages_) add("alert(" + JsonString(m) + ");");
+  callback_.Clear();
+  messages_.clear();
+  return scripts;
+}
+
+void TIWApplication::DropReplyScripts(TIWAppForm& form) {
+  callback_.Clear();
+  form.TakeLoadScripts();
+}
+
 void TIWApplication::Adopt(TIWAppForm* form) { forms_.push_back(form); }
 
 void TIWApplication::Forget(TIWAppForm* form) {

@@ -32,6 +32,9 @@ struct Response {
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
   std::map<std::string, std::string> headers; // extra headers (Cache-Control, Location, ...)
+  // A failure this answer shows the user as a message (a handler that threw);
+  // the server writes it to the operator's log. Empty when nothing failed.
+  std::string failure;
 };
 
 // Per-session application state (pages, data slot). Owned by the server's

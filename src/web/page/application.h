@@ -10,6 +10,8 @@
 //   POST /$/async    an asynchronous event: store the changed controls'
 //                    values, run the handler, reply with JSON (control updates,
 //                    then scripts in the order added)
+// Handle() does not catch: what a page's handler throws becomes a message in
+// the page (and Response::failure), anything else goes up to the server.
 // While Handle() (or the session factory) runs, CurrentApplication() returns
 // this session's application on that thread; elsewhere it returns nullptr.
 //

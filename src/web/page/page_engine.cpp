@@ -315,6 +315,7 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   }
 
   app.CallBackResponse()->Clear();
+  std::string failure;
   try {
     for (const auto& [name, value] : pairs) {
       if (IsFrameworkField(name)) continue;
@@ -324,12 +325,15 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
     }
     if (clicked) clicked->DoSubmitClick();
   } catch (const std::exception& e) {
-    app.ShowMessage(ErrorMessage(e));
+    failure = ErrorMessage(e);
+    app.ShowMessage(failure);
   }
   app.ProcessReleases();
   // Scripts added for a reply stay in the callback list and go into the next
   // rendering's load-time script; so do messages.
-  return RedirectHome();
+  Response r = RedirectHome();
+  r.failure = std::move(failure);
+  return r;
 }
 
 // ------------------------------------------------------- asynchronous event
@@ -384,7 +388,9 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
     // Another page is active now (this one released or covered): the
     // browser loads it; reply scripts and messages go into its rendering.
     if (!error.empty()) app.ShowMessage(error);
-    return JsonResponse(200, "{\"reload\":true}");
+    Response r = JsonResponse(200, "{\"reload\":true}");
+    r.failure = std::move(error);
+    return r;
   }
 
   RenderContext ctx;
@@ -441,7 +447,9 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
     app.DropReplyScripts(*form);
   }
   out += "}";
-  return JsonResponse(200, std::move(out));
+  Response r = JsonResponse(200, std::move(out));
+  r.failure = std::move(error);
+  return r;
 }
 
 }  // namespace web

@@ -37,8 +37,9 @@ Response SessionManager::Serve(Session& session, const Request& request) {
   Response response;
   // The one catch of a request's failures: the browser gets the failure page,
   // the operator one line naming the session (by the start of its id only),
-  // the page and the event.
-  auto failed = [&](const std::string& message) {
+  // the page and the event. A failure the application answered itself (a
+  // handler's message) gets the same line.
+  auto log_failure = [&](const std::string& message) {
     if (log_) {
       std::string where;
       try {
@@ -48,10 +49,14 @@ Response SessionManager::Serve(Session& session, const Request& request) {
       }
       log_("Erro na sessão " + session.id_.substr(0, 8) + ", " + where + ": " + message);
     }
+  };
+  auto failed = [&](const std::string& message) {
+    log_failure(message);
     response = pages::FailureResponse(500, message);
   };
   try {
     response = session.app_->Handle(request);
+    if (!response.failure.empty()) log_failure(response.failure);
   } catch (const std::exception& e) {
     failed(e.what());
   } catch (...) {

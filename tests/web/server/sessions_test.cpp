@@ -204,6 +204,13 @@ TEST_F(SessionsTest, HandlerExceptionGivesAnErrorPageAndKeepsTheSession) {
     EXPECT_EQ(line.find(id), std::string::npos) << line;
   }
   EXPECT_EQ(lines, 1);
+
+  // A failure the application answered itself gets the same line.
+  EXPECT_EQ(a.Get("/$/handled").status, 200);
+  bool logged = false;
+  for (const auto& line : LogLines())
+    if (line.find("Erro na sessão " + id.substr(0, 8) + ", GET /$/handled: recusado") != std::string::npos) logged = true;
+  EXPECT_TRUE(logged);
 }
 
 }  // namespace

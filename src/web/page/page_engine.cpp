@@ -57,6 +57,21 @@ const std::string* FindValue(const std::vector<std::pair<std::string, std::strin
 
 bool IsFrameworkField(const std::string& name) { return name.rfind("IW_", 0) == 0; }
 
+// Stores the posted values into the page's input controls that the last
+// rendering placed; other names are ignored. The browser shows what it
+// posted, so that is what was sent.
+void StorePostedValues(TIWAppForm& form, const std::vector<std::pair<std::string, std::string>>& pairs) {
+  TIWAppForm::BrowserView& browser = form.Browser();
+  for (const auto& [name, value] : pairs) {
+    if (IsFrameworkField(name)) continue;
+    TIWControl* control = form.FindControl(name);
+    if (!control || !control->AcceptsInput() || !browser.placed.count(control->HTMLName())) continue;
+    control->StorePostedValue(value);
+    ControlState& sent = browser.sent[control->HTMLName()];
+    if (sent.has_value) sent.value = value;
+  }
+}
+
 void AppendFormOpen(std::string& out, const TIWAppForm& form) {
   out += "<form id=\"IWFORM\" name=\"IWFORM\" method=\"post\" action=\"/$/submit\" "
          "accept-charset=\"utf-8\" autocomplete=\"off\" onsubmit=\"return false;\">"
@@ -317,12 +332,7 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   app.CallBackResponse()->Clear();
   std::string failure;
   try {
-    for (const auto& [name, value] : pairs) {
-      if (IsFrameworkField(name)) continue;
-      TIWControl* control = form->FindControl(name);
-      if (!control || !control->AcceptsInput() || !form->Browser().placed.count(control->HTMLName())) continue;
-      control->StorePostedValue(value);
-    }
+    StorePostedValues(*form, pairs);
     if (clicked) clicked->DoSubmitClick();
   } catch (const std::exception& e) {
     failure = ErrorMessage(e);
@@ -365,15 +375,7 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   app.SetInCallBack(true);
   std::string error;
   try {
-    for (const auto& [name, value] : pairs) {
-      if (IsFrameworkField(name)) continue;
-      TIWControl* control = form->FindControl(name);
-      if (!control || !control->AcceptsInput() || !form->Browser().placed.count(control->HTMLName())) continue;
-      control->StorePostedValue(value);
-      // The browser shows what it posted.
-      ControlState& sent = form->Browser().sent[control->HTMLName()];
-      if (sent.has_value) sent.value = value;
-    }
+    StorePostedValues(*form, pairs);
     TIWAsyncEvent run = *handler;  // the handler may change the control's events
     run(sender, &params);
   } catch (const std::exception& e) {

@@ -32,6 +32,9 @@ struct Response {
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
   std::map<std::string, std::string> headers; // extra headers (Cache-Control, Location, ...)
+  // A failure this answer shows the user as a message (a handler that threw);
+  // the server writes it to the operator's log. Empty when nothing failed.
+  std::string failure;
 };
 
 // Per-session application state (pages, data slot). Owned by the server's
@@ -39,7 +42,14 @@ struct Response {
 class SessionApp {
  public:
   virtual ~SessionApp() = default;
+  // Answers one request. May throw: the server's one catch answers with the
+  // failure page and logs one line.
   virtual Response Handle(const Request& request) = 0;
+  // Where a request lands, for the operator's log line of a failure ("página
+  // Tfprincipal, evento BTNX.DoOnAsyncClick"); by default method and path.
+  virtual std::string DescribeRequest(const Request& request) const {
+    return request.method + " " + request.path;
+  }
 };
 
 // Makes the application state of a new session. Runs on a worker thread.

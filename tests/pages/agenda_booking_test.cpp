@@ -13,6 +13,7 @@
 #include "agenda_test_support.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/registry/SweetAlerts.h"
+#include "web/page/escape.h"
 #include "rtl/datetime.h"
 
 namespace {
@@ -269,7 +270,7 @@ TEST(AgendaBooking, APatientWithMarkupInTheNameBooksAndShowsAsTyped) {
   reply = s.Click("BTNMOSTRAAG", {{"EDCOD", std::to_string(slot)}});
   ASSERT_EQ(reply.scripts.size(), 14u);
   EXPECT_EQ(reply.scripts[6], "   document.getElementById(\"AGNOME\").innerHTML =\"" +
-                                  agenda::JsForInnerHtml("O'Brien <b>\"x\"</b>") + "\"");
+                                  web::JsForInnerHtml("O'Brien <b>\"x\"</b>") + "\"");
 }
 
 }  // namespace

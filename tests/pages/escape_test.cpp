@@ -1,4 +1,4 @@
-#include "pages/common/escape.h"
+#include "web/page/escape.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +24,13 @@ TEST(Escape, Table) {
       {"sep\xE2\x80\xA8x", "sep\xE2\x80\xA8x", "sep\\u2028x"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pages::HtmlEscape(c.in), c.html) << c.in;
-    EXPECT_EQ(pages::JsEscape(c.in), c.js) << c.in;
+    EXPECT_EQ(web::HtmlEscape(c.in), c.html) << c.in;
+    EXPECT_EQ(web::JsEscape(c.in), c.js) << c.in;
   }
 }
 
 TEST(Escape, JsInsideAttributeIsJsThenHtml) {
-  EXPECT_EQ(pages::JsInHtmlAttr("O'Brien \"x\""), "O\\&#39;Brien \\&quot;x\\&quot;");
+  EXPECT_EQ(web::JsInHtmlAttr("O'Brien \"x\""), "O\\&#39;Brien \\&quot;x\\&quot;");
 }
 
 }  // namespace

@@ -45,4 +45,17 @@ TEST(SweetAlerts, ErrorScript) {
   EXPECT_EQ(SweetAlerts::swalError("Título", "m"), "swal(\"Título\", \"m\", \"error\");");
 }
 
+// The builders escape what they splice: a quote, backslash or line break in
+// a text cannot end its string literal; a button that is not a plain name is
+// refused.
+TEST(SweetAlerts, ArgumentsAreEscapedForTheirStrings) {
+  EXPECT_EQ(SweetAlerts::swalError("A \"b\"", "x\\y\n</script>"),
+            "swal(\"A \\\"b\\\"\", \"x\\\\y\\n\\u003C/script\\u003E\", \"error\");");
+  const std::string s = SweetAlerts::swalPrompt("T", "D'Ávila", "ED'X", "v\"", "Sim", "Não", "BT_1");
+  EXPECT_NE(s.find("    text: \"D\\'Ávila\", "), std::string::npos) << s;
+  EXPECT_NE(s.find("    inputValue: \"v\\\"\"  }"), std::string::npos) << s;
+  EXPECT_NE(s.find("document.getElementById('ED\\'X')"), std::string::npos) << s;
+  EXPECT_THROW(SweetAlerts::swalPrompt("T", "X", "ED", "", "S", "N", "alert(1);BT"), std::invalid_argument);
+}
+
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "pages/common/escape.h"
 #include "rtl/strings.h"
+#include "web/page/escape.h"
 
 namespace agenda {
 namespace {
@@ -118,19 +118,6 @@ void AppendIsoDate(std::string& out, rtl::TDateTime value) {
   Append2(out, d);
 }
 
-// A JavaScript string's content: most names need no escape at all and are
-// copied as they are.
-void AppendJs(std::string& out, std::string_view text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == '\\' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '&' || c == 0x7f ||
-        c == 0xE2) {
-      out += pages::JsEscape(text);
-      return;
-    }
-  }
-  out.append(text);
-}
-
 // hh:mm:ss of a number of seconds within a day.
 void AppendClock(std::string& out, int64_t seconds) {
   Append2(out, static_cast<int>(seconds / 3600));
@@ -154,7 +141,7 @@ int SlotMinutes(bool tempo_medio_null, int tempo_medio) {
 
 std::string DoctorNameScript(std::string_view doctor_name) {
   std::string out = "$(\"#nomemed\").val(\"";
-  out += pages::JsEscape(doctor_name);
+  out += web::JsEscape(doctor_name);
   out += "\");";
   return out;
 }
@@ -178,7 +165,7 @@ void AppendCalendarHead(std::string& out, const CalendarHead& head) {
   Line(out, "minTime: \"" + head.min_time + "\", ");
   Line(out, "maxTime: \"" + head.max_time + "\", ");
   for (const char* line : kCustomButtonStart) Line(out, line);
-  Line(out, "          text: \"" + pages::JsEscape(head.doctor_name) + "\",");
+  Line(out, "          text: \"" + web::JsEscape(head.doctor_name) + "\",");
   for (const char* line : kMiddle) Line(out, line);
   Line(out, "defaultDate: \"" + head.default_date + "\",");
   for (const char* line : kEnd) Line(out, line);
@@ -202,7 +189,7 @@ void AppendEventBlock(std::string& out, const CalendarEvent& event) {
   Line(out, ",");
   Line(out, "durationEditable :false, ");
   out += "\t\t\t\ttitle: \"";
-  AppendJs(out, event.title);
+  web::AppendJsEscaped(out, event.title);
   Line(out, "\",");
   out += "\t\t\t\tstart: \"";
   AppendIsoDate(out, day);
@@ -234,7 +221,7 @@ const char* const kScriptDT =
 
 std::string ChangedControlScript(std::string_view element_id) {
   std::string out = "AddChangedControl('";
-  out += element_id;
+  web::AppendJsEscaped(out, element_id);
   out += "');";
   return out;
 }
@@ -265,15 +252,15 @@ void AppendPatientRow(std::string& out, int64_t cod, std::string_view nome,
   out += "<tr><td>";
   out += code;
   out += "</td><td>";
-  out += pages::HtmlEscape(nome);
+  out += web::HtmlEscape(nome);
   out += "</td><td>";
-  out += pages::HtmlEscape(data_nasc);
+  out += web::HtmlEscape(data_nasc);
   out += "</td><td>";
   out += "<button type=\"button\" data-dismiss=\"modal\" aria-hidden=\"true\" "
          "class=\"btn btn-info btn-sm btn-block\" onclick=\"return cadAgenda(";
   out += code;
   out += ",'";
-  out += pages::JsInHtmlAttr(nome);
+  out += web::JsInHtmlAttr(nome);
   out += "')\"><i class=\"fa fa-plus\"></i></button>";
   out += "</td></tr>";
 }
@@ -282,14 +269,10 @@ std::string PatientTableTail() { return " </tbody></table>"; }
 
 // ---------------------------------------------------------------- details
 
-std::string JsForInnerHtml(std::string_view text) {
-  return pages::JsEscape(pages::HtmlEscape(text));
-}
-
 std::vector<std::string> DetailsScripts(const AppointmentDetails& d) {
   auto set = [](const char* id, const std::string& value) {
     return std::string("   document.getElementById(\"") + id + "\").innerHTML =\"" +
-           JsForInnerHtml(value) + "\"";
+           web::JsForInnerHtml(value) + "\"";
   };
   auto changed = [](const char* id) {
     return std::string("   AddChangedControl('") + id + "');";
@@ -311,7 +294,7 @@ void AppendDoctorEntry(std::string& out, int64_t cod, std::string_view nome) {
   out += std::to_string(cod);
   out += ")\">";
   out += "<i class=\"fa fa-user-md fa-fw\"></i> ";
-  out += pages::HtmlEscape(nome);
+  out += web::HtmlEscape(nome);
   out += "<span class=\"pull-right text-muted small\"><em></em>";
   out += "</span>";
   out += "</a>";

@@ -4,10 +4,8 @@
 // reply scripts of the booking and paging handlers.
 //
 // Every fixed piece is written exactly as the page has always sent it. Texts
-// that come from the database are escaped for where they land: HTML text
-// (HtmlEscape), a JavaScript string literal (JsEscape), a JavaScript string
-// inside an HTML attribute (JsInHtmlAttr), and a JavaScript string assigned to
-// innerHTML (HTML escapes first, then JavaScript escapes). Codes are integers
+// that come from the database are escaped here for where they land, with the
+// escapers of web/page/escape.h. Codes are integers
 // and are written as such. A plain name comes out unchanged.
 //
 // Pure functions over their arguments: any thread may call them. The page
@@ -107,8 +105,6 @@ struct AppointmentDetails {
 };
 // The fourteen scripts that fill the AG elements and open "jn_mostraagenda".
 std::vector<std::string> DetailsScripts(const AppointmentDetails& details);
-// A text for element.innerHTML = "..." : HTML escapes, then JavaScript escapes.
-std::string JsForInnerHtml(std::string_view text);
 
 inline constexpr const char* kShowDoctorPicker = "$('#jn_pesqmedico').modal('show');";
 

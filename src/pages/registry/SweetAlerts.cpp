@@ -1,6 +1,25 @@
 #include "pages/registry/SweetAlerts.h"
 
+#include <stdexcept>
+
+#include "web/page/escape.h"
+
 namespace SweetAlerts {
+
+namespace {
+
+// The button is written as a bare name in the script; only a plain element
+// name can stand there.
+const std::string& PlainName(const std::string& name) {
+  bool plain = name.empty() || !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) plain = false;
+  }
+  if (!plain) throw std::invalid_argument("Nome de botão inválido no diálogo: " + name + ".");
+  return name;
+}
+
+}  // namespace
 
 std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
                        const std::string& pEditDest, const std::string& pValue,
@@ -9,23 +28,23 @@ std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
   std::string s;
   s += "swal({ ";
   s += "    title: \"";
-  s += pTitulo;
+  web::AppendJsEscaped(s, pTitulo);
   s += "\", ";
   s += "    text: \"";
-  s += pTexto;
+  web::AppendJsEscaped(s, pTexto);
   s += "\", ";
   s += "    type: \"input\", ";
   s += "    showCancelButton: true, ";
   s += "    closeOnConfirm: true,";
   s += "    confirmButtonText: \"";
-  s += pBotaoSim;
+  web::AppendJsEscaped(s, pBotaoSim);
   s += "\", ";
   s += "    cancelButtonText: \"";
-  s += pBotaoNao;
+  web::AppendJsEscaped(s, pBotaoNao);
   s += "\", ";
   s += "    inputPlaceholder: \"Digite aqui...\",";
   s += "    inputValue: \"";
-  s += pValue;
+  web::AppendJsEscaped(s, pValue);
   s += "\"";
   s += "  }, function (inputValue) {";
   s += "if (inputValue === false) return false;";
@@ -36,14 +55,14 @@ std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
   s += "  return false";
   s += "}";
   s += "document.getElementById('";
-  s += pEditDest;
+  web::AppendJsEscaped(s, pEditDest);
   s += "').value= inputValue;";
   s += "AddChangedControl('";
-  s += pEditDest;
+  web::AppendJsEscaped(s, pEditDest);
   s += "');";
   s += "setTimeout(function () {";
   s += "      ";
-  s += pEventoSim;
+  s += PlainName(pEventoSim);
   s += ".click(); ";
   s += "}, 500);";
   s += "});";
@@ -51,7 +70,7 @@ std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
 }
 
 std::string swalError(const std::string& pTitulo, const std::string& pTexto) {
-  return "swal(\"" + pTitulo + "\", \"" + pTexto + "\", \"error\");";
+  return "swal(\"" + web::JsEscape(pTitulo) + "\", \"" + web::JsEscape(pTexto) + "\", \"error\");";
 }
 
 }  // namespace SweetAlerts

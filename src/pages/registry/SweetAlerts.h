@@ -1,9 +1,11 @@
 // The scripts with which pages ask the user for one line of text (swalPrompt)
 // or show an error (swalError), for the SweetAlert 1 browser library.
 //
-// Pure functions: they concatenate fixed pieces and the arguments exactly as
-// given, without escaping, so callers pass only fixed texts without double
-// quotes, backslashes or line breaks. Any thread may call them.
+// Pure functions: they concatenate fixed pieces and the arguments, each
+// escaped here for where it lands (JavaScript string literals), so callers
+// pass plain text; a text that needs no escape comes out unchanged. The
+// button to click must be a plain element name (letters, digits, '_').
+// Any thread may call them.
 #pragma once
 
 #include <string>
@@ -12,7 +14,8 @@ namespace SweetAlerts {
 
 // A prompt: the confirmed, non-empty text is written into the input
 // pEditDest, marked as changed, and half a second later the button
-// pEventoSim (a bare browser-side name) is clicked.
+// pEventoSim (a bare browser-side name) is clicked. Throws
+// std::invalid_argument when pEventoSim is not a plain name.
 std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
                        const std::string& pEditDest, const std::string& pValue,
                        const std::string& pBotaoSim, const std::string& pBotaoNao,

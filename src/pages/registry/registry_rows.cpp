@@ -1,15 +1,9 @@
 #include "pages/registry/registry_rows.h"
 
-#include "pages/common/escape.h"
 #include "rtl/strings.h"
+#include "web/page/escape.h"
 
 namespace registry {
-
-namespace {
-
-void AppendEscaped(std::string& out, std::string_view text) { out += pages::HtmlEscape(text); }
-
-}  // namespace
 
 std::string PatientRow(int codpaciente, std::string_view nome, std::string_view fone,
                        std::string_view cidade, std::string_view conv) {
@@ -21,16 +15,16 @@ std::string PatientRow(int codpaciente, std::string_view nome, std::string_view 
   row += cod;
   row += " </td>";
   row += "<td  >";
-  AppendEscaped(row, nome);
+  web::AppendHtmlEscaped(row, nome);
   row += " </td>";
   row += "<td >";
-  AppendEscaped(row, fone);
+  web::AppendHtmlEscaped(row, fone);
   row += " </td>";
   row += "<td >";
-  AppendEscaped(row, cidade);
+  web::AppendHtmlEscaped(row, cidade);
   row += " </td>";
   row += "<td >";
-  AppendEscaped(row, conv);
+  web::AppendHtmlEscaped(row, conv);
   row += " </td>";
   row += "<td class=\"text-center\">";
   row += "<button type=\"button\" class=\"btn btn-info btn-sm\" onclick=\"return setaPaciente(";
@@ -51,13 +45,13 @@ std::string DoctorRow(int codmedico, std::string_view nome, std::string_view fon
   row += cod;
   row += " </td>";
   row += "<td  >";
-  AppendEscaped(row, nome);
+  web::AppendHtmlEscaped(row, nome);
   row += " </td>";
   row += "<td >";
-  AppendEscaped(row, fone);
+  web::AppendHtmlEscaped(row, fone);
   row += " </td>";
   row += "<td class=\"text-right\" >";
-  AppendEscaped(row, valor);
+  web::AppendHtmlEscaped(row, valor);
   row += " </td>";
   row += "<td class=\"text-center\">";
   row += "<button type=\"button\" class=\"btn btn-info btn-sm\" onclick=\"return setaMedico(";
@@ -75,19 +69,19 @@ std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string
   std::string row;
   row += "<tr class=\"gradeX\">";
   row += "<td class=\"text-right\" >";
-  AppendEscaped(row, hora);
+  web::AppendHtmlEscaped(row, hora);
   row += " </td>";
   row += "<td class=\"text-right\" >";
-  AppendEscaped(row, nome);
+  web::AppendHtmlEscaped(row, nome);
   row += " </td>";
   row += "<td class=\"text-right\" >";
-  AppendEscaped(row, fone);
+  web::AppendHtmlEscaped(row, fone);
   row += " </td>";
   row += "<td class=\"text-right\" >";
-  AppendEscaped(row, tipo);
+  web::AppendHtmlEscaped(row, tipo);
   row += " </td>";
   row += "<td class=\"text-right\" >";
-  AppendEscaped(row, convenio);
+  web::AppendHtmlEscaped(row, convenio);
   row += " </td>";
   row += "<td>";
   row +=

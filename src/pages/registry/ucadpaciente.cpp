@@ -3,7 +3,6 @@
 #include "db/error.h"
 #include "host/bind.h"
 #include "host/user_session.h"
-#include "pages/common/escape.h"
 #include "pages/registry/SweetAlerts.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"

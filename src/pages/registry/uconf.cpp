@@ -2,7 +2,7 @@
 
 #include "host/bind.h"
 #include "host/user_session.h"
-#include "pages/common/escape.h"
+#include "web/page/escape.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
 #include "pages/common/clinic_name.h"
@@ -76,6 +76,6 @@ void Tfconf::BTNSALVARClick(web::TObject* /*Sender*/) {
   if (q.UpdatesPending()) q.ApplyUpdates();  // nothing in the session applies Qconf by itself
   s.TsPadrao.EnsureActive();
   s.TsPadrao.CommitRetaining();
-  AddToInitProc("swal(\"Horários salvos\", \"" + pages::JsEscape("Os novos horários valem também para as próximas sessões.") +
+  AddToInitProc("swal(\"Horários salvos\", \"" + web::JsEscape("Os novos horários valem também para as próximas sessões.") +
                 "\", \"success\");");
 }

@@ -6,9 +6,11 @@
 #include <mutex>
 
 #include "web/page/form.h"
+#include "web/page/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/page_engine.h"
 #include "web/page/server_controller.h"
+#include "web/server/error_pages.h"
 
 namespace web {
 
@@ -26,15 +28,6 @@ std::string ExecutableFolder() {
   std::string path(buffer, static_cast<std::size_t>(n));
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-Response PlainError(int status, const std::string& message) {
-  Response r;
-  r.status = status;
-  r.content_type = "text/plain; charset=utf-8";
-  r.headers["Cache-Control"] = "no-store";
-  r.body = message + "\n";
-  return r;
 }
 
 }  // namespace
@@ -80,6 +73,24 @@ void TIWApplication::ShowMessage(const std::string& text) {
 }
 
 std::string TIWApplication::ApplicationPath() const { return ApplicationFolder(); }
+
+std::vector<std::string> TIWApplication::TakeReplyScripts(TIWAppForm& form) {
+  std::vector<std::string> scripts;
+  auto add = [&](std::string script) {
+    if (!script.empty()) scripts.push_back(std::move(script));
+  };
+  for (const auto& s : callback_.Scripts()) add(s);
+  for (auto& s : form.TakeLoadScripts()) add(std::move(s));
+  for (const auto& m : messages_) add("alert(" + JsonString(m) + ");");
+  callback_.Clear();
+  messages_.clear();
+  return scripts;
+}
+
+void TIWApplication::DropReplyScripts(TIWAppForm& form) {
+  callback_.Clear();
+  form.TakeLoadScripts();
+}
 
 void TIWApplication::Adopt(TIWAppForm* form) { forms_.push_back(form); }
 
@@ -130,41 +141,43 @@ void TIWApplication::ProcessReleases() {
 }
 
 Response TIWApplication::Handle(const Request& request) {
+  // Failures go up to the server's one catch (SessionManager::Serve).
   CurrentApplicationScope scope(this);
-  try {
-    if (request.path == "/") {
-      if (request.method == "GET") return PageEngine::RenderActive(*this);
-      if (request.method == "HEAD") {
-        // Rendering would use up the page's load-time script.
-        Response r;
-        r.headers["Cache-Control"] = "no-store";
-        return r;
-      }
-      return PlainError(405, "Método não permitido.");
-    }
-    if (request.path == "/$/submit") {
-      if (request.method == "POST") return PageEngine::Submit(*this, request);
-      // A reload of the submit address shows the page.
+  if (request.path == "/") {
+    if (request.method == "GET") return PageEngine::RenderActive(*this);
+    if (request.method == "HEAD") {
+      // Rendering would use up the page's load-time script.
       Response r;
-      r.status = 303;
-      r.headers["Location"] = "/";
+      r.headers["Cache-Control"] = "no-store";
       return r;
     }
-    if (request.path == "/$/async") {
-      if (request.method == "POST") return PageEngine::Async(*this, request);
-      return PlainError(405, "Método não permitido.");
-    }
-    return PlainError(404, "Endereço desconhecido.");
-  } catch (const std::exception& e) {
+    return pages::FailureResponse(405, "Método não permitido.");
+  }
+  if (request.path == "/$/submit") {
+    if (request.method == "POST") return PageEngine::Submit(*this, request);
+    // A reload of the submit address shows the page.
     Response r;
-    r.status = 500;
-    r.headers["Cache-Control"] = "no-store";
-    r.body =
-        "<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Erro</title></head>"
-        "<body><h1>Erro ao montar a página</h1><p>" +
-        HtmlEscape(e.what()) + "</p><p><a href=\"/\">Tentar de novo</a></p></body></html>\n";
+    r.status = 303;
+    r.headers["Location"] = "/";
     return r;
   }
+  if (request.path == "/$/async") {
+    if (request.method == "POST") return PageEngine::Async(*this, request);
+    return pages::FailureResponse(405, "Método não permitido.");
+  }
+  return pages::FailureResponse(404, "Endereço desconhecido.");
+}
+
+std::string TIWApplication::DescribeRequest(const Request& request) const {
+  TIWAppForm* form = ActiveForm();
+  std::string where = "página " + (form ? form->ClassName() : std::string("(nenhuma)"));
+  std::string event = request.method + " " + request.path;
+  if (request.method == "POST") {
+    for (const auto& [name, value] : ParseFormUrlEncoded(request.body)) {
+      if ((name == "IW_EVENT" || name == "IW_ACTION") && !value.empty()) event = value;
+    }
+  }
+  return where + ", evento " + event;
 }
 
 }  // namespace web

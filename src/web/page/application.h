@@ -10,6 +10,8 @@
 //   POST /$/async    an asynchronous event: store the changed controls'
 //                    values, run the handler, reply with JSON (control updates,
 //                    then scripts in the order added)
+// Handle() does not catch: what a page's handler throws becomes a message in
+// the page (and Response::failure), anything else goes up to the server.
 // While Handle() (or the session factory) runs, CurrentApplication() returns
 // this session's application on that thread; elsewhere it returns nullptr.
 //
@@ -28,7 +30,6 @@
 namespace web {
 
 class TIWAppForm;
-class PageEngine;
 SessionFactory MakeSessionFactory();
 
 // The scripts of the current asynchronous reply.
@@ -96,19 +97,30 @@ class TIWApplication : public SessionApp, public TObject {
   // True while an asynchronous event is being processed.
   bool IsCallBack() const { return in_callback_; }
 
-  Response Handle(const Request& request) override;
-
- private:
-  friend class TIWAppForm;
-  friend class PageEngine;
-  friend SessionFactory MakeSessionFactory();
-  void Adopt(TIWAppForm* form);
-  void Forget(TIWAppForm* form);
-  void PushOrRaise(TIWAppForm* form);
+  // ---- for the page engine ----
+  // Marks the span of an asynchronous event's handler (see IsCallBack).
+  void SetInCallBack(bool on) { in_callback_ = on; }
   // Removes released pages; runs the show handler of a page that became
   // active again (its errors become alert messages). Makes a new main page
   // when the stack would be empty.
   void ProcessReleases();
+  // The scripts that end a rendering of `form` or an asynchronous reply, in
+  // their one order: reply scripts, the page's load-time scripts (windows
+  // shown, then its init code), then the messages as alerts. Empties them all.
+  std::vector<std::string> TakeReplyScripts(TIWAppForm& form);
+  // Drops the reply scripts and the page's load-time scripts of a failed
+  // event; the messages wait for the next reply.
+  void DropReplyScripts(TIWAppForm& form);
+
+  Response Handle(const Request& request) override;
+  std::string DescribeRequest(const Request& request) const override;
+
+ private:
+  friend class TIWAppForm;
+  friend SessionFactory MakeSessionFactory();
+  void Adopt(TIWAppForm* form);
+  void Forget(TIWAppForm* form);
+  void PushOrRaise(TIWAppForm* form);
   void DestroyForm(TIWAppForm* form);
 
   std::vector<TIWAppForm*> forms_;          // all pages, owned, creation order

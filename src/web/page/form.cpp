@@ -67,6 +67,15 @@ void TIWAppForm::Release() { released_ = true; }
 
 void TIWAppForm::AddToInitProc(const std::string& script) { init_proc_ += script; }
 
+std::vector<std::string> TIWAppForm::TakeLoadScripts() {
+  std::vector<std::string> scripts;
+  for (TIWModalWindow* w : shown_windows_) scripts.push_back(w->RenderScript());
+  scripts.push_back(std::move(init_proc_));
+  shown_windows_.clear();
+  init_proc_.clear();
+  return scripts;
+}
+
 std::string TIWAppForm::ClassName() const {
   const char* mangled = typeid(*this).name();
   int status = 0;

@@ -57,7 +57,6 @@
 namespace web {
 
 class TIWApplication;
-class PageEngine;
 
 enum TConnectionMode { cmAny, cmSecure, cmNonSecure };
 
@@ -128,6 +127,20 @@ class TIWAppForm : public TObject {
   TIWControl* FindControl(const std::string& name) const;
   const std::vector<TIWControl*>& Controls() const { return controls_; }
 
+  // ---- for the page engine ----
+  // Runs the creation handler unless it ran already.
+  void EnsureCreated();
+  // The load-time scripts in their order (the windows shown since the last
+  // rendering, then the init code); empties both.
+  std::vector<std::string> TakeLoadScripts();
+  // What the browser shows of this page: the ids placed by the last full
+  // rendering and each control's state as last sent.
+  struct BrowserView {
+    std::set<std::string> placed;
+    std::map<std::string, ControlState> sent;
+  };
+  BrowserView& Browser() { return browser_; }
+
   bool Released() const { return released_; }
   bool Created() const { return created_; }
   // A number unique within the session, carried by the rendered page.
@@ -141,11 +154,9 @@ class TIWAppForm : public TObject {
  private:
   friend class TComponent;
   friend class TIWControl;
-  friend class PageEngine;
   friend class TIWModalWindow;
   void Register(TComponent* component);
   void Unregister(TComponent* component);
-  void EnsureCreated();
 
   TIWApplication* app_;
   long serial_;
@@ -157,8 +168,7 @@ class TIWAppForm : public TObject {
   std::map<std::string, TComponent*> by_name_;    // capitals -> component
   std::string init_proc_;                         // load-time script
   std::vector<TIWModalWindow*> shown_windows_;    // shown since the last rendering
-  std::set<std::string> placed_;                  // ids placed by the last rendering
-  std::map<std::string, ControlState> sent_;      // what the browser shows, by id
+  BrowserView browser_;
 };
 
 }  // namespace web

@@ -5,8 +5,10 @@
 
 #include "web/page/application.h"
 #include "web/page/form.h"
+#include "web/page/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/server_controller.h"
+#include "web/server/error_pages.h"
 
 namespace web {
 
@@ -21,17 +23,6 @@ const char kHeadInjection[] =
 std::string ErrorMessage(const std::exception& e) {
   std::string message = e.what();
   return message.empty() ? std::string("Erro inesperado no servidor.") : message;
-}
-
-Response HtmlError(int status, const std::string& message) {
-  Response r;
-  r.status = status;
-  r.headers["Cache-Control"] = "no-store";
-  r.body =
-      "<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Erro</title></head>"
-      "<body><h1>Não foi possível atender ao pedido</h1><p>" +
-      HtmlEscape(message) + "</p><p><a href=\"/\">Voltar à página</a></p></body></html>\n";
-  return r;
 }
 
 Response JsonResponse(int status, std::string body) {
@@ -65,6 +56,21 @@ const std::string* FindValue(const std::vector<std::pair<std::string, std::strin
 }
 
 bool IsFrameworkField(const std::string& name) { return name.rfind("IW_", 0) == 0; }
+
+// Stores the posted values into the page's input controls that the last
+// rendering placed; other names are ignored. The browser shows what it
+// posted, so that is what was sent.
+void StorePostedValues(TIWAppForm& form, const std::vector<std::pair<std::string, std::string>>& pairs) {
+  TIWAppForm::BrowserView& browser = form.Browser();
+  for (const auto& [name, value] : pairs) {
+    if (IsFrameworkField(name)) continue;
+    TIWControl* control = form.FindControl(name);
+    if (!control || !control->AcceptsInput() || !browser.placed.count(control->HTMLName())) continue;
+    control->StorePostedValue(value);
+    ControlState& sent = browser.sent[control->HTMLName()];
+    if (sent.has_value) sent.value = value;
+  }
+}
 
 void AppendFormOpen(std::string& out, const TIWAppForm& form) {
   out += "<form id=\"IWFORM\" name=\"IWFORM\" method=\"post\" action=\"/$/submit\" "
@@ -109,19 +115,34 @@ bool AppendStateDiff(std::string& out, const ControlState& was, const ControlSta
   return any;
 }
 
+// A JSON array of scripts.
+void AppendScriptList(std::string& out, const std::vector<std::string>& scripts) {
+  out += "[";
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    if (i) out.push_back(',');
+    AppendJsonString(out, scripts[i]);
+  }
+  out += "]";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- rendering
 
+// What one rendering of a page carries between its parts.
+struct PageEngine::Rendering {
+  TIWApplication& app;
+  TIWAppForm& form;
+  std::string& out;
+  RenderContext ctx;
+  std::set<std::string> placed;
+};
+
 void PageEngine::RenderPage(TIWApplication& app, TIWAppForm& form, std::string& out) {
   form.EnsureCreated();
-  RenderContext ctx;
-  ctx.show_hint = form.ShowHint;
-  ctx.handle_tabs = form.HandleTabs;
-
-  std::vector<std::string> alerts = std::move(app.messages_);
-  app.messages_.clear();
-  std::set<std::string> placed;
+  Rendering r{app, form, out, {}, {}};
+  r.ctx.show_hint = form.ShowHint;
+  r.ctx.handle_tabs = form.HandleTabs;
 
   std::shared_ptr<const ParsedTemplate> tpl;
   if (form.LayoutMgr) {
@@ -129,159 +150,156 @@ void PageEngine::RenderPage(TIWApplication& app, TIWAppForm& form, std::string& 
     std::string file = custom.empty() ? TemplateFileNameFor(form.ClassName()) : custom;
     tpl = LoadTemplate(app.ApplicationPath() + "Templates/" + file);
   }
-
-  // Renders one control; a failure leaves it out and becomes an alert.
-  auto render_control = [&](TIWControl* control) {
-    if (placed.count(control->HTMLName())) return;
-    if (!control->Visible && !form.RenderInvisibleControls) return;
-    std::size_t mark = out.size();
-    try {
-      control->RenderHTML(out, ctx);
-      placed.insert(control->HTMLName());
-    } catch (const std::exception& e) {
-      out.resize(mark);
-      alerts.push_back(ErrorMessage(e));
-    }
-  };
-
-  auto form_close = [&]() {
-    out += "</form>\n<script>IW.start({\"page\":";
-    out += std::to_string(form.SerialNumber());
-    out += ",\"lockUntilLoaded\":";
-    out += form.LockUntilLoaded ? "true" : "false";
-    out += ",\"lockOnSubmit\":";
-    out += form.LockOnSubmit ? "true" : "false";
-    out += ",\"loading\":";
-    out += ShowLoadingAnimation() ? "true" : "false";
-    TIWControl* focus = form.ActiveControl;
-    if (focus) {
-      out += ",\"focus\":";
-      AppendJsonString(out, focus->HTMLName());
-    }
-    out += ",\"init\":[";
-    bool first = true;
-    auto add = [&](const std::string& script) {
-      if (script.empty()) return;
-      if (!first) out.push_back(',');
-      AppendJsonString(out, script);
-      first = false;
-    };
-    for (const auto& s : app.callback_.Scripts()) add(s);
-    for (TIWModalWindow* w : form.shown_windows_) add(w->RenderScript());
-    add(form.init_proc_);
-    for (const auto& a : alerts) add("alert(" + JsonString(a) + ");");
-    out += "]});</script>\n";
-    app.callback_.Clear();
-    form.shown_windows_.clear();
-    form.init_proc_.clear();
-    alerts.clear();
-  };
-
+  // Failures while rendering become messages: those before the form's end
+  // go into its closing script, later ones wait for the next rendering.
   if (tpl) {
-    out.reserve(tpl->literal_size + 4096);
-    for (const TemplateSegment& seg : tpl->segments) {
-      switch (seg.kind) {
-        case TemplateSegment::kText:
-          out += seg.text;
-          break;
-        case TemplateSegment::kTitle:
-          if (form.Title.empty()) out += seg.text;
-          else AppendHtmlEscaped(out, form.Title);
-          break;
-        case TemplateSegment::kHeadInject:
-          if (seg.text == "wrap") {
-            out += "<head>";
-            out += kHeadInjection;
-            out += "</head>";
-          } else {
-            out += kHeadInjection;
-          }
-          break;
-        case TemplateSegment::kFormOpen:
-          AppendFormOpen(out, form);
-          break;
-        case TemplateSegment::kFormClose:
-          form_close();
-          break;
-        case TemplateSegment::kTag: {
-          auto it = form.by_name_.find(seg.upper);
-          if (it != form.by_name_.end()) {
-            if (auto* control = dynamic_cast<TIWControl*>(it->second)) render_control(control);
-            break;  // a non-visual component renders nothing
-          }
-          if (form.LayoutMgr && form.LayoutMgr->OnUnknownTag) {
-            std::string value;
-            try {
-              form.LayoutMgr->OnUnknownTag(seg.text, value);
-              out += value;
-            } catch (const std::exception& e) {
-              alerts.push_back(ErrorMessage(e));
-            }
-          }
-          break;
-        }
-        case TemplateSegment::kTitleEnd:
-          break;
-      }
-    }
+    WalkTemplate(r, *tpl);
   } else {
-    // Default layout: every control at its designer position; controls
-    // without a position are stacked from the top left.
-    out += "<!DOCTYPE html>\n<html><head>";
-    out += kHeadInjection;
-    out += "<title>";
-    AppendHtmlEscaped(out, form.Title.empty() ? form.ClassName() : form.Title);
-    out += "</title></head>\n<body>";
-    AppendFormOpen(out, form);
-    out += "<div class=\"iw-layout\">\n";
-    int stacked = 0;
-    for (TIWControl* control : form.controls_) {
-      if (!control->Visible && !form.RenderInvisibleControls) continue;
-      int left = control->Left, top = control->Top;
-      if (left == 0 && top == 0) {
-        left = 8;
-        top = 8 + 36 * stacked++;
-      }
-      std::size_t mark = out.size();
-      out += "<div class=\"iw-pos\" style=\"left:" + std::to_string(left) + "px;top:" +
-             std::to_string(top) + "px\">";
-      std::size_t before = out.size();
-      render_control(control);
-      if (out.size() == before) {
-        out.resize(mark);
-      } else {
-        out += "</div>\n";
-      }
-    }
-    out += "</div>\n";
-    form_close();
-    out += "</body></html>\n";
+    DefaultLayout(r);
   }
 
-  // Tags after the form's end could still have added alerts; they wait for
-  // the next rendering.
-  for (auto& a : alerts) app.messages_.push_back(std::move(a));
-
-  form.placed_ = std::move(placed);
-  form.sent_.clear();
-  for (TIWControl* control : form.controls_) {
+  TIWAppForm::BrowserView& browser = form.Browser();
+  browser.placed = std::move(r.placed);
+  browser.sent.clear();
+  for (TIWControl* control : form.Controls()) {
     control->ClearRepaint();
-    if (!form.placed_.count(control->HTMLName())) continue;
+    if (!browser.placed.count(control->HTMLName())) continue;
     ControlState state;
     try {
       control->FillState(state);
     } catch (const std::exception&) {
       // Its rendering failed as well and was reported.
     }
-    form.sent_[control->HTMLName()] = std::move(state);
+    browser.sent[control->HTMLName()] = std::move(state);
   }
   form.ActiveControl.ClearPending();
+}
+
+void PageEngine::RenderControl(Rendering& r, TIWControl* control) {
+  if (r.placed.count(control->HTMLName())) return;
+  if (!control->Visible && !r.form.RenderInvisibleControls) return;
+  std::size_t mark = r.out.size();
+  try {
+    control->RenderHTML(r.out, r.ctx);
+    r.placed.insert(control->HTMLName());
+  } catch (const std::exception& e) {
+    // A failing control is left out; its failure becomes a message.
+    r.out.resize(mark);
+    r.app.ShowMessage(ErrorMessage(e));
+  }
+}
+
+void PageEngine::WalkTemplate(Rendering& r, const ParsedTemplate& tpl) {
+  TIWAppForm& form = r.form;
+  std::string& out = r.out;
+  out.reserve(tpl.literal_size + 4096);
+  for (const TemplateSegment& seg : tpl.segments) {
+    switch (seg.kind) {
+      case TemplateSegment::kText:
+        out += seg.text;
+        break;
+      case TemplateSegment::kTitle:
+        if (form.Title.empty()) out += seg.text;
+        else AppendHtmlEscaped(out, form.Title);
+        break;
+      case TemplateSegment::kHeadInject:
+        if (seg.text == "wrap") {
+          out += "<head>";
+          out += kHeadInjection;
+          out += "</head>";
+        } else {
+          out += kHeadInjection;
+        }
+        break;
+      case TemplateSegment::kFormOpen:
+        AppendFormOpen(out, form);
+        break;
+      case TemplateSegment::kFormClose:
+        AppendClosingScript(r);
+        break;
+      case TemplateSegment::kTag: {
+        if (TComponent* component = form.FindComponent(seg.upper)) {
+          if (auto* control = dynamic_cast<TIWControl*>(component)) RenderControl(r, control);
+          break;  // a non-visual component renders nothing
+        }
+        if (form.LayoutMgr && form.LayoutMgr->OnUnknownTag) {
+          std::string value;
+          try {
+            form.LayoutMgr->OnUnknownTag(seg.text, value);
+            out += value;
+          } catch (const std::exception& e) {
+            r.app.ShowMessage(ErrorMessage(e));
+          }
+        }
+        break;
+      }
+      case TemplateSegment::kTitleEnd:
+        break;
+    }
+  }
+}
+
+void PageEngine::DefaultLayout(Rendering& r) {
+  // Every control at its designer position; controls without a position
+  // are stacked from the top left.
+  TIWAppForm& form = r.form;
+  std::string& out = r.out;
+  out += "<!DOCTYPE html>\n<html><head>";
+  out += kHeadInjection;
+  out += "<title>";
+  AppendHtmlEscaped(out, form.Title.empty() ? form.ClassName() : form.Title);
+  out += "</title></head>\n<body>";
+  AppendFormOpen(out, form);
+  out += "<div class=\"iw-layout\">\n";
+  int stacked = 0;
+  for (TIWControl* control : form.Controls()) {
+    if (!control->Visible && !form.RenderInvisibleControls) continue;
+    int left = control->Left, top = control->Top;
+    if (left == 0 && top == 0) {
+      left = 8;
+      top = 8 + 36 * stacked++;
+    }
+    std::size_t mark = out.size();
+    out += "<div class=\"iw-pos\" style=\"left:" + std::to_string(left) + "px;top:" +
+           std::to_string(top) + "px\">";
+    std::size_t before = out.size();
+    RenderControl(r, control);
+    if (out.size() == before) {
+      out.resize(mark);
+    } else {
+      out += "</div>\n";
+    }
+  }
+  out += "</div>\n";
+  AppendClosingScript(r);
+  out += "</body></html>\n";
+}
+
+void PageEngine::AppendClosingScript(Rendering& r) {
+  TIWAppForm& form = r.form;
+  std::string& out = r.out;
+  out += "</form>\n<script>IW.start({\"page\":";
+  out += std::to_string(form.SerialNumber());
+  out += ",\"lockUntilLoaded\":";
+  out += form.LockUntilLoaded ? "true" : "false";
+  out += ",\"lockOnSubmit\":";
+  out += form.LockOnSubmit ? "true" : "false";
+  out += ",\"loading\":";
+  out += ShowLoadingAnimation() ? "true" : "false";
+  TIWControl* focus = form.ActiveControl;
+  if (focus) {
+    out += ",\"focus\":";
+    AppendJsonString(out, focus->HTMLName());
+  }
+  out += ",\"init\":";
+  AppendScriptList(out, r.app.TakeReplyScripts(form));
+  out += "});</script>\n";
 }
 
 Response PageEngine::RenderActive(TIWApplication& app) {
   if (!app.ActiveForm()) app.ProcessReleases();  // makes a main page when none is left
   TIWAppForm* form = app.ActiveForm();
-  if (!form) return HtmlError(500, "Nenhuma página para mostrar.");
+  if (!form) return pages::FailureResponse(500, "Nenhuma página para mostrar.");
   Response r;
   r.headers["Cache-Control"] = "no-store";
   RenderPage(app, *form, r.body);
@@ -302,31 +320,30 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   TIWControl* clicked = nullptr;
   if (action && !action->empty()) {
     clicked = form->FindControl(*action);
-    if (!clicked || !form->placed_.count(clicked->HTMLName())) {
-      return HtmlError(400, "Controle desconhecido nesta página: " + *action + ".");
+    if (!clicked || !form->Browser().placed.count(clicked->HTMLName())) {
+      return pages::FailureResponse(400, "Controle desconhecido nesta página: " + *action + ".");
     }
     if (!clicked->HasSubmitClick()) {
-      return HtmlError(400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
+      return pages::FailureResponse(400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
     }
-    if (!clicked->Enabled) return HtmlError(400, "O controle " + clicked->HTMLName() + " está desabilitado.");
+    if (!clicked->Enabled) return pages::FailureResponse(400, "O controle " + clicked->HTMLName() + " está desabilitado.");
   }
 
-  app.callback_.Clear();
+  app.CallBackResponse()->Clear();
+  std::string failure;
   try {
-    for (const auto& [name, value] : pairs) {
-      if (IsFrameworkField(name)) continue;
-      TIWControl* control = form->FindControl(name);
-      if (!control || !control->AcceptsInput() || !form->placed_.count(control->HTMLName())) continue;
-      control->StorePostedValue(value);
-    }
+    StorePostedValues(*form, pairs);
     if (clicked) clicked->DoSubmitClick();
   } catch (const std::exception& e) {
-    app.messages_.push_back(ErrorMessage(e));
+    failure = ErrorMessage(e);
+    app.ShowMessage(failure);
   }
   app.ProcessReleases();
   // Scripts added for a reply stay in the callback list and go into the next
   // rendering's load-time script; so do messages.
-  return RedirectHome();
+  Response r = RedirectHome();
+  r.failure = std::move(failure);
+  return r;
 }
 
 // ------------------------------------------------------- asynchronous event
@@ -344,7 +361,7 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   std::string control_name = dot == std::string::npos ? *event : event->substr(0, dot);
   std::string event_name = dot == std::string::npos ? std::string() : event->substr(dot + 1);
   TIWControl* sender = form->FindControl(control_name);
-  if (!sender || !form->placed_.count(sender->HTMLName())) {
+  if (!sender || !form->Browser().placed.count(sender->HTMLName())) {
     return JsonError(400, "Controle desconhecido nesta página: " + control_name + ".");
   }
   const TIWAsyncEvent* handler = sender->AsyncHandler(event_name);
@@ -354,25 +371,17 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   TStringList params;
   for (const auto& [name, value] : pairs) params.Add(name + "=" + value);
 
-  app.callback_.Clear();
-  app.in_callback_ = true;
+  app.CallBackResponse()->Clear();
+  app.SetInCallBack(true);
   std::string error;
   try {
-    for (const auto& [name, value] : pairs) {
-      if (IsFrameworkField(name)) continue;
-      TIWControl* control = form->FindControl(name);
-      if (!control || !control->AcceptsInput() || !form->placed_.count(control->HTMLName())) continue;
-      control->StorePostedValue(value);
-      // The browser shows what it posted.
-      ControlState& sent = form->sent_[control->HTMLName()];
-      if (sent.has_value) sent.value = value;
-    }
+    StorePostedValues(*form, pairs);
     TIWAsyncEvent run = *handler;  // the handler may change the control's events
     run(sender, &params);
   } catch (const std::exception& e) {
     error = ErrorMessage(e);
   }
-  app.in_callback_ = false;
+  app.SetInCallBack(false);
 
   long serial = form->SerialNumber();
   app.ProcessReleases();
@@ -380,8 +389,10 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   if (!active || active->SerialNumber() != serial) {
     // Another page is active now (this one released or covered): the
     // browser loads it; reply scripts and messages go into its rendering.
-    if (!error.empty()) app.messages_.push_back(error);
-    return JsonResponse(200, "{\"reload\":true}");
+    if (!error.empty()) app.ShowMessage(error);
+    Response r = JsonResponse(200, "{\"reload\":true}");
+    r.failure = std::move(error);
+    return r;
   }
 
   RenderContext ctx;
@@ -389,15 +400,15 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   ctx.handle_tabs = form->HandleTabs;
   std::string out = "{\"updates\":[";
   bool first = true;
-  for (TIWControl* control : form->controls_) {
+  for (TIWControl* control : form->Controls()) {
     const std::string& id = control->HTMLName();
-    if (!form->placed_.count(id)) continue;
+    if (!form->Browser().placed.count(id)) continue;
     ControlState now;
     std::string html;
     bool repaint = control->RepaintRequested();
     try {
       control->FillState(now);
-      if (!repaint && now.structure != form->sent_[id].structure) repaint = true;
+      if (!repaint && now.structure != form->Browser().sent[id].structure) repaint = true;
       if (repaint) control->RenderHTML(html, ctx);
     } catch (const std::exception& e) {
       if (error.empty()) error = ErrorMessage(e);
@@ -413,9 +424,9 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
       AppendJsonString(entry, html);
       any = true;
     } else {
-      any = AppendStateDiff(entry, form->sent_[id], now);
+      any = AppendStateDiff(entry, form->Browser().sent[id], now);
     }
-    form->sent_[id] = std::move(now);
+    form->Browser().sent[id] = std::move(now);
     if (!any) continue;
     out += entry;
     out += "}";
@@ -429,29 +440,18 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   form->ActiveControl.ClearPending();
 
   if (error.empty()) {
-    out += ",\"scripts\":[";
-    bool first_script = true;
-    auto add = [&](const std::string& script) {
-      if (script.empty()) return;
-      if (!first_script) out.push_back(',');
-      AppendJsonString(out, script);
-      first_script = false;
-    };
-    for (const auto& s : app.callback_.Scripts()) add(s);
-    for (TIWModalWindow* w : form->shown_windows_) add(w->RenderScript());
-    add(form->init_proc_);
-    for (const auto& m : app.messages_) add("alert(" + JsonString(m) + ");");
-    app.messages_.clear();
-    out += "]";
+    out += ",\"scripts\":";
+    AppendScriptList(out, app.TakeReplyScripts(*form));
   } else {
+    // The handler failed: its scripts are dropped, the messages wait.
     out += ",\"alert\":";
     AppendJsonString(out, error);
+    app.DropReplyScripts(*form);
   }
   out += "}";
-  app.callback_.Clear();
-  form->shown_windows_.clear();
-  form->init_proc_.clear();
-  return JsonResponse(200, std::move(out));
+  Response r = JsonResponse(200, std::move(out));
+  r.failure = std::move(error);
+  return r;
 }
 
 }  // namespace web

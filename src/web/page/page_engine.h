@@ -1,6 +1,7 @@
 // web/page/page_engine.h: rendering pages and processing the two kinds of
 // event (framework internals, used by TIWApplication::Handle; tests and
-// benchmarks call it directly).
+// benchmarks call it directly). It works through the public interface of
+// TIWApplication and TIWAppForm (their "for the page engine" parts).
 //
 // Runs on the worker thread that holds the session's lock, with
 // CurrentApplication() set to the session.
@@ -14,6 +15,8 @@ namespace web {
 
 class TIWApplication;
 class TIWAppForm;
+class TIWControl;
+struct ParsedTemplate;
 
 class PageEngine {
  public:
@@ -26,6 +29,15 @@ class PageEngine {
   static Response Submit(TIWApplication& app, const Request& request);
   // POST "/$/async": asynchronous event, answered with JSON.
   static Response Async(TIWApplication& app, const Request& request);
+
+ private:
+  struct Rendering;
+  // The parts of RenderPage: the page's template walked segment by segment,
+  // or the default layout; each ends with the closing script.
+  static void WalkTemplate(Rendering& r, const ParsedTemplate& tpl);
+  static void DefaultLayout(Rendering& r);
+  static void RenderControl(Rendering& r, TIWControl* control);
+  static void AppendClosingScript(Rendering& r);
 };
 
 }  // namespace web

@@ -208,6 +208,11 @@ struct CacheEntry {
 std::mutex g_cache_mutex;
 std::map<std::string, CacheEntry> g_cache;  // guarded by g_cache_mutex
 
+std::string FileNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 std::shared_ptr<const ParsedTemplate> LoadTemplate(const std::string& path) {
@@ -218,7 +223,8 @@ std::shared_ptr<const ParsedTemplate> LoadTemplate(const std::string& path) {
       g_cache.erase(path);
       return nullptr;
     }
-    throw std::runtime_error("Não foi possível ler o modelo de página " + path + ": " + std::strerror(errno));
+    // The message reaches the browser: it names the file, not the folders.
+    throw std::runtime_error("Não foi possível ler o modelo de página " + FileNameOf(path) + ".");
   }
   if (!S_ISREG(st.st_mode)) return nullptr;
   long long mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
@@ -231,7 +237,7 @@ std::shared_ptr<const ParsedTemplate> LoadTemplate(const std::string& path) {
     }
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Não foi possível abrir o modelo de página " + path + ".");
+  if (!in) throw std::runtime_error("Não foi possível abrir o modelo de página " + FileNameOf(path) + ".");
   std::ostringstream text;
   text << in.rdbuf();
   auto parsed = ParseTemplate(text.str());

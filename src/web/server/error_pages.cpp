@@ -1,6 +1,6 @@
 #include "web/server/error_pages.h"
 
-#include "web/server/http_util.h"
+#include "web/page/escape.h"
 
 namespace web::pages {
 
@@ -32,7 +32,7 @@ std::string SessionStartFailed(std::string_view message) {
   std::string body =
       "<h1>Não foi possível iniciar a sessão</h1>\n"
       "<p>O sistema não conseguiu preparar a sua sessão:</p>\n<p><strong id=\"motivo\">";
-  body += http_util::HtmlEscape(message);
+  body += HtmlEscape(message);
   body +=
       "</strong></p>\n<p>Verifique se o banco de dados está disponível e tente novamente.</p>\n"
       "<p><a href=\"/\">Tentar novamente</a></p>";
@@ -42,9 +42,21 @@ std::string SessionStartFailed(std::string_view message) {
 std::string RequestFailed(std::string_view message) {
   std::string body =
       "<h1>Erro ao processar a requisição</h1>\n<p><strong id=\"motivo\">";
-  body += http_util::HtmlEscape(message);
+  body += HtmlEscape(message);
   body += "</strong></p>\n<p><a href=\"/\">Voltar ao início</a></p>";
   return Page("Erro", body);
+}
+
+Response HtmlResponse(int status, std::string body) {
+  Response r;
+  r.status = status;
+  r.body = std::move(body);
+  r.headers["Cache-Control"] = "no-store";
+  return r;
+}
+
+Response FailureResponse(int status, std::string_view message) {
+  return HtmlResponse(status, RequestFailed(message));
 }
 
 std::string_view StatusText(int status) {

@@ -1,11 +1,15 @@
 // The server's own pages in Brazilian Portuguese: expired session, failed
-// session start, failed request and the short pages of HTTP errors.
+// session start, failed request and the short pages of HTTP errors. Every
+// failed request of the server and of the page framework is answered with
+// FailureResponse, so the browser sees one kind of error page.
 // Pure functions; any thread may call them. Texts given to them are
 // HTML-escaped here.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "web/app_handler.h"
 
 namespace web::pages {
 
@@ -17,6 +21,12 @@ std::string SessionStartFailed(std::string_view message);
 
 // Answer when the application failed while handling a request.
 std::string RequestFailed(std::string_view message);
+
+// An HTML answer with this status that no cache keeps.
+Response HtmlResponse(int status, std::string body);
+
+// The failed-request page with this status, naming the failure.
+Response FailureResponse(int status, std::string_view message);
 
 // Short page for an HTTP error status (400, 403, 404, 405, 413, 414, 431, 500, 503).
 std::string HttpError(int status);

@@ -1,6 +1,5 @@
 #include "web/server/http_util.h"
 
-#include "web/page/html_util.h"
 
 #include <array>
 #include <cstdio>
@@ -47,8 +46,6 @@ std::optional<std::string> PercentDecode(std::string_view text) {
   }
   return out;
 }
-
-std::string HtmlEscape(std::string_view text) { return web::HtmlEscape(text); }
 
 std::string FormatHttpDate(std::chrono::system_clock::time_point when) {
   std::time_t t = std::chrono::system_clock::to_time_t(when);

@@ -14,10 +14,6 @@ namespace web::http_util {
 // escape is malformed or the result would hold a NUL byte.
 std::optional<std::string> PercentDecode(std::string_view text);
 
-// Escapes &, <, >, " and ' for HTML text and attribute values (the page
-// framework's escaping, so error pages and pages escape alike).
-std::string HtmlEscape(std::string_view text);
-
 // "Sun, 06 Nov 1994 08:49:37 GMT" (IMF-fixdate) for a point in time.
 std::string FormatHttpDate(std::chrono::system_clock::time_point when);
 

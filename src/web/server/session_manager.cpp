@@ -8,17 +8,7 @@
 
 namespace web {
 
-namespace {
-
-Response HtmlResponse(int status, std::string body) {
-  Response r;
-  r.status = status;
-  r.body = std::move(body);
-  r.headers["Cache-Control"] = "no-store";
-  return r;
-}
-
-}  // namespace
+using pages::HtmlResponse;
 
 SessionManager::Session::Session(std::string id, std::unique_ptr<SessionApp> app, Executor pool)
     : id_(std::move(id)), strand_(boost::asio::make_strand(pool)), app_(std::move(app)) {
@@ -45,14 +35,32 @@ Response SessionManager::Serve(Session& session, const Request& request) {
   if (!session.app_) return Expired();
   session.Touch();
   Response response;
+  // The one catch of a request's failures: the browser gets the failure page,
+  // the operator one line naming the session (by the start of its id only),
+  // the page and the event. A failure the application answered itself (a
+  // handler's message) gets the same line.
+  auto log_failure = [&](const std::string& message) {
+    if (log_) {
+      std::string where;
+      try {
+        where = session.app_->DescribeRequest(request);
+      } catch (...) {
+        where = request.method + " " + request.path;
+      }
+      log_("Erro na sessão " + session.id_.substr(0, 8) + ", " + where + ": " + message);
+    }
+  };
+  auto failed = [&](const std::string& message) {
+    log_failure(message);
+    response = pages::FailureResponse(500, message);
+  };
   try {
     response = session.app_->Handle(request);
+    if (!response.failure.empty()) log_failure(response.failure);
   } catch (const std::exception& e) {
-    if (log_) log_(std::string("Erro ao processar ") + request.method + " " + request.path + ": " + e.what());
-    response = HtmlResponse(500, pages::RequestFailed(e.what()));
+    failed(e.what());
   } catch (...) {
-    if (log_) log_("Erro desconhecido ao processar " + request.method + " " + request.path);
-    response = HtmlResponse(500, pages::RequestFailed("erro desconhecido"));
+    failed("erro desconhecido");
   }
   session.Touch();
   return response;

@@ -69,7 +69,10 @@ class SessionManager {
   std::shared_ptr<Session> Find(std::string_view id);
 
   // Runs the session's application for one request with the session locked.
-  // An ended session gets the expired-session page. Never throws.
+  // An ended session gets the expired-session page. This is the one catch of
+  // a request's failures: a throwing application gets the failed-request
+  // page, and every failure (thrown, or reported in Response::failure) one
+  // log line. Never throws.
   Response Serve(Session& session, const Request& request);
 
   // Makes a new session through the factory and serves its first request;

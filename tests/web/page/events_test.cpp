@@ -313,5 +313,25 @@ TEST_F(EventsTest, UnknownPathsAndMethods) {
   EXPECT_EQ(app_->Handle(r).status, 303);
 }
 
+// A handler's failure is shown as a message and handed to the server's log.
+TEST_F(EventsTest, HandlerFailuresGoToTheOperatorsLog) {
+  page->on_async = [&] { throw std::runtime_error("Data inválida"); };
+  EXPECT_EQ(Async("BTNASYNC.DoOnAsyncClick").failure, "Data inválida");
+  page->on_async = nullptr;
+  EXPECT_EQ(Async("BTNASYNC.DoOnAsyncClick").failure, "");
+  page->on_click = [&] { throw std::runtime_error("Valor inválido"); };
+  EXPECT_EQ(Submit("BTNSAVE").failure, "Valor inválido");
+}
+
+// What the operator's log line of a failed request names.
+TEST_F(EventsTest, RequestsAreDescribedByPageAndEvent) {
+  const std::pair<web::Request, const char*> cases[] = {
+      {{"POST", "/$/async", "", {}, "IW_PAGE=1&IW_EVENT=BTNASYNC.DoOnAsyncClick"},
+       "página Tfevents, evento BTNASYNC.DoOnAsyncClick"},
+      {{"POST", "/$/submit", "", {}, "IW_PAGE=1&IW_ACTION=BTNSAVE&EDNOME=x"}, "página Tfevents, evento BTNSAVE"},
+      {{"GET", "/", "", {}, ""}, "página Tfevents, evento GET /"}};
+  for (const auto& [request, described] : cases) EXPECT_EQ(app_->DescribeRequest(request), described);
+}
+
 }  // namespace
 }  // namespace webpagetest

@@ -33,6 +33,7 @@ web::Response FakeApp::Handle(const web::Request& request) {
   }
   if (request.path == "/$/throw") throw std::runtime_error("falhou <b>");
   web::Response r;
+  if (request.path == "/$/handled") r.failure = "recusado";
   r.content_type = "text/plain; charset=utf-8";
   r.body = "session=" + std::to_string(number_) + " count=" + std::to_string(count_) +
            " method=" + request.method + " path=" + request.path + " query=" + request.query +

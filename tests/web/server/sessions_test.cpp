@@ -191,6 +191,26 @@ TEST_F(SessionsTest, HandlerExceptionGivesAnErrorPageAndKeepsTheSession) {
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.body.find("falhou &lt;b&gt;"), std::string::npos);
   EXPECT_EQ(a.Get("/").body.rfind("session=1 count=3", 0), 0u);
+
+  // One log line: the session by the start of its id (never the whole id),
+  // where the request landed, and the message.
+  const std::string id = a.cookie().substr(4);
+  int lines = 0;
+  for (const auto& line : LogLines()) {
+    if (line.find("falhou <b>") == std::string::npos) continue;
+    ++lines;
+    EXPECT_NE(line.find("Erro na sessão " + id.substr(0, 8) + ", GET /$/throw: falhou <b>"), std::string::npos)
+        << line;
+    EXPECT_EQ(line.find(id), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines, 1);
+
+  // A failure the application answered itself gets the same line.
+  EXPECT_EQ(a.Get("/$/handled").status, 200);
+  bool logged = false;
+  for (const auto& line : LogLines())
+    if (line.find("Erro na sessão " + id.substr(0, 8) + ", GET /$/handled: recusado") != std::string::npos) logged = true;
+  EXPECT_TRUE(logged);
 }
 
 }  // namespace

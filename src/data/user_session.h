@@ -41,7 +41,7 @@
 #include "db/field.h"
 #include "db/transaction.h"
 #include "db/update_sql.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/report.h"
 #include "rtl/datetime.h"
 

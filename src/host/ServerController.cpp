@@ -38,10 +38,3 @@ TIWServerController::TIWServerController() {
 void TIWServerController::IWServerControllerBaseNewSession(web::TIWApplication* ASession) {
   ASession->SetData(std::make_unique<TIWUserSession>());
 }
-
-TIWUserSession* UserSession() {
-  web::TIWApplication* app = web::CurrentApplication();
-  TIWUserSession* session = app ? app->DataAs<TIWUserSession>() : nullptr;
-  if (!session) throw std::logic_error("UserSession() chamado fora de uma requisição de sessão.");
-  return session;
-}

@@ -1,12 +1,10 @@
-// The server controller: the settings of the clinic's server, the new-session
-// handler that gives each session its data module, and UserSession(), through
-// which page code reaches the current request's data module.
+// The server controller: the settings of the clinic's server and the
+// new-session handler that gives each session its data module (page code
+// reaches it through UserSession(), pages/common/user_session.h).
 //
 // main() registers TIWServerController once, before serving; the page
 // framework then runs IWServerControllerBaseNewSession on a worker thread for
-// each new session. UserSession() is valid only on a thread that is
-// processing a request of a session (it reads the framework's per-thread
-// current session).
+// each new session.
 #pragma once
 
 #include <string>
@@ -42,7 +40,3 @@ class TIWServerController : public web::TIWServerControllerBase {
  private:
   int timeout_seconds_;
 };
-
-// The data module of the session whose request this thread is processing.
-// Throws when called outside a request.
-TIWUserSession* UserSession();

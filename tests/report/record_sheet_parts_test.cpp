@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "printing/record_sheet.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "printing/run_program.h"
 #include "run_tool.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "host/user_session.h"
+#include "pages/common/user_session.h"
 #include "pages/agenda/uprincipal.h"
 #include "printing/print_settings.h"
 #include "printing/record_sheet.h"

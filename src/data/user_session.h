@@ -23,8 +23,12 @@
 //   current row (master link through DsAgendamento). Nothing here opens it.
 //   s.QRelMaster holds the record-sheet statement with the parameter
 //   :CODHORAAGENDAMENTO (bind the slot code as an integer); no persistent fields.
-// Every field is a public member named dataset + column (QPacienteNOME); see
-// db/dataset.h for the dataset rules.
+// Every field is a public member named dataset + column (QPacienteNOME), but
+// the doctor queries' fields, which sit in QMedicosFields and QMedAgeFields
+// (s.QMedAgeFields.NOME); see db/dataset.h for the dataset rules. The fields
+// are the one list of each table's columns in the program: each write set
+// (UpPaciente, ...) is built from its dataset's persistent fields, and a test
+// compares them with the columns of the database made from db/schema.sql.
 //
 // Threads: the module belongs to one session; the web layer runs one request
 // of a session at a time, so nothing here locks. Settings come from
@@ -44,6 +48,28 @@
 #include "printing_layout/record_sheet_layout.h"
 #include "report/report.h"
 #include "rtl/datetime.h"
+
+namespace data {
+
+// The columns of MEDICOS as the fields of a doctor query, declared once for
+// QMedicos and QMedAge (named QMedicosNOME, QMedAgeNOME, ...).
+struct DoctorFields {
+    explicit DoctorFields(db::TIBQuery& q);
+    db::TField& CODMEDICO;
+    db::TField& NOME;
+    db::TField& FONE;
+    db::TField& TIPODOC;
+    db::TField& DOCUMENTO;
+    db::TField& ESPECIALIZACAO;
+    db::TField& TEMPOMEDIO;
+    db::TField& VALORCONSULTA;
+    db::TField& CELULAR;
+    db::TField& PAGER;
+    db::TField& CPF;
+    db::TField& RG;
+};
+
+}  // namespace data
 
 // The platform's session data module base: a polymorphic owner slot.
 class TIWUserSessionBase {
@@ -173,33 +199,11 @@ public:
 
     // --- QMedicos: every doctor (doctor list page) -----------------------------
     db::TIBQuery QMedicos{"QMedicos"};
-    db::TField& QMedicosCODMEDICO = QMedicos.AddField("CODMEDICO", db::ftInteger);
-    db::TField& QMedicosNOME = QMedicos.AddField("NOME", db::ftString, 50);
-    db::TField& QMedicosFONE = QMedicos.AddField("FONE", db::ftString, 20);
-    db::TField& QMedicosTIPODOC = QMedicos.AddField("TIPODOC", db::ftString, 5);
-    db::TField& QMedicosDOCUMENTO = QMedicos.AddField("DOCUMENTO", db::ftString, 10);
-    db::TField& QMedicosESPECIALIZACAO = QMedicos.AddField("ESPECIALIZACAO", db::ftFixedChar, 2);
-    db::TField& QMedicosTEMPOMEDIO = QMedicos.AddField("TEMPOMEDIO", db::ftInteger);
-    db::TField& QMedicosVALORCONSULTA = QMedicos.AddField("VALORCONSULTA", db::ftBCD, 2);
-    db::TField& QMedicosCELULAR = QMedicos.AddField("CELULAR", db::ftString, 30);
-    db::TField& QMedicosPAGER = QMedicos.AddField("PAGER", db::ftString, 30);
-    db::TField& QMedicosCPF = QMedicos.AddField("CPF", db::ftFixedChar, 11);
-    db::TField& QMedicosRG = QMedicos.AddField("RG", db::ftString, 30);
+    data::DoctorFields QMedicosFields{QMedicos};
 
     // --- QMedAge: the doctor whose calendar is shown ---------------------------
     db::TIBQuery QMedAge{"QMedAge"};
-    db::TField& QMedAgeCODMEDICO = QMedAge.AddField("CODMEDICO", db::ftInteger);
-    db::TField& QMedAgeNOME = QMedAge.AddField("NOME", db::ftString, 50);
-    db::TField& QMedAgeFONE = QMedAge.AddField("FONE", db::ftString, 20);
-    db::TField& QMedAgeTIPODOC = QMedAge.AddField("TIPODOC", db::ftString, 5);
-    db::TField& QMedAgeDOCUMENTO = QMedAge.AddField("DOCUMENTO", db::ftString, 10);
-    db::TField& QMedAgeESPECIALIZACAO = QMedAge.AddField("ESPECIALIZACAO", db::ftFixedChar, 2);
-    db::TField& QMedAgeTEMPOMEDIO = QMedAge.AddField("TEMPOMEDIO", db::ftInteger);
-    db::TField& QMedAgeVALORCONSULTA = QMedAge.AddField("VALORCONSULTA", db::ftBCD, 2);
-    db::TField& QMedAgeCELULAR = QMedAge.AddField("CELULAR", db::ftString, 30);
-    db::TField& QMedAgePAGER = QMedAge.AddField("PAGER", db::ftString, 30);
-    db::TField& QMedAgeCPF = QMedAge.AddField("CPF", db::ftFixedChar, 11);
-    db::TField& QMedAgeRG = QMedAge.AddField("RG", db::ftString, 30);
+    data::DoctorFields QMedAgeFields{QMedAge};
 
     // --- Scratch query and the record-sheet query (fields from the statement) --
     db::TIBQuery QPesquisa{"QPesquisa"};

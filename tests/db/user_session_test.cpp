@@ -10,12 +10,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "data/settings.h"
 #include "data/user_session.h"
 #include "db/database.h"
 #include "db/transaction.h"
 #include "db/error.h"
+#include "db/field.h"
 #include "rtl/datetime.h"
 #include "rtl/error.h"
 #include "test_database.h"
@@ -345,6 +347,96 @@ TEST_F(SessionTest, LockConflictBetweenSessionsKeepsTheChangePending) {
     b->TsPadrao.CommitRetaining();
     // The later save rewrites every column with its own values.
     EXPECT_EQ(database_->Text("SELECT FONE FROM PACIENTES WHERE CODPACIENTE = 1"), "(11) 2222-2222");
+}
+
+namespace {
+
+// "NAME type": a dataset field as the column it stands for.
+std::string FieldText(const db::TField& f) {
+    const std::string n = f.FieldName() + " ";
+    switch (f.DataType()) {
+        case db::ftSmallint: return n + "smallint";
+        case db::ftInteger: return n + "integer";
+        case db::ftLargeint: return n + "bigint";
+        case db::ftString: return n + "varchar(" + std::to_string(f.Size()) + ")";
+        case db::ftFixedChar: return n + "char(" + std::to_string(f.Size()) + ")";
+        case db::ftBCD: return n + "decimal(scale " + std::to_string(f.Size()) + ")";
+        case db::ftDate: return n + "date";
+        case db::ftTime: return n + "time";
+        case db::ftMemo: return n + "blob";
+        default: return n + "type " + std::to_string(static_cast<int>(f.DataType()));
+    }
+}
+
+// "NAME type": a column of the database, from its RDB$FIELDS entry.
+std::string ColumnText(const std::string& name, int type, int length, int scale) {
+    const std::string n = name + " ";
+    if (scale < 0) return n + "decimal(scale " + std::to_string(-scale) + ")";
+    switch (type) {
+        case 7: return n + "smallint";
+        case 8: return n + "integer";
+        case 16: return n + "bigint";
+        case 37: return n + "varchar(" + std::to_string(length) + ")";
+        case 14: return n + "char(" + std::to_string(length) + ")";
+        case 12: return n + "date";
+        case 13: return n + "time";
+        case 261: return n + "blob";
+        default: return n + "type " + std::to_string(type);
+    }
+}
+
+}  // namespace
+
+// Every dataset's persistent fields, in order, with type and size, are the
+// columns of the table (or the outputs of the procedure) it reads in the
+// database made from db/schema.sql: a column added or changed in one place
+// and not the other fails here. The write sets are built from these fields.
+TEST_F(SessionTest, DatasetFieldsAreTheColumnsOfTheSchema) {
+    TIWUserSession& s = *s_;
+    struct Source {
+        db::TIBQuery* dataset;
+        const char* relation;
+        bool procedure;
+    };
+    const Source sources[] = {
+        {&s.QEmpresa, "EMPRESA", false},          {&s.QTipo, "TIPOATENDIMENTO", false},
+        {&s.QConvenios, "CONVENIOS", false},      {&s.Qconf, "CONFIGURACOES", false},
+        {&s.QAgendamento, "AGENDAMENTO", false},  {&s.QHoraAgenda, "HORASAGENDAMENTO", false},
+        {&s.QPaciente, "PACIENTES", false},       {&s.QCidades, "CIDADES", false},
+        {&s.QMedicos, "MEDICOS", false},          {&s.QMedAge, "MEDICOS", false},
+        {&s.QSpHoraAgendamento, "SPAGENDA", true},
+    };
+    db::TIBQuery& q = s.QPesquisa;
+    for (const Source& source : sources) {
+        q.Close();
+        q.SQL.Clear();
+        if (source.procedure) {
+            q.SQL.Add("SELECT TRIM(p.RDB$PARAMETER_NAME) AS COLUMN_NAME, f.RDB$FIELD_TYPE AS COLUMN_TYPE,");
+            q.SQL.Add("  COALESCE(f.RDB$CHARACTER_LENGTH, 0) AS COLUMN_LENGTH, COALESCE(f.RDB$FIELD_SCALE, 0) AS COLUMN_SCALE");
+            q.SQL.Add("FROM RDB$PROCEDURE_PARAMETERS p JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE");
+            q.SQL.Add("WHERE p.RDB$PROCEDURE_NAME = :RELATION AND p.RDB$PARAMETER_TYPE = 1");
+            q.SQL.Add("ORDER BY p.RDB$PARAMETER_NUMBER");
+        } else {
+            q.SQL.Add("SELECT TRIM(r.RDB$FIELD_NAME) AS COLUMN_NAME, f.RDB$FIELD_TYPE AS COLUMN_TYPE,");
+            q.SQL.Add("  COALESCE(f.RDB$CHARACTER_LENGTH, 0) AS COLUMN_LENGTH, COALESCE(f.RDB$FIELD_SCALE, 0) AS COLUMN_SCALE");
+            q.SQL.Add("FROM RDB$RELATION_FIELDS r JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE");
+            q.SQL.Add("WHERE r.RDB$RELATION_NAME = :RELATION");
+            q.SQL.Add("ORDER BY r.RDB$FIELD_POSITION");
+        }
+        q.ParamByName("RELATION").SetAsString(source.relation);
+        q.Open();
+        std::vector<std::string> columns;
+        for (q.First(); !q.Eof(); q.Next())
+            columns.push_back(ColumnText(q.FieldByName("COLUMN_NAME").AsString(), q.FieldByName("COLUMN_TYPE").AsInteger(),
+                                         q.FieldByName("COLUMN_LENGTH").AsInteger(),
+                                         q.FieldByName("COLUMN_SCALE").AsInteger()));
+        q.Close();
+        std::vector<std::string> fields;
+        for (int i = 0; i < source.dataset->FieldCount(); ++i)
+            if (source.dataset->Fields(i).FieldKind() == db::fkData) fields.push_back(FieldText(source.dataset->Fields(i)));
+        EXPECT_FALSE(columns.empty()) << source.relation;
+        EXPECT_EQ(fields, columns) << source.dataset->Name << " and " << source.relation;
+    }
 }
 
 TEST(SessionSchema, ExtraColumnOpensMissingColumnFailsNamingIt) {

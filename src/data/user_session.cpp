@@ -70,13 +70,13 @@ data::DoctorFields::DoctorFields(db::TIBQuery& q)
       CPF(q.AddField("CPF", db::ftFixedChar, 11)),
       RG(q.AddField("RG", db::ftString, 30)) {}
 
-TIWUserSession::TIWUserSession() {
-    const data::DatabaseSettings s = data::LoadDatabaseSettings();
-    LoadComponents(s.location, s.user, s.password);
+TIWUserSession::TIWUserSession(const data::Settings& settings) : settings_(settings) {
+    LoadComponents(settings_.database.location, settings_.database.user, settings_.database.password);
     IWUserSessionBaseCreate();
 }
 
 TIWUserSession::TIWUserSession(const std::string& location, const std::string& user, const std::string& password) {
+    settings_.database = {location, user, password};
     LoadComponents(location, user, password);
     IWUserSessionBaseCreate();
 }

@@ -31,8 +31,8 @@
 // compares them with the columns of the database made from db/schema.sql.
 //
 // Threads: the module belongs to one session; the web layer runs one request
-// of a session at a time, so nothing here locks. Settings come from
-// data/settings.h (CLINIC_DB, CLINIC_DB_USER, CLINIC_DB_PASSWORD).
+// of a session at a time, so nothing here locks. The settings are handed in
+// by the program (data/settings.h); nothing here reads the environment.
 #pragma once
 
 #include <string>
@@ -82,9 +82,11 @@ public:
 
 class TIWUserSession : public TIWUserSessionBase {
 public:
-    // Connects with the settings of the environment and runs the creation handler.
-    TIWUserSession();
-    // Connects to location with user and password, then runs the creation handler.
+    // Connects with settings.database and runs the creation handler; keeps a
+    // copy of the settings for the pages (Settings()).
+    explicit TIWUserSession(const data::Settings& settings);
+    // Connects to location with user and password, then runs the creation
+    // handler; the other settings keep their defaults (tests, benchmarks).
     TIWUserSession(const std::string& location, const std::string& user, const std::string& password);
     ~TIWUserSession() override;
 
@@ -233,6 +235,10 @@ public:
     // The short date text (dd/mm/yyyy) of the day of the last Agendamento; empty before.
     std::string DataAg;
 
+    // The settings the program read at start (application folder, printing
+    // program, ...), as handed to the constructor.
+    const data::Settings& Settings() const { return settings_; }
+
     // --- Operations ---------------------------------------------------------------
     // Makes the day agenda of doctor CODMEDICO for day Data the current row of
     // QAgendamento, creating and committing it (TsPadrao) when none exists,
@@ -263,5 +269,6 @@ public:
     void IWUserSessionBaseCreate();
 
 private:
+    data::Settings settings_;
     void LoadComponents(const std::string& location, const std::string& user, const std::string& password);
 };

@@ -458,24 +458,42 @@ TEST(SessionSchema, ExtraColumnOpensMissingColumnFailsNamingIt) {
 }
 
 TEST(SessionSettings, EnvironmentAndDefaults) {
-    unsetenv("CLINIC_DB");
-    unsetenv("CLINIC_DB_USER");
-    unsetenv("CLINIC_DB_PASSWORD");
-    const std::string location = data::DatabaseLocation();
-    EXPECT_EQ(location, data::AppFolder() + "/dados/dados.fdb");
-    EXPECT_EQ(data::DatabaseUser(), "sysdba");
-    const std::string builtIn = data::DatabasePassword();
+    const char* const names[] = {"CLINIC_DB", "CLINIC_DB_USER", "CLINIC_DB_PASSWORD", "CLINIC_PORT",
+                                 "CLINIC_ADDRESS", "CLINIC_SESSION_TIMEOUT", "CLINIC_SESSION_TIMEOUT_SECONDS",
+                                 "CLINIC_PRINTER_PROGRAM", "CLINIC_PRINT_SPOOL"};
+    for (const char* name : names) unsetenv(name);
+    const data::Settings defaults = data::ReadSettings("/opt/agenda/");
+    EXPECT_EQ(defaults.app_folder, "/opt/agenda");
+    EXPECT_EQ(defaults.database.location, "/opt/agenda/dados/dados.fdb");
+    EXPECT_EQ(defaults.database.user, "sysdba");
+    const std::string builtIn = defaults.database.password;
     EXPECT_EQ(builtIn.size(), 9u);
+    EXPECT_EQ(defaults.port, 3070);
+    EXPECT_EQ(defaults.address, "0.0.0.0");
+    EXPECT_EQ(defaults.session_timeout_minutes, 10);
+    EXPECT_EQ(defaults.session_timeout_seconds, 600);
+    EXPECT_EQ(defaults.printer_program, "/opt/agenda/impressor");
+    EXPECT_EQ(defaults.print_spool, "/opt/agenda/spool");
     setenv("CLINIC_DB", "127.0.0.1:/srv/clinica/dados.fdb", 1);
     setenv("CLINIC_DB_USER", "recepcao", 1);
     setenv("CLINIC_DB_PASSWORD", "outra", 1);
-    EXPECT_EQ(data::DatabaseLocation(), "127.0.0.1:/srv/clinica/dados.fdb");
-    EXPECT_EQ(data::DatabaseUser(), "recepcao");
-    EXPECT_EQ(data::DatabasePassword(), "outra");
-    unsetenv("CLINIC_DB");
-    unsetenv("CLINIC_DB_USER");
-    unsetenv("CLINIC_DB_PASSWORD");
-    EXPECT_EQ(data::DatabasePassword(), builtIn);
+    setenv("CLINIC_PORT", "65535", 1);
+    setenv("CLINIC_ADDRESS", "::1", 1);
+    setenv("CLINIC_SESSION_TIMEOUT", "30", 1);
+    setenv("CLINIC_PRINTER_PROGRAM", "/usr/local/bin/ficha", 1);
+    setenv("CLINIC_PRINT_SPOOL", "/var/spool/fichas", 1);
+    const data::Settings set = data::ReadSettings("/opt/agenda");
+    EXPECT_EQ(set.database.location, "127.0.0.1:/srv/clinica/dados.fdb");
+    EXPECT_EQ(set.database.user, "recepcao");
+    EXPECT_EQ(set.database.password, "outra");
+    EXPECT_EQ(set.port, 65535);
+    EXPECT_EQ(set.address, "::1");
+    EXPECT_EQ(set.session_timeout_minutes, 30);
+    EXPECT_EQ(set.session_timeout_seconds, 1800);
+    EXPECT_EQ(set.printer_program, "/usr/local/bin/ficha");
+    EXPECT_EQ(set.print_spool, "/var/spool/fichas");
+    for (const char* name : names) unsetenv(name);
+    EXPECT_EQ(data::ReadSettings("/opt/agenda").database.password, builtIn);
 }
 
 TEST(SessionFailure, UnreachableDatabaseFailsWithTheDatabasesMessage) {

@@ -6,7 +6,8 @@
 // default) fills it with demo data; --bench adds 100,000 patients and a doctor
 // with 10,000 appointments for benchmarks; --empty creates the schema only.
 // An existing database is left untouched (exit code 0). The login comes from
-// CLINIC_DB_USER / CLINIC_DB_PASSWORD; the password is never printed.
+// CLINIC_DB_USER / CLINIC_DB_PASSWORD (read once, data/settings.h); the
+// password is never printed.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -16,9 +17,17 @@
 
 #include "clinic_db_setup.h"
 #include "data/settings.h"
+#include "rtl/executable_folder.h"
 
 int main(int argc, char** argv) {
-    data::UseProjectFirebirdRoot();
+    data::Settings settings;
+    try {
+        settings = data::ReadSettings(rtl::ExecutableFolder());
+    } catch (const data::SettingsError& e) {
+        std::fprintf(stderr, "clinic-setup: configuração inválida: %s\n", e.what());
+        return 1;
+    }
+    data::UseProjectFirebirdRoot(settings.app_folder);
     clinic_setup::DataSet mode = clinic_setup::DataSet::kDemo;
     std::string path;
     for (int i = 1; i < argc; ++i) {
@@ -36,7 +45,7 @@ int main(int argc, char** argv) {
             path = a;
         }
     }
-    if (path.empty()) path = data::DatabaseLocation();
+    if (path.empty()) path = settings.database.location;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         std::printf("clinic-setup: o banco de dados já existe, nada a fazer: %s\n", path.c_str());
@@ -45,7 +54,7 @@ int main(int argc, char** argv) {
     try {
         std::printf("clinic-setup: criando %s ...\n", path.c_str());
         std::fflush(stdout);
-        clinic_setup::CreateClinicDatabase(path, data::DatabaseUser(), data::DatabasePassword(), mode);
+        clinic_setup::CreateClinicDatabase(path, settings.database.user, settings.database.password, mode);
         std::printf("clinic-setup: banco de dados criado: %s\n", path.c_str());
         return 0;
     } catch (const std::exception& e) {

@@ -26,6 +26,7 @@
 
 #include "clinic_db_setup.h"
 #include "data/settings.h"
+#include "rtl/executable_folder.h"
 #include "data/user_session.h"
 #include "rtl/datetime.h"
 #include "rtl/process.h"
@@ -35,6 +36,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The settings of the environment, read once (defaults beside this program).
+const data::Settings& BenchSettings() {
+    static const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
+    return settings;
+}
+
 std::string g_path;
 
 IMaster* master() { return fb_get_master_interface(); }
@@ -42,8 +49,8 @@ IMaster* master() { return fb_get_master_interface(); }
 std::vector<unsigned char> Dpb() {
     ThrowStatusWrapper st(master()->getStatus());
     IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    b->insertString(&st, isc_dpb_user_name, data::DatabaseUser().c_str());
-    b->insertString(&st, isc_dpb_password, data::DatabasePassword().c_str());
+    b->insertString(&st, isc_dpb_user_name, BenchSettings().database.user.c_str());
+    b->insertString(&st, isc_dpb_password, BenchSettings().database.password.c_str());
     b->insertString(&st, isc_dpb_lc_ctype, "UTF8");
     std::vector<unsigned char> v(b->getBuffer(&st), b->getBuffer(&st) + b->getBufferLength(&st));
     b->dispose();
@@ -114,7 +121,7 @@ void MeasureCreation() {
     IProvider* prov = master()->getDispatcher();
     const auto dpb = Dpb();
     IAttachment* other = BareAttach(st, prov, dpb);  // "while another session is attached"
-    TIWUserSession warm(g_path, data::DatabaseUser(), data::DatabasePassword());
+    TIWUserSession warm(g_path, BenchSettings().database.user, BenchSettings().database.password);
     constexpr int kRounds = 7, kPerRound = 30;
     std::vector<double> bare, bareWork, module;
     for (int r = 0; r < kRounds; ++r) {
@@ -137,7 +144,7 @@ void MeasureCreation() {
         sum = 0;
         for (int i = 0; i < kPerRound; ++i) {
             const auto t0 = Clock::now();
-            auto s = std::make_unique<TIWUserSession>(g_path, data::DatabaseUser(), data::DatabasePassword());
+            auto s = std::make_unique<TIWUserSession>(g_path, BenchSettings().database.user, BenchSettings().database.password);
             sum += Us(Clock::now() - t0);
         }
         module.push_back(sum / kPerRound);
@@ -160,8 +167,8 @@ void CreationSteps() {
         db::TIBDatabase Db("Db");
         db::TIBTransaction Tr("Tr");
         Db.DatabaseName = g_path;
-        Db.Params.Add("user_name=" + data::DatabaseUser());
-        Db.Params.Add("password=" + data::DatabasePassword());
+        Db.Params.Add("user_name=" + BenchSettings().database.user);
+        Db.Params.Add("password=" + BenchSettings().database.password);
         Db.SetDefaultTransaction(&Tr);
         Tr.SetDefaultDatabase(&Db);
         Tr.Params.Add("read_committed");
@@ -211,7 +218,7 @@ void MeasureAgendamento() {
     std::memset(&inBuf[in->getNullOffset(&st, 0)], 0, 2);
     std::memset(&inBuf[in->getNullOffset(&st, 1)], 0, 2);
 
-    TIWUserSession s(g_path, data::DatabaseUser(), data::DatabasePassword());
+    TIWUserSession s(g_path, BenchSettings().database.user, BenchSettings().database.password);
     s.Agendamento(1, day);  // exists (bench data): from here on it only reads
     constexpr int kRounds = 7, kPerRound = 5000;
     std::vector<double> bare, module;
@@ -249,7 +256,7 @@ void MeasureFetch() {
     IMessageMetadata* out = stmt->getOutputMetadata(&st);
     std::vector<unsigned char> outBuf(out->getMessageLength(&st));
 
-    TIWUserSession s(g_path, data::DatabaseUser(), data::DatabasePassword());
+    TIWUserSession s(g_path, BenchSettings().database.user, BenchSettings().database.password);
     db::TIBQuery& q = s.QPesquisa;
     q.SQL.Add(sql);
     constexpr int kRounds = 21;
@@ -314,7 +321,7 @@ void MeasureMemoryModules() {
     const long before = RssKb();
     std::vector<std::unique_ptr<TIWUserSession>> all;
     for (int i = 0; i < kOpen; ++i)
-        all.push_back(std::make_unique<TIWUserSession>(g_path, data::DatabaseUser(), data::DatabasePassword()));
+        all.push_back(std::make_unique<TIWUserSession>(g_path, BenchSettings().database.user, BenchSettings().database.password));
     const long after = RssKb();
     std::printf("%.1f\n", static_cast<double>(after - before) / kOpen);
     all.clear();
@@ -331,12 +338,12 @@ std::string RunSelf(const std::string& mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    data::UseProjectFirebirdRoot();
+    data::UseProjectFirebirdRoot(BenchSettings().app_folder);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (argc > 2) g_path = argv[2];
     try {
         if (mode == "--create") {
-            clinic_setup::CreateClinicDatabase(g_path, data::DatabaseUser(), data::DatabasePassword(),
+            clinic_setup::CreateClinicDatabase(g_path, BenchSettings().database.user, BenchSettings().database.password,
                                                clinic_setup::DataSet::kBench, false);
             return 0;
         }

@@ -33,6 +33,7 @@
 
 #include "clinic_db_setup.h"
 #include "data/settings.h"
+#include "rtl/executable_folder.h"
 #include "data/user_session.h"
 #include "host/ServerController.h"
 #include "pages/agenda/uprincipal.h"
@@ -47,6 +48,12 @@ using Clock = std::chrono::steady_clock;
 using namespace Firebird;
 
 namespace {
+
+// The settings of the environment, read once (defaults beside this program).
+const data::Settings& BenchSettings() {
+    static const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
+    return settings;
+}
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -63,8 +70,8 @@ class BareConnection {
  public:
   explicit BareConnection(const std::string& path) : st_(master()->getStatus()) {
     IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st_, IXpbBuilder::DPB, nullptr, 0);
-    b->insertString(&st_, isc_dpb_user_name, data::DatabaseUser().c_str());
-    b->insertString(&st_, isc_dpb_password, data::DatabasePassword().c_str());
+    b->insertString(&st_, isc_dpb_user_name, BenchSettings().database.user.c_str());
+    b->insertString(&st_, isc_dpb_password, BenchSettings().database.password.c_str());
     b->insertString(&st_, isc_dpb_lc_ctype, "UTF8");
     att_ = master()->getDispatcher()->attachDatabase(&st_, path.c_str(), b->getBufferLength(&st_),
                                                      b->getBuffer(&st_));
@@ -104,7 +111,7 @@ struct Session {
   Tfprincipal* page = nullptr;
   explicit Session(const std::string& path) {
     app = std::make_unique<web::TIWApplication>();
-    app->SetData(std::make_unique<TIWUserSession>(path, data::DatabaseUser(), data::DatabasePassword()));
+    app->SetData(std::make_unique<TIWUserSession>(path, BenchSettings().database.user, BenchSettings().database.password));
     web::CurrentApplicationScope scope(app.get());
     page = new Tfprincipal(app.get());
   }
@@ -285,8 +292,9 @@ std::string PageSerial(const std::string& html) {
 }
 
 void MeasureBookingOverHttp(const std::string& demo_path) {
-  setenv("CLINIC_DB", demo_path.c_str(), 1);
-  web::SetServerControllerClass<TIWServerController>();
+  data::Settings settings = BenchSettings();
+  settings.database.location = demo_path;
+  web::SetServerControllerClass<TIWServerController>(settings);
   web::detail::RegisterMainForm([](web::TIWApplication* app) -> web::TIWAppForm* {
     auto* page = new Tfprincipal(app);
     page->btnjanpac->OnAsyncClick = Timed(page->btnjanpac->OnAsyncClick);
@@ -297,7 +305,7 @@ void MeasureBookingOverHttp(const std::string& demo_path) {
   });
   // The application folder of this build (bench/ and app/ are siblings), so
   // the page is rendered through its real template.
-  const std::filesystem::path app = std::filesystem::path(data::AppFolder()).parent_path() / "app";
+  const std::filesystem::path app = std::filesystem::path(BenchSettings().app_folder).parent_path() / "app";
   web::SetApplicationPath(app.string() + "/");
   web::ServerOptions options;
   options.port = 0;
@@ -359,7 +367,7 @@ void MeasureBookingOverHttp(const std::string& demo_path) {
 
 int main(int argc, char** argv) {
   try {
-    data::UseProjectFirebirdRoot();
+    data::UseProjectFirebirdRoot(BenchSettings().app_folder);
     int only = 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "--only") {
@@ -375,12 +383,12 @@ int main(int argc, char** argv) {
       if (bench.empty()) {
         bench = (temp / "bench.fdb").string();
         std::printf("making the benchmark database %s ...\n", bench.c_str());
-        clinic_setup::CreateClinicDatabase(bench, data::DatabaseUser(), data::DatabasePassword(),
+        clinic_setup::CreateClinicDatabase(bench, BenchSettings().database.user, BenchSettings().database.password,
                                            clinic_setup::DataSet::kBench, false);
       }
       if (demo.empty()) {
         demo = (temp / "demo.fdb").string();
-        clinic_setup::CreateClinicDatabase(demo, data::DatabaseUser(), data::DatabasePassword(),
+        clinic_setup::CreateClinicDatabase(demo, BenchSettings().database.user, BenchSettings().database.password,
                                            clinic_setup::DataSet::kDemo, false);
       }
     }

@@ -25,6 +25,7 @@
 
 #include "clinic_db_setup.h"
 #include "data/settings.h"
+#include "rtl/executable_folder.h"
 #include "data/user_session.h"
 #include "db/database.h"
 #include "db/dataset.h"
@@ -34,6 +35,12 @@
 #include "web/page/application.h"
 
 namespace {
+
+// The settings of the environment, read once (defaults beside this program).
+const data::Settings& BenchSettings() {
+    static const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
+    return settings;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -101,8 +108,8 @@ web::Response Handle(web::TIWApplication& app, const std::string& method, const 
 int main(int argc, char** argv) {
   setenv("FIREBIRD", (AppFolder() + "/firebird").c_str(), 0);
   const std::string path = argc > 1 ? argv[1] : "/tmp/registry-bench/bench.fdb";
-  const std::string user = data::DatabaseUser();
-  const std::string password = data::DatabasePassword();
+  const std::string user = BenchSettings().database.user;
+  const std::string password = BenchSettings().database.password;
   try {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/cairo_handles.h"
 #include "report/jpeg.h"
 #include "report/memory_pipeline.h"

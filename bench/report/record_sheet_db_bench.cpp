@@ -14,7 +14,7 @@
 
 #include "data/user_session.h"
 #include "printing/record_sheet.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/layout_file.h"
 #include "test_database.h"
 

@@ -1,14 +1,32 @@
-// data/settings.h: the database settings, read from the environment.
+// data/settings.h: every setting of the clinic's programs, read from the
+// environment and checked once at start, then passed down.
 //
-// CLINIC_DB: the database location; a plain path opens the file with the
-// embedded engine, "host:path" goes through a server. Default: the file
-// dados/dados.fdb in the application folder (the folder of the running
-// executable), created by clinic-setup.
-// CLINIC_DB_USER: default "sysdba". CLINIC_DB_PASSWORD: default the built-in
-// password. The password is never logged or shown by this program.
-// Pure reads of the environment: any thread may call these.
+// The server's main, the printing program and the setup tool each call
+// ReadSettings once, before any thread starts, and hand the result (or the
+// part each needs) to whoever uses it: the server controller, each session's
+// data module, the pages through their session. Nothing else reads the
+// environment. Variables (empty counts as unset):
+//   CLINIC_PORT              HTTP port, 1-65535 (3070)
+//   CLINIC_ADDRESS           address the server listens on, an IPv4 or IPv6
+//                            address (0.0.0.0: every interface)
+//   CLINIC_SESSION_TIMEOUT   minutes without a request before a session ends,
+//                            a positive whole number (10)
+//   CLINIC_SESSION_TIMEOUT_SECONDS  the same in seconds, for tests (unset)
+//   CLINIC_DB                the database: a plain path opens the file with
+//                            the embedded engine, "host:path" goes through a
+//                            server (<app folder>/dados/dados.fdb)
+//   CLINIC_DB_USER           (sysdba)
+//   CLINIC_DB_PASSWORD       (the built-in password; never logged or shown)
+//   CLINIC_PRINTER_PROGRAM   the program "send to printer" starts
+//                            (<app folder>/impressor)
+//   CLINIC_PRINT_SPOOL       where the printing program leaves sheets when no
+//                            printer is set up (<app folder>/spool)
+// A value that cannot work throws SettingsError, whose message (Portuguese,
+// for the operator) names the variable. The structs are plain values: copy
+// them freely; any thread may read a copy.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace data {
@@ -19,19 +37,39 @@ struct DatabaseSettings {
     std::string password;
 };
 
-// Folder of the running executable, without a trailing separator.
-std::string AppFolder();
+struct Settings {
+    std::string app_folder;  // the application folder, without a trailing '/'
+    std::string address = "0.0.0.0";
+    int port = 3070;
+    int session_timeout_minutes = 10;
+    int session_timeout_seconds = 600;
+    DatabaseSettings database;
+    std::string printer_program;
+    std::string print_spool;
+};
 
-std::string DatabaseLocation();
-std::string DatabaseUser();
-std::string DatabasePassword();
-DatabaseSettings LoadDatabaseSettings();
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The settings of the environment, with defaults beside app_folder (the
+// folder of the running executable in the programs; see rtl/executable_folder.h).
+// Checks the values every program uses (port, address, session times).
+Settings ReadSettings(const std::string& app_folder);
+
+// What the server needs beyond the values: the page templates folder
+// (<app folder>/Templates) can be read. Throws SettingsError naming it.
+void CheckServerFolders(const Settings& settings);
+
+// One line for the operator's log naming every setting but the password.
+std::string DescribeSettings(const Settings& settings);
 
 // Points FIREBIRD at <app folder>/firebird when it is not set and that folder
-// exists, so the embedded engine reads the project's configuration
-// (ServerMode = SuperClassic: the server, clinic-setup, gbak and isql-fb can
-// open the same file at once). Call it at process start, before any thread
-// starts and before the first connection; later calls change nothing.
-void UseProjectFirebirdRoot();
+// holds firebird.conf, so the embedded engine reads the project's
+// configuration (ServerMode = SuperClassic: the server, clinic-setup, gbak and
+// isql-fb can open the same file at once). Call it at process start, before
+// any thread starts and before the first connection.
+void UseProjectFirebirdRoot(const std::string& app_folder);
 
 }  // namespace data

@@ -11,8 +11,11 @@
 namespace {
 
 // The write set of a table: refresh, insert, modify and delete statements over
-// the table's column list, keyed by its first column.
-void SetWriteSet(db::TIBUpdateSQL& up, const std::string& table, const std::vector<std::string>& columns) {
+// the dataset's persistent (data) fields, in their order, keyed by the first.
+void SetWriteSet(db::TIBUpdateSQL& up, const std::string& table, db::TIBQuery& dataset) {
+    std::vector<std::string> columns;
+    for (int i = 0; i < dataset.FieldCount(); ++i)
+        if (dataset.Fields(i).FieldKind() == db::fkData) columns.push_back(dataset.Fields(i).FieldName());
     const std::string& key = columns.front();
     std::string list, values, sets;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -35,25 +38,6 @@ void SetWriteSet(db::TIBUpdateSQL& up, const std::string& table, const std::vect
     up.DeleteSQL.Add("WHERE " + key + " = :OLD_" + key);
 }
 
-// Column lists of the tables, in the order of their definitions.
-const std::vector<std::string> kEmpresa = {"CODEMPRESA", "NOMEFANTAZIA", "RAZAOSOCIAL", "ENDERECO", "BAIRRO",
-                                           "CEP", "CODCIDADE", "CNPJ", "FONE", "EMAIL"};
-const std::vector<std::string> kMedicos = {"CODMEDICO", "NOME", "FONE", "TIPODOC", "DOCUMENTO", "ESPECIALIZACAO",
-                                           "TEMPOMEDIO", "VALORCONSULTA", "CELULAR", "PAGER", "CPF", "RG"};
-const std::vector<std::string> kAgendamento = {"CODAGENDAMENTO", "CODMEDICO", "DATA"};
-const std::vector<std::string> kHoras = {"CODHORAAGENDAMENTO", "CODAGENDAMENTO", "CODPACIENTE", "CODCONVENIO",
-                                         "CODTIPOATENDIMENTO", "HORA", "SITUACAO", "HORACHEGADA", "HORAINICIO",
-                                         "VALOR"};
-const std::vector<std::string> kPacientes = {
-    "CODPACIENTE", "CODCIDADE",  "CODCONVENIO", "NOME",       "ENDERECO",        "BAIRRO",
-    "CEP",         "FONE",       "DATANASC",    "DATACAD",    "SEXO",            "PROFISSAO",
-    "ACOMPANHANTE", "INDICADOPOR", "LOCALDETRABALHO", "CELULAR", "EMAIL",         "PAI",
-    "MAE",         "PRONTUARIO", "CONJUGE",     "NATURALIDADE"};
-const std::vector<std::string> kConvenios = {"CODCONVENIO", "DESCRICAO"};
-const std::vector<std::string> kTipo = {"CODTIPOATENDIMENTO", "DESCRICAO"};
-const std::vector<std::string> kCidades = {"CODCIDADE", "CODUF", "NOME"};
-const std::vector<std::string> kConf = {"CODCONF", "CODMOEDA", "HORAINICIAL", "HORAFINAL"};
-
 void Setup(db::TIBQuery& q, db::TIBDatabase& database, db::TIBTransaction& transaction,
            std::initializer_list<const char*> lines, bool cached, db::TIBUpdateSQL* up, const char* generator,
            const char* keyField) {
@@ -72,13 +56,27 @@ void Setup(db::TIBQuery& q, db::TIBDatabase& database, db::TIBTransaction& trans
 
 }  // namespace
 
-TIWUserSession::TIWUserSession() {
-    const data::DatabaseSettings s = data::LoadDatabaseSettings();
-    LoadComponents(s.location, s.user, s.password);
+data::DoctorFields::DoctorFields(db::TIBQuery& q)
+    : CODMEDICO(q.AddField("CODMEDICO", db::ftInteger)),
+      NOME(q.AddField("NOME", db::ftString, 50)),
+      FONE(q.AddField("FONE", db::ftString, 20)),
+      TIPODOC(q.AddField("TIPODOC", db::ftString, 5)),
+      DOCUMENTO(q.AddField("DOCUMENTO", db::ftString, 10)),
+      ESPECIALIZACAO(q.AddField("ESPECIALIZACAO", db::ftFixedChar, 2)),
+      TEMPOMEDIO(q.AddField("TEMPOMEDIO", db::ftInteger)),
+      VALORCONSULTA(q.AddField("VALORCONSULTA", db::ftBCD, 2)),
+      CELULAR(q.AddField("CELULAR", db::ftString, 30)),
+      PAGER(q.AddField("PAGER", db::ftString, 30)),
+      CPF(q.AddField("CPF", db::ftFixedChar, 11)),
+      RG(q.AddField("RG", db::ftString, 30)) {}
+
+TIWUserSession::TIWUserSession(const data::Settings& settings) : settings_(settings) {
+    LoadComponents(settings_.database.location, settings_.database.user, settings_.database.password);
     IWUserSessionBaseCreate();
 }
 
 TIWUserSession::TIWUserSession(const std::string& location, const std::string& user, const std::string& password) {
+    settings_.database = {location, user, password};
     LoadComponents(location, user, password);
     IWUserSessionBaseCreate();
 }
@@ -108,15 +106,15 @@ void TIWUserSession::LoadComponents(const std::string& location, const std::stri
         t->Params.Add("nowait");
     }
 
-    SetWriteSet(UpEmpresa, "EMPRESA", kEmpresa);
-    SetWriteSet(UpTipo, "TIPOATENDIMENTO", kTipo);
-    SetWriteSet(UpConvenios, "CONVENIOS", kConvenios);
-    SetWriteSet(UpConf, "CONFIGURACOES", kConf);
-    SetWriteSet(UpAgendamento, "AGENDAMENTO", kAgendamento);
-    SetWriteSet(UpHoraAgenda, "HORASAGENDAMENTO", kHoras);
-    SetWriteSet(UpPaciente, "PACIENTES", kPacientes);
-    SetWriteSet(UpCidades, "CIDADES", kCidades);
-    SetWriteSet(UPMedicos, "MEDICOS", kMedicos);
+    SetWriteSet(UpEmpresa, "EMPRESA", QEmpresa);
+    SetWriteSet(UpTipo, "TIPOATENDIMENTO", QTipo);
+    SetWriteSet(UpConvenios, "CONVENIOS", QConvenios);
+    SetWriteSet(UpConf, "CONFIGURACOES", Qconf);
+    SetWriteSet(UpAgendamento, "AGENDAMENTO", QAgendamento);
+    SetWriteSet(UpHoraAgenda, "HORASAGENDAMENTO", QHoraAgenda);
+    SetWriteSet(UpPaciente, "PACIENTES", QPaciente);
+    SetWriteSet(UpCidades, "CIDADES", QCidades);
+    SetWriteSet(UPMedicos, "MEDICOS", QMedicos);
 
     Setup(QEmpresa, Db, TsPadrao, {"select * from EMPRESA"}, true, &UpEmpresa, nullptr, nullptr);
     Setup(QTipo, Db, TsPadrao, {"select * from TIPOATENDIMENTO", "ORDER BY DESCRICAO"}, false, &UpTipo,

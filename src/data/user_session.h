@@ -23,12 +23,16 @@
 //   current row (master link through DsAgendamento). Nothing here opens it.
 //   s.QRelMaster holds the record-sheet statement with the parameter
 //   :CODHORAAGENDAMENTO (bind the slot code as an integer); no persistent fields.
-// Every field is a public member named dataset + column (QPacienteNOME); see
-// db/dataset.h for the dataset rules.
+// Every field is a public member named dataset + column (QPacienteNOME), but
+// the doctor queries' fields, which sit in QMedicosFields and QMedAgeFields
+// (s.QMedAgeFields.NOME); see db/dataset.h for the dataset rules. The fields
+// are the one list of each table's columns in the program: each write set
+// (UpPaciente, ...) is built from its dataset's persistent fields, and a test
+// compares them with the columns of the database made from db/schema.sql.
 //
 // Threads: the module belongs to one session; the web layer runs one request
-// of a session at a time, so nothing here locks. Settings come from
-// data/settings.h (CLINIC_DB, CLINIC_DB_USER, CLINIC_DB_PASSWORD).
+// of a session at a time, so nothing here locks. The settings are handed in
+// by the program (data/settings.h); nothing here reads the environment.
 #pragma once
 
 #include <string>
@@ -41,9 +45,31 @@
 #include "db/field.h"
 #include "db/transaction.h"
 #include "db/update_sql.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/report.h"
 #include "rtl/datetime.h"
+
+namespace data {
+
+// The columns of MEDICOS as the fields of a doctor query, declared once for
+// QMedicos and QMedAge (named QMedicosNOME, QMedAgeNOME, ...).
+struct DoctorFields {
+    explicit DoctorFields(db::TIBQuery& q);
+    db::TField& CODMEDICO;
+    db::TField& NOME;
+    db::TField& FONE;
+    db::TField& TIPODOC;
+    db::TField& DOCUMENTO;
+    db::TField& ESPECIALIZACAO;
+    db::TField& TEMPOMEDIO;
+    db::TField& VALORCONSULTA;
+    db::TField& CELULAR;
+    db::TField& PAGER;
+    db::TField& CPF;
+    db::TField& RG;
+};
+
+}  // namespace data
 
 // The platform's session data module base: a polymorphic owner slot.
 class TIWUserSessionBase {
@@ -56,9 +82,11 @@ public:
 
 class TIWUserSession : public TIWUserSessionBase {
 public:
-    // Connects with the settings of the environment and runs the creation handler.
-    TIWUserSession();
-    // Connects to location with user and password, then runs the creation handler.
+    // Connects with settings.database and runs the creation handler; keeps a
+    // copy of the settings for the pages (Settings()).
+    explicit TIWUserSession(const data::Settings& settings);
+    // Connects to location with user and password, then runs the creation
+    // handler; the other settings keep their defaults (tests, benchmarks).
     TIWUserSession(const std::string& location, const std::string& user, const std::string& password);
     ~TIWUserSession() override;
 
@@ -173,33 +201,11 @@ public:
 
     // --- QMedicos: every doctor (doctor list page) -----------------------------
     db::TIBQuery QMedicos{"QMedicos"};
-    db::TField& QMedicosCODMEDICO = QMedicos.AddField("CODMEDICO", db::ftInteger);
-    db::TField& QMedicosNOME = QMedicos.AddField("NOME", db::ftString, 50);
-    db::TField& QMedicosFONE = QMedicos.AddField("FONE", db::ftString, 20);
-    db::TField& QMedicosTIPODOC = QMedicos.AddField("TIPODOC", db::ftString, 5);
-    db::TField& QMedicosDOCUMENTO = QMedicos.AddField("DOCUMENTO", db::ftString, 10);
-    db::TField& QMedicosESPECIALIZACAO = QMedicos.AddField("ESPECIALIZACAO", db::ftFixedChar, 2);
-    db::TField& QMedicosTEMPOMEDIO = QMedicos.AddField("TEMPOMEDIO", db::ftInteger);
-    db::TField& QMedicosVALORCONSULTA = QMedicos.AddField("VALORCONSULTA", db::ftBCD, 2);
-    db::TField& QMedicosCELULAR = QMedicos.AddField("CELULAR", db::ftString, 30);
-    db::TField& QMedicosPAGER = QMedicos.AddField("PAGER", db::ftString, 30);
-    db::TField& QMedicosCPF = QMedicos.AddField("CPF", db::ftFixedChar, 11);
-    db::TField& QMedicosRG = QMedicos.AddField("RG", db::ftString, 30);
+    data::DoctorFields QMedicosFields{QMedicos};
 
     // --- QMedAge: the doctor whose calendar is shown ---------------------------
     db::TIBQuery QMedAge{"QMedAge"};
-    db::TField& QMedAgeCODMEDICO = QMedAge.AddField("CODMEDICO", db::ftInteger);
-    db::TField& QMedAgeNOME = QMedAge.AddField("NOME", db::ftString, 50);
-    db::TField& QMedAgeFONE = QMedAge.AddField("FONE", db::ftString, 20);
-    db::TField& QMedAgeTIPODOC = QMedAge.AddField("TIPODOC", db::ftString, 5);
-    db::TField& QMedAgeDOCUMENTO = QMedAge.AddField("DOCUMENTO", db::ftString, 10);
-    db::TField& QMedAgeESPECIALIZACAO = QMedAge.AddField("ESPECIALIZACAO", db::ftFixedChar, 2);
-    db::TField& QMedAgeTEMPOMEDIO = QMedAge.AddField("TEMPOMEDIO", db::ftInteger);
-    db::TField& QMedAgeVALORCONSULTA = QMedAge.AddField("VALORCONSULTA", db::ftBCD, 2);
-    db::TField& QMedAgeCELULAR = QMedAge.AddField("CELULAR", db::ftString, 30);
-    db::TField& QMedAgePAGER = QMedAge.AddField("PAGER", db::ftString, 30);
-    db::TField& QMedAgeCPF = QMedAge.AddField("CPF", db::ftFixedChar, 11);
-    db::TField& QMedAgeRG = QMedAge.AddField("RG", db::ftString, 30);
+    data::DoctorFields QMedAgeFields{QMedAge};
 
     // --- Scratch query and the record-sheet query (fields from the statement) --
     db::TIBQuery QPesquisa{"QPesquisa"};
@@ -228,6 +234,10 @@ public:
 
     // The short date text (dd/mm/yyyy) of the day of the last Agendamento; empty before.
     std::string DataAg;
+
+    // The settings the program read at start (application folder, printing
+    // program, ...), as handed to the constructor.
+    const data::Settings& Settings() const { return settings_; }
 
     // --- Operations ---------------------------------------------------------------
     // Makes the day agenda of doctor CODMEDICO for day Data the current row of
@@ -259,5 +269,6 @@ public:
     void IWUserSessionBaseCreate();
 
 private:
+    data::Settings settings_;
     void LoadComponents(const std::string& location, const std::string& user, const std::string& password);
 };

@@ -1,16 +1,17 @@
-// The server controller: the settings of the clinic's server, the new-session
-// handler that gives each session its data module, and UserSession(), through
-// which page code reaches the current request's data module.
+// The server controller: the settings of the clinic's server and the
+// new-session handler that gives each session its data module (page code
+// reaches it through UserSession(), pages/common/user_session.h).
 //
-// main() registers TIWServerController once, before serving; the page
+// main() registers TIWServerController once, before serving, with the
+// settings it read and checked at start (the controller keeps a copy and
+// hands it to every session's data module); the page
 // framework then runs IWServerControllerBaseNewSession on a worker thread for
-// each new session. UserSession() is valid only on a thread that is
-// processing a request of a session (it reads the framework's per-thread
-// current session).
+// each new session.
 #pragma once
 
 #include <string>
 
+#include "data/settings.h"
 #include "web/page/server_controller.h"
 
 class TIWUserSession;
@@ -23,7 +24,7 @@ enum TNonSSLRequest { nsAccept, nsRedirect, nsBlock };
 
 class TIWServerController : public web::TIWServerControllerBase {
  public:
-  TIWServerController();
+  explicit TIWServerController(const data::Settings& settings);
 
   struct {
     int Port = 0;                                // no HTTPS listener
@@ -31,18 +32,14 @@ class TIWServerController : public web::TIWServerControllerBase {
     unsigned SSLVersions = 0;                    // no TLS version enabled
   } SSLOptions;
 
-  // Session timeout in seconds when CLINIC_SESSION_TIMEOUT_SECONDS is set
+  // Session timeout in seconds: CLINIC_SESSION_TIMEOUT_SECONDS when set
   // (tests); otherwise SessionTimeout minutes.
-  int SessionTimeoutSeconds() const { return timeout_seconds_; }
+  int SessionTimeoutSeconds() const { return settings_.session_timeout_seconds; }
 
   // OnNewSession: creates the session's data module (connecting to the
-  // database) and stores it in the session's Data slot.
+  // database with the settings) and stores it in the session's Data slot.
   void IWServerControllerBaseNewSession(web::TIWApplication* ASession);
 
  private:
-  int timeout_seconds_;
+  const data::Settings settings_;  // written by the constructor only
 };
-
-// The data module of the session whose request this thread is processing.
-// Throws when called outside a request.
-TIWUserSession* UserSession();

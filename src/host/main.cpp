@@ -1,8 +1,9 @@
-// The clinic's server: registers the server controller and the agenda page as
-// the main page, then serves HTTP (port 3070 by default) until SIGINT or
+// The clinic's server: reads and checks its settings (data/settings.h; exit
+// code 2 and a message naming the setting when one cannot work), logs them
+// without the password, registers the server controller and the agenda page
+// as the main page, then serves HTTP (port 3070 by default) until SIGINT or
 // SIGTERM. Writes its own log to standard output.
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "data/settings.h"
 #include "host/ServerController.h"
 #include "pages/agenda/uprincipal.h"
+#include "rtl/executable_folder.h"
 #include "web/page/application.h"
 #include "web/server/http_server.h"
 
@@ -30,21 +32,32 @@ void Log(const std::string& line) {
 }  // namespace
 
 int main() {
+  // Every setting is read and checked once, here, before anything starts; a
+  // value that cannot work ends the start with a message naming it.
+  data::Settings settings;
   try {
-    web::SetServerControllerClass<TIWServerController>();
+    settings = data::ReadSettings(rtl::ExecutableFolder());
+    data::CheckServerFolders(settings);
+  } catch (const data::SettingsError& e) {
+    Log(std::string("Configuração inválida: ") + e.what());
+    return 2;
+  }
+  Log(data::DescribeSettings(settings));
+  try {
+    web::SetApplicationPath(settings.app_folder);
+    web::SetServerControllerClass<TIWServerController>(settings);
     web::SetAsMainForm<Tfprincipal>();
 
-    const std::filesystem::path app = web::ApplicationFolder();
+    const std::filesystem::path app = settings.app_folder;
     // The project's Firebird configuration lets tools (gbak, isql) open the
     // embedded database while the server runs.
-    data::UseProjectFirebirdRoot();
+    data::UseProjectFirebirdRoot(settings.app_folder);
 
     auto* controller = static_cast<TIWServerController*>(web::ServerController());
     web::ServerOptions options;
     // Every interface by default, so the receptionists' machines reach the
     // server; tests listen on loopback only.
-    const char* address = std::getenv("CLINIC_ADDRESS");
-    options.address = address && *address ? address : "0.0.0.0";
+    options.address = settings.address;
     options.port = static_cast<std::uint16_t>(controller->Port);
     options.wwwroot = app / "wwwroot";
     options.files = app / "files";

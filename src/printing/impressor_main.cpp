@@ -4,10 +4,12 @@
 // the record sheet of one time slot with the same engine and template as the
 // server and queues it on the default CUPS printer with lp; when no default
 // printer is set up (or lp refuses the job) the sheet stays in the spool
-// folder (CLINIC_PRINT_SPOOL). It opens the database with the server's
-// settings (CLINIC_DB, CLINIC_DB_USER, CLINIC_DB_PASSWORD) and says what it
-// did on standard output, failures on standard error.
-// Exit codes: 0 printed or spooled, 1 failure, 2 bad argument, 3 no such slot.
+// folder (CLINIC_PRINT_SPOOL). It reads the server's settings once at start
+// (data/settings.h: CLINIC_DB, CLINIC_DB_USER, CLINIC_DB_PASSWORD, ...),
+// opens the database with them and says what it did on standard output,
+// failures on standard error.
+// Exit codes: 0 printed or spooled, 1 failure (bad settings too), 2 bad
+// argument, 3 no such slot.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,8 +21,8 @@
 
 #include "data/settings.h"
 #include "data/user_session.h"
-#include "printing/print_settings.h"
 #include "printing/record_sheet.h"
+#include "rtl/executable_folder.h"
 #include "rtl/process.h"
 
 namespace {
@@ -80,14 +82,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    data::UseProjectFirebirdRoot();
-    const std::string app = data::AppFolder();
-    const auto paths = printing::RecordSheetPaths(app, *slot);
-    const std::string spool = printing::PrintSpoolFolder();
+    const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
+    data::UseProjectFirebirdRoot(settings.app_folder);
+    const auto paths = printing::RecordSheetPaths(settings.app_folder, *slot);
+    const std::string& spool = settings.print_spool;
     std::filesystem::create_directories(spool);
     const std::string pdf = spool + "/" + SpoolFileName(*slot);
 
-    TIWUserSession session;
+    TIWUserSession session(settings);
     if (printing::ProduceRecordSheet(session, *slot, paths.template_file, pdf) ==
         printing::SheetOutcome::kNoSuchSlot) {
       Log("nenhum horário com o código " + std::to_string(*slot) + "; nada foi impresso");

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "data/user_session.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/report.h"
 
 namespace printing {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <exception>
 
-#include "printing/not_found_sheet.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/not_found_sheet.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/layout_file.h"
 #include "report/memory_pipeline.h"
 #include "report/pdf_device.h"

@@ -96,8 +96,8 @@ TestDatabase::~TestDatabase() {
     std::filesystem::remove_all(folder_, ec);
 }
 
-std::string TestDatabase::User() const { return data::DatabaseUser(); }
-std::string TestDatabase::Password() const { return data::DatabasePassword(); }
+std::string TestDatabase::User() const { return data::ReadSettings(BuildAppFolder()).database.user; }
+std::string TestDatabase::Password() const { return data::ReadSettings(BuildAppFolder()).database.password; }
 
 void TestDatabase::Exec(const std::string& sql) const {
     db::TIBDatabase database("TestDb");

@@ -10,12 +10,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "data/settings.h"
 #include "data/user_session.h"
 #include "db/database.h"
 #include "db/transaction.h"
 #include "db/error.h"
+#include "db/field.h"
 #include "rtl/datetime.h"
 #include "rtl/error.h"
 #include "test_database.h"
@@ -347,6 +349,96 @@ TEST_F(SessionTest, LockConflictBetweenSessionsKeepsTheChangePending) {
     EXPECT_EQ(database_->Text("SELECT FONE FROM PACIENTES WHERE CODPACIENTE = 1"), "(11) 2222-2222");
 }
 
+namespace {
+
+// "NAME type": a dataset field as the column it stands for.
+std::string FieldText(const db::TField& f) {
+    const std::string n = f.FieldName() + " ";
+    switch (f.DataType()) {
+        case db::ftSmallint: return n + "smallint";
+        case db::ftInteger: return n + "integer";
+        case db::ftLargeint: return n + "bigint";
+        case db::ftString: return n + "varchar(" + std::to_string(f.Size()) + ")";
+        case db::ftFixedChar: return n + "char(" + std::to_string(f.Size()) + ")";
+        case db::ftBCD: return n + "decimal(scale " + std::to_string(f.Size()) + ")";
+        case db::ftDate: return n + "date";
+        case db::ftTime: return n + "time";
+        case db::ftMemo: return n + "blob";
+        default: return n + "type " + std::to_string(static_cast<int>(f.DataType()));
+    }
+}
+
+// "NAME type": a column of the database, from its RDB$FIELDS entry.
+std::string ColumnText(const std::string& name, int type, int length, int scale) {
+    const std::string n = name + " ";
+    if (scale < 0) return n + "decimal(scale " + std::to_string(-scale) + ")";
+    switch (type) {
+        case 7: return n + "smallint";
+        case 8: return n + "integer";
+        case 16: return n + "bigint";
+        case 37: return n + "varchar(" + std::to_string(length) + ")";
+        case 14: return n + "char(" + std::to_string(length) + ")";
+        case 12: return n + "date";
+        case 13: return n + "time";
+        case 261: return n + "blob";
+        default: return n + "type " + std::to_string(type);
+    }
+}
+
+}  // namespace
+
+// Every dataset's persistent fields, in order, with type and size, are the
+// columns of the table (or the outputs of the procedure) it reads in the
+// database made from db/schema.sql: a column added or changed in one place
+// and not the other fails here. The write sets are built from these fields.
+TEST_F(SessionTest, DatasetFieldsAreTheColumnsOfTheSchema) {
+    TIWUserSession& s = *s_;
+    struct Source {
+        db::TIBQuery* dataset;
+        const char* relation;
+        bool procedure;
+    };
+    const Source sources[] = {
+        {&s.QEmpresa, "EMPRESA", false},          {&s.QTipo, "TIPOATENDIMENTO", false},
+        {&s.QConvenios, "CONVENIOS", false},      {&s.Qconf, "CONFIGURACOES", false},
+        {&s.QAgendamento, "AGENDAMENTO", false},  {&s.QHoraAgenda, "HORASAGENDAMENTO", false},
+        {&s.QPaciente, "PACIENTES", false},       {&s.QCidades, "CIDADES", false},
+        {&s.QMedicos, "MEDICOS", false},          {&s.QMedAge, "MEDICOS", false},
+        {&s.QSpHoraAgendamento, "SPAGENDA", true},
+    };
+    db::TIBQuery& q = s.QPesquisa;
+    for (const Source& source : sources) {
+        q.Close();
+        q.SQL.Clear();
+        if (source.procedure) {
+            q.SQL.Add("SELECT TRIM(p.RDB$PARAMETER_NAME) AS COLUMN_NAME, f.RDB$FIELD_TYPE AS COLUMN_TYPE,");
+            q.SQL.Add("  COALESCE(f.RDB$CHARACTER_LENGTH, 0) AS COLUMN_LENGTH, COALESCE(f.RDB$FIELD_SCALE, 0) AS COLUMN_SCALE");
+            q.SQL.Add("FROM RDB$PROCEDURE_PARAMETERS p JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE");
+            q.SQL.Add("WHERE p.RDB$PROCEDURE_NAME = :RELATION AND p.RDB$PARAMETER_TYPE = 1");
+            q.SQL.Add("ORDER BY p.RDB$PARAMETER_NUMBER");
+        } else {
+            q.SQL.Add("SELECT TRIM(r.RDB$FIELD_NAME) AS COLUMN_NAME, f.RDB$FIELD_TYPE AS COLUMN_TYPE,");
+            q.SQL.Add("  COALESCE(f.RDB$CHARACTER_LENGTH, 0) AS COLUMN_LENGTH, COALESCE(f.RDB$FIELD_SCALE, 0) AS COLUMN_SCALE");
+            q.SQL.Add("FROM RDB$RELATION_FIELDS r JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE");
+            q.SQL.Add("WHERE r.RDB$RELATION_NAME = :RELATION");
+            q.SQL.Add("ORDER BY r.RDB$FIELD_POSITION");
+        }
+        q.ParamByName("RELATION").SetAsString(source.relation);
+        q.Open();
+        std::vector<std::string> columns;
+        for (q.First(); !q.Eof(); q.Next())
+            columns.push_back(ColumnText(q.FieldByName("COLUMN_NAME").AsString(), q.FieldByName("COLUMN_TYPE").AsInteger(),
+                                         q.FieldByName("COLUMN_LENGTH").AsInteger(),
+                                         q.FieldByName("COLUMN_SCALE").AsInteger()));
+        q.Close();
+        std::vector<std::string> fields;
+        for (int i = 0; i < source.dataset->FieldCount(); ++i)
+            if (source.dataset->Fields(i).FieldKind() == db::fkData) fields.push_back(FieldText(source.dataset->Fields(i)));
+        EXPECT_FALSE(columns.empty()) << source.relation;
+        EXPECT_EQ(fields, columns) << source.dataset->Name << " and " << source.relation;
+    }
+}
+
 TEST(SessionSchema, ExtraColumnOpensMissingColumnFailsNamingIt) {
     testdb::TestDatabase extra;
     extra.Exec("ALTER TABLE EMPRESA ADD OBSERVACAO VARCHAR(100)");
@@ -366,24 +458,42 @@ TEST(SessionSchema, ExtraColumnOpensMissingColumnFailsNamingIt) {
 }
 
 TEST(SessionSettings, EnvironmentAndDefaults) {
-    unsetenv("CLINIC_DB");
-    unsetenv("CLINIC_DB_USER");
-    unsetenv("CLINIC_DB_PASSWORD");
-    const std::string location = data::DatabaseLocation();
-    EXPECT_EQ(location, data::AppFolder() + "/dados/dados.fdb");
-    EXPECT_EQ(data::DatabaseUser(), "sysdba");
-    const std::string builtIn = data::DatabasePassword();
+    const char* const names[] = {"CLINIC_DB", "CLINIC_DB_USER", "CLINIC_DB_PASSWORD", "CLINIC_PORT",
+                                 "CLINIC_ADDRESS", "CLINIC_SESSION_TIMEOUT", "CLINIC_SESSION_TIMEOUT_SECONDS",
+                                 "CLINIC_PRINTER_PROGRAM", "CLINIC_PRINT_SPOOL"};
+    for (const char* name : names) unsetenv(name);
+    const data::Settings defaults = data::ReadSettings("/opt/agenda/");
+    EXPECT_EQ(defaults.app_folder, "/opt/agenda");
+    EXPECT_EQ(defaults.database.location, "/opt/agenda/dados/dados.fdb");
+    EXPECT_EQ(defaults.database.user, "sysdba");
+    const std::string builtIn = defaults.database.password;
     EXPECT_EQ(builtIn.size(), 9u);
+    EXPECT_EQ(defaults.port, 3070);
+    EXPECT_EQ(defaults.address, "0.0.0.0");
+    EXPECT_EQ(defaults.session_timeout_minutes, 10);
+    EXPECT_EQ(defaults.session_timeout_seconds, 600);
+    EXPECT_EQ(defaults.printer_program, "/opt/agenda/impressor");
+    EXPECT_EQ(defaults.print_spool, "/opt/agenda/spool");
     setenv("CLINIC_DB", "127.0.0.1:/srv/clinica/dados.fdb", 1);
     setenv("CLINIC_DB_USER", "recepcao", 1);
     setenv("CLINIC_DB_PASSWORD", "outra", 1);
-    EXPECT_EQ(data::DatabaseLocation(), "127.0.0.1:/srv/clinica/dados.fdb");
-    EXPECT_EQ(data::DatabaseUser(), "recepcao");
-    EXPECT_EQ(data::DatabasePassword(), "outra");
-    unsetenv("CLINIC_DB");
-    unsetenv("CLINIC_DB_USER");
-    unsetenv("CLINIC_DB_PASSWORD");
-    EXPECT_EQ(data::DatabasePassword(), builtIn);
+    setenv("CLINIC_PORT", "65535", 1);
+    setenv("CLINIC_ADDRESS", "::1", 1);
+    setenv("CLINIC_SESSION_TIMEOUT", "30", 1);
+    setenv("CLINIC_PRINTER_PROGRAM", "/usr/local/bin/ficha", 1);
+    setenv("CLINIC_PRINT_SPOOL", "/var/spool/fichas", 1);
+    const data::Settings set = data::ReadSettings("/opt/agenda");
+    EXPECT_EQ(set.database.location, "127.0.0.1:/srv/clinica/dados.fdb");
+    EXPECT_EQ(set.database.user, "recepcao");
+    EXPECT_EQ(set.database.password, "outra");
+    EXPECT_EQ(set.port, 65535);
+    EXPECT_EQ(set.address, "::1");
+    EXPECT_EQ(set.session_timeout_minutes, 30);
+    EXPECT_EQ(set.session_timeout_seconds, 1800);
+    EXPECT_EQ(set.printer_program, "/usr/local/bin/ficha");
+    EXPECT_EQ(set.print_spool, "/var/spool/fichas");
+    for (const char* name : names) unsetenv(name);
+    EXPECT_EQ(data::ReadSettings("/opt/agenda").database.password, builtIn);
 }
 
 TEST(SessionFailure, UnreachableDatabaseFailsWithTheDatabasesMessage) {

@@ -172,19 +172,22 @@ TEST(AgendaPrinting, TheRemovedLayoutFileGivesAnErrorNamingIt) {
   EXPECT_TRUE(reply.scripts.empty());
 }
 
-// A printing program that writes its arguments, one a line, into a file.
+// A printing program that writes its arguments, one a line, into a file; both
+// in a folder of its own, removed with the object.
 class RecordingProgram {
  public:
-  explicit RecordingProgram(const fs::path& folder)
-      : program_(folder / "impressor-teste.sh"), record_(folder / "argumentos.txt") {
+  RecordingProgram() : folder_(NewFolder()), program_(folder_ / "impressor-teste.sh"), record_(folder_ / "argumentos.txt") {
     std::ofstream out(program_);
     out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record_.string() << ".tmp\"\n"
         << "mv \"" << record_.string() << ".tmp\" \"" << record_.string() << "\"\n";
     out.close();
     fs::permissions(program_, fs::perms::owner_all);
-    setenv("CLINIC_PRINTER_PROGRAM", program_.c_str(), 1);
   }
-  ~RecordingProgram() { unsetenv("CLINIC_PRINTER_PROGRAM"); }
+  ~RecordingProgram() {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  const fs::path& Program() const { return program_; }
 
   // The recorded lines, after waiting up to five seconds for them.
   std::vector<std::string> Arguments() const {
@@ -197,14 +200,20 @@ class RecordingProgram {
   bool Ran() const { return fs::exists(record_); }
 
  private:
+  static fs::path NewFolder() {
+    char pattern[] = "/tmp/agenda-impressor-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+  }
+  fs::path folder_;
   fs::path program_;
   fs::path record_;
 };
 
 TEST(AgendaPrinting, SendStartsTheProgramWithExactlyOneArgumentAndThePageDoesNotChange) {
-  AgendaSession s;
+  RecordingProgram program;
+  AgendaSession s(testdb::Fixture::kSmall, {}, program.Program().string());
   s.Get();
-  RecordingProgram program(s.Folder());
   AsyncReply reply = s.Click("BTNENVIAIMPRESSAO", {{"EDCOD", "1"}});
   EXPECT_EQ(reply.alert, "");
   EXPECT_TRUE(reply.scripts.empty());
@@ -213,9 +222,9 @@ TEST(AgendaPrinting, SendStartsTheProgramWithExactlyOneArgumentAndThePageDoesNot
 }
 
 TEST(AgendaPrinting, SendWithTextThatIsNotACodeStartsNothing) {
-  AgendaSession s;
+  RecordingProgram program;
+  AgendaSession s(testdb::Fixture::kSmall, {}, program.Program().string());
   s.Get();
-  RecordingProgram program(s.Folder());
   AsyncReply reply = s.Click("BTNENVIAIMPRESSAO", {{"EDCOD", "1; rm -rf /"}});
   EXPECT_TRUE(reply.scripts.empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -223,11 +232,9 @@ TEST(AgendaPrinting, SendWithTextThatIsNotACodeStartsNothing) {
 }
 
 TEST(AgendaPrinting, AProgramThatCannotStartIsReported) {
-  AgendaSession s;
+  AgendaSession s(testdb::Fixture::kSmall, {}, "/tmp/nao-existe/impressor");
   s.Get();
-  setenv("CLINIC_PRINTER_PROGRAM", (s.Folder() / "nao-existe").c_str(), 1);
   AsyncReply reply = s.Click("BTNENVIAIMPRESSAO", {{"EDCOD", "1"}});
-  unsetenv("CLINIC_PRINTER_PROGRAM");
   ASSERT_EQ(reply.scripts.size(), 1u);
   EXPECT_NE(reply.scripts[0].find("Não foi possível iniciar o programa de impressão"), std::string::npos);
 }

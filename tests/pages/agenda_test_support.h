@@ -252,14 +252,21 @@ struct AsyncReply {
 // A session on its own database and application folder, on the agenda page.
 class AgendaSession {
  public:
-  // `prepare` runs on the database before the session connects.
+  // `prepare` runs on the database before the session connects; the session's
+  // settings name the application folder and printer_program (default: an
+  // "impressor" in the folder, which does not exist).
   explicit AgendaSession(testdb::Fixture fixture = testdb::Fixture::kSmall,
-                         const std::vector<std::string>& prepare = {})
+                         const std::vector<std::string>& prepare = {}, const std::string& printer_program = {})
       : database_(fixture) {
     for (const std::string& sql : prepare) database_.Exec(sql);
     web::SetApplicationPath(folder_.Path().string() + "/");
+    data::Settings settings;
+    settings.app_folder = folder_.Path().string();
+    settings.database = {database_.Path(), database_.User(), database_.Password()};
+    settings.printer_program = printer_program.empty() ? settings.app_folder + "/impressor" : printer_program;
+    settings.print_spool = settings.app_folder + "/spool";
     app_ = std::make_unique<web::TIWApplication>();
-    app_->SetData(std::make_unique<TIWUserSession>(database_.Path(), database_.User(), database_.Password()));
+    app_->SetData(std::make_unique<TIWUserSession>(settings));
     web::CurrentApplicationScope scope(app_.get());
     page_ = new Tfprincipal(app_.get());
     page_->Show();

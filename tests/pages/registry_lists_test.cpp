@@ -119,7 +119,7 @@ TEST(DayList, AlwaysDoctorOneWhicheverDoctorTheCalendarShows) {
   std::vector<std::string> init;
   s.Submit("BTNVOLTAR", {}, &init);
   ASSERT_NE(s.ActiveAs<Tfprincipal>(), nullptr);
-  EXPECT_EQ(s.Session().QMedAgeCODMEDICO.AsInteger(), 2);
+  EXPECT_EQ(s.Session().QMedAgeFields.CODMEDICO.AsInteger(), 2);
   EXPECT_NE(Joined(init).find("BEATRIZ"), std::string::npos);
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/base64.h"
 #include "report/error.h"
 #include "report/layout_file.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "rtl/process.h"
 
 namespace report_test {

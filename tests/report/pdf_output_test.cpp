@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "pdf_check.h"
-#include "printing/not_found_sheet.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/not_found_sheet.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/atomic_file.h"
 #include "report/memory_pipeline.h"
 #include "report/report.h"

@@ -12,7 +12,7 @@
 #include "data/user_session.h"
 #include "pdf_check.h"
 #include "printing/record_sheet.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/error.h"
 #include "report/layout_file.h"
 #include "rtl/process.h"

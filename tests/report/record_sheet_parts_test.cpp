@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "printing/record_sheet.h"
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 #include "report/atomic_file.h"
 #include "report/error.h"
 #include "report/layout_file.h"

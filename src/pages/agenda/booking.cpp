@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "host/user_session.h"
+#include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/uprincipal.h"
 #include "pages/registry/SweetAlerts.h"

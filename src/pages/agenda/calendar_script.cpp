@@ -3,7 +3,7 @@
 // MinparaHora, the slot length text.
 #include <string>
 
-#include "host/user_session.h"
+#include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"

@@ -2,7 +2,7 @@
 // calendar's header button) and the paging of the patient grid.
 #include <string>
 
-#include "host/user_session.h"
+#include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "host/user_session.h"
+#include "pages/common/user_session.h"
 #include "pages/agenda/uprincipal.h"
 #include "printing/print_settings.h"
 #include "printing/record_sheet.h"
@@ -26,7 +26,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/, web::TStringLi
   const std::optional<int> slot = printing::SlotCodeFromText(EDCOD->Text);
   if (!slot) return;
 
-  const printing::SheetPaths paths = printing::RecordSheetPaths(WebApplication()->ApplicationPath(), *slot);
+  const printing::SheetPaths paths = printing::RecordSheetPaths(Sessao().Settings().app_folder, *slot);
   std::filesystem::create_directories(paths.pdf_folder);
 
   // The sheet is made again from the current data at every print. A missing
@@ -51,9 +51,10 @@ void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/, web::TSt
   // for: the page does not change. Only a program that cannot be started at
   // all is reported, so the receptionist does not wait for a sheet that
   // never comes.
-  if (!printing::StartPrintingProgram(*slot)) {
+  const data::Settings& settings = Sessao().Settings();
+  if (!printing::StartPrintingProgram(settings, *slot)) {
     WebApplication()->ShowMessage("Não foi possível iniciar o programa de impressão (" +
-                                  printing::PrinterProgram() +
+                                  settings.printer_program +
                                   "). Avise o responsável pelo computador da clínica.");
   }
 }

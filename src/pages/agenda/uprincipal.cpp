@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "host/bind.h"
-#include "host/user_session.h"
+#include "pages/common/bind.h"
+#include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "rtl/strings.h"
 #include "pages/common/clinic_name.h"
@@ -61,7 +61,7 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   horaag->SetStylesOff();
 
   memoobs = new web::TIWDBMemo(this, "memoobs");
-  memoobs->DataSource = host::Bind(s.DsHoraAgenda);  // no field: the text is not stored
+  memoobs->DataSource = pages::Bind(s.DsHoraAgenda);  // no field: the text is not stored
   memoobs->Css = "form-control";
   memoobs->SubmitOnAsyncEvent = true;
   memoobs->AutoEditable = false;
@@ -69,7 +69,7 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   memoobs->OnHTMLTag = [this](TObject* ASender, web::TIWHTMLTag* ATag) { memoobsHTMLTag(ASender, ATag); };
 
   GRIDPESQPAC = new web::TIWDBGrid(this, "GRIDPESQPAC");
-  GRIDPESQPAC->DataSource = host::Bind(DsPesqPac);
+  GRIDPESQPAC->DataSource = pages::Bind(DsPesqPac);
   GRIDPESQPAC->Css = "table-responsive";
   GRIDPESQPAC->RowLimit = 7;
   GRIDPESQPAC->ShowTitles = true;
@@ -115,9 +115,9 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   EDCODPAC->SetStylesOff();
 
   LKCONVENIO = new web::TIWDBLookupComboBox(this, "LKCONVENIO");
-  LKCONVENIO->DataSource = host::Bind(s.DsHoraAgenda);
+  LKCONVENIO->DataSource = pages::Bind(s.DsHoraAgenda);
   LKCONVENIO->DataField = "CODCONVENIO";
-  LKCONVENIO->ListSource = host::Bind(s.DsConvenios);
+  LKCONVENIO->ListSource = pages::Bind(s.DsConvenios);
   LKCONVENIO->KeyField = "CODCONVENIO";
   LKCONVENIO->ListField = "DESCRICAO";
   LKCONVENIO->DisableWhenEmpty = false;
@@ -127,9 +127,9 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   LKCONVENIO->SetStylesOff();
 
   LKTIPO = new web::TIWDBLookupComboBox(this, "LKTIPO");
-  LKTIPO->DataSource = host::Bind(s.DsHoraAgenda);
+  LKTIPO->DataSource = pages::Bind(s.DsHoraAgenda);
   LKTIPO->DataField = "CODTIPOATENDIMENTO";
-  LKTIPO->ListSource = host::Bind(s.DsTipo);
+  LKTIPO->ListSource = pages::Bind(s.DsTipo);
   LKTIPO->KeyField = "CODTIPOATENDIMENTO";
   LKTIPO->ListField = "DESCRICAO";
   LKTIPO->DisableWhenEmpty = true;
@@ -149,7 +149,7 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   btnimprimir->OnAsyncClick = async(&Tfprincipal::btnimprimirAsyncClick);
 
   EDVALOR = new web::TIWDBEdit(this, "EDVALOR");
-  EDVALOR->DataSource = host::Bind(s.DsHoraAgenda);
+  EDVALOR->DataSource = pages::Bind(s.DsHoraAgenda);
   EDVALOR->DataField = "VALOR";
   EDVALOR->Css = "form-control";
   EDVALOR->SubmitOnAsyncEvent = true;

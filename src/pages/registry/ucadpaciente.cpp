@@ -1,8 +1,8 @@
 #include "pages/registry/ucadpaciente.h"
 
 #include "db/error.h"
-#include "host/bind.h"
-#include "host/user_session.h"
+#include "pages/common/bind.h"
+#include "pages/common/user_session.h"
 #include "pages/registry/SweetAlerts.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
@@ -22,7 +22,7 @@ void CommitStep(db::TIBTransaction& transaction) {
 
 Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
-  web::DataBindingPtr paciente = host::Bind(s.DsPaciente);
+  web::DataBindingPtr paciente = pages::Bind(s.DsPaciente);
 
   int tab = 0;
   auto texto = [&](const char* name, const char* field, int max_length, const char* caption) {
@@ -43,7 +43,7 @@ Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
     auto* combo = new web::TIWDBLookupComboBox(this, name);
     combo->DataSource = paciente;
     combo->DataField = field;
-    combo->ListSource = host::Bind(list);
+    combo->ListSource = pages::Bind(list);
     combo->KeyField = key;
     combo->ListField = shown;
     combo->NoSelectionText = none;

@@ -1,7 +1,7 @@
 #include "pages/registry/uconf.h"
 
-#include "host/bind.h"
-#include "host/user_session.h"
+#include "pages/common/bind.h"
+#include "pages/common/user_session.h"
 #include "web/page/escape.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
@@ -9,7 +9,7 @@
 
 Tfconf::Tfconf(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
-  web::DataBindingPtr conf = host::Bind(s.Dsconf);
+  web::DataBindingPtr conf = pages::Bind(s.Dsconf);
 
   LBEMP = pages::NewClinicNameLabel(this, "LBEMP", s);
 

@@ -1,7 +1,7 @@
 #include "pages/registry/upesqagenda.h"
 
-#include "host/bind.h"
-#include "host/user_session.h"
+#include "pages/common/bind.h"
+#include "pages/common/user_session.h"
 #include "pages/registry/registry_rows.h"
 #include "rtl/strings.h"
 #include "pages/common/clinic_name.h"

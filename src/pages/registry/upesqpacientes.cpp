@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/bind.h"
-#include "host/user_session.h"
+#include "pages/common/bind.h"
+#include "pages/common/user_session.h"
 #include "pages/registry/SweetAlerts.h"
 #include "pages/registry/registry_rows.h"
 #include "pages/registry/ucadpaciente.h"

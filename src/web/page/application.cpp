@@ -1,10 +1,9 @@
 #include "web/page/application.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <mutex>
 
+#include "rtl/executable_folder.h"
 #include "web/page/form.h"
 #include "web/page/escape.h"
 #include "web/page/html_util.h"
@@ -21,15 +20,6 @@ thread_local TIWApplication* t_current = nullptr;
 std::mutex g_path_mutex;
 std::string g_app_path;  // guarded by g_path_mutex
 
-std::string ExecutableFolder() {
-  char buffer[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-  if (n <= 0) return "./";
-  std::string path(buffer, static_cast<std::size_t>(n));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 TIWApplication* CurrentApplication() { return t_current; }
@@ -42,7 +32,10 @@ CurrentApplicationScope::~CurrentApplicationScope() { t_current = previous_; }
 
 std::string ApplicationFolder() {
   std::lock_guard<std::mutex> lock(g_path_mutex);
-  if (g_app_path.empty()) g_app_path = ExecutableFolder();
+  if (g_app_path.empty()) {
+    g_app_path = rtl::ExecutableFolder();
+    if (g_app_path.back() != '/') g_app_path.push_back('/');
+  }
   return g_app_path;
 }
 

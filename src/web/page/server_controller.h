@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "web/app_handler.h"
 #include "web/page/object.h"
@@ -48,9 +49,11 @@ void RegisterMainForm(std::function<TIWAppForm*(TIWApplication*)> create);
 TIWAppForm* CreateMainForm(TIWApplication* app);
 }  // namespace detail
 
-template <class T>
-void SetServerControllerClass() {
-  detail::RegisterServerController(std::make_unique<T>());
+// Creates the controller with the given constructor arguments (the host's
+// settings, read once at start).
+template <class T, class... Args>
+void SetServerControllerClass(Args&&... args) {
+  detail::RegisterServerController(std::make_unique<T>(std::forward<Args>(args)...));
 }
 
 template <class F>

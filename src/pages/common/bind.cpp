@@ -1,9 +1,9 @@
-#include "host/bind.h"
+#include "pages/common/bind.h"
 
 #include <memory>
 #include <stdexcept>
 
-namespace host {
+namespace pages {
 namespace {
 
 class DataSourceBinding final : public web::DataBinding {
@@ -43,4 +43,4 @@ web::DataBindingPtr Bind(db::TDataSource& source) {
   return std::make_shared<DataSourceBinding>(source);
 }
 
-}  // namespace host
+}  // namespace pages

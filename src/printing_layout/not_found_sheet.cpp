@@ -1,6 +1,6 @@
-#include "printing/not_found_sheet.h"
+#include "printing_layout/not_found_sheet.h"
 
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 
 namespace printing {
 namespace {

@@ -1,4 +1,4 @@
-#include "printing/record_sheet_layout.h"
+#include "printing_layout/record_sheet_layout.h"
 
 namespace printing {
 namespace {

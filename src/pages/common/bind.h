@@ -2,7 +2,7 @@
 // to the page framework's DataBinding, which the data-bound controls read and
 // write.
 //
-//   lbemp->DataSource = host::Bind(UserSession()->DsEmpresa);
+//   lbemp->DataSource = pages::Bind(UserSession()->DsEmpresa);
 //   lbemp->DataField = "NOMEFANTAZIA";
 //
 // The adapter keeps a pointer to the data source: the data module outlives
@@ -13,8 +13,8 @@
 #include "db/datasource.h"
 #include "web/page/data_binding.h"
 
-namespace host {
+namespace pages {
 
 web::DataBindingPtr Bind(db::TDataSource& source);
 
-}  // namespace host
+}  // namespace pages

@@ -15,6 +15,11 @@ packages=(
   chromium
   nodejs npm
   cups-client
+  # The server-mode tests start Firebird's server binary privately; the
+  # shell tests fetch pages with curl; CPack's Debian package needs
+  # dpkg-shlibdeps and file; the units are checked by systemd-analyze.
+  firebird3.0-server curl
+  dpkg-dev file systemd
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,11 +6,13 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "data/settings.h"
 #include "host/ServerController.h"
+#include "host/health.h"
 #include "pages/agenda/uprincipal.h"
 #include "web/page/application.h"
 #include "web/server/http_server.h"
@@ -50,6 +52,9 @@ int main() {
     options.files = app / "files";
     options.session_timeout = std::chrono::seconds(controller->SessionTimeoutSeconds());
     options.log = Log;
+    // Monitoring's probe: answered without a session.
+    auto health = std::make_shared<host::HealthCheck>(Log);
+    options.sessionless[host::kHealthPath] = [health](const web::Request& r) { return (*health)(r); };
 
     web::HttpServer server(options, web::MakeSessionFactory());
     try {

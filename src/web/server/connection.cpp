@@ -10,6 +10,7 @@
 #include "web/server/http_util.h"
 #include "web/server/mime_types.h"
 #include "web/server/server_core.h"
+#include "web/server/sessionless.h"
 
 namespace web {
 
@@ -344,12 +345,21 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
                          head]() mutable { self->SendAppResponse(response, version, keep_alive, head); });
   };
 
+  ServerCore& core = core_;
+  bool posted;
+  if (const SessionlessHandler* handler = FindSessionless(core_.options, request.path)) {
+    posted = core_.workers.Post(core_.workers.executor(), [&core, handler, request = std::move(request),
+                                                          reply = std::move(reply)]() mutable {
+      reply(AnswerSessionless(*handler, request, [&core](const std::string& line) { core.log(line); }));
+    });
+    if (!posted) SendError(503);
+    return;
+  }
+
   std::optional<std::string> sid;
   if (auto it = request.headers.find("cookie"); it != request.headers.end())
     sid = http_util::FindCookie(it->second, SessionManager::kCookieName);
 
-  ServerCore& core = core_;
-  bool posted;
   if (sid) {
     auto session = core_.sessions.Find(*sid);
     if (!session) {

@@ -3,7 +3,8 @@
 # against this build: a backup of a LIVE demo database (agenda-server
 # attached, a session open), the retention of the newest 14 copies, then the
 # restore into a new database that has the same rows table by table and on
-# which "gfix -v -full" finds nothing; the restore never overwrites.
+# which "gfix -v -full" finds nothing; the restore never overwrites; the
+# same copy restored through a Firebird server (moving to a server).
 #   backup_restore_test.sh APP_DIR
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -64,4 +65,17 @@ if "$bin/agenda-clinica-restore" "$today" "$tmp/restaurado.fdb" > "$tmp/de-novo.
   fail "a restauração sobre um banco existente deveria ser recusada"
 fi
 grep -q "já existe" "$tmp/de-novo.log" || fail "mensagem inesperada: $(cat "$tmp/de-novo.log")"
-echo "ok: $(wc -w <<< "$tables") tabelas e cerca de $rows linhas iguais"
+
+# Moving to a Firebird server: the same copy restored through Debian's
+# server (a private one on a free port) is valid and has the same rows.
+export TODAY_COPY=$today BIN=$bin SERVER_FILE=$tmp/servidor.fdb ORIGINAL=$CLINIC_DB
+"$root_dir/scripts/firebird-private-server.sh" -- bash -c '
+  set -euo pipefail
+  remote="$CLINIC_TEST_FB_SERVER:$SERVER_FILE"
+  "$BIN/agenda-clinica-restore" "$TODAY_COPY" "$remote" > /dev/null
+  count() { echo "SET HEADING OFF; SELECT COUNT(*) FROM HORASAGENDAMENTO;" | isql-fb -q -user SYSDBA "$1" | awk "NF {print \$1}"; }
+  n=$(count "$remote")
+  [ -n "$n" ] && [ "$n" -gt 0 ] && [ "$n" = "$(count "$ORIGINAL")" ] ||
+    { echo "FALHOU: linhas diferentes no servidor ($n)" >&2; exit 1; }
+' || fail "a restauração através do servidor Firebird falhou"
+echo "ok: $(wc -w <<< "$tables") tabelas e cerca de $rows linhas iguais; restaurada também através de um servidor"

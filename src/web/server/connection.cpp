@@ -345,14 +345,13 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
                          head]() mutable { self->SendAppResponse(response, version, keep_alive, head); });
   };
 
-  ServerCore& core = core_;
-  bool posted;
   if (const SessionlessHandler* handler = FindSessionless(core_.options, request.path)) {
-    posted = core_.workers.Post(core_.workers.executor(), [&core, handler, request = std::move(request),
-                                                          reply = std::move(reply)]() mutable {
-      reply(AnswerSessionless(*handler, request, [&core](const std::string& line) { core.log(line); }));
-    });
-    if (!posted) SendError(503);
+    ServerCore& core = core_;
+    if (!core_.workers.Post(core_.workers.executor(), [&core, handler, request = std::move(request),
+                                                      reply = std::move(reply)]() mutable {
+          reply(AnswerSessionless(*handler, request, [&core](const std::string& line) { core.log(line); }));
+        }))
+      SendError(503);
     return;
   }
 
@@ -360,6 +359,8 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
   if (auto it = request.headers.find("cookie"); it != request.headers.end())
     sid = http_util::FindCookie(it->second, SessionManager::kCookieName);
 
+  ServerCore& core = core_;
+  bool posted;
   if (sid) {
     auto session = core_.sessions.Find(*sid);
     if (!session) {

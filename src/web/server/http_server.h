@@ -9,7 +9,8 @@
 // application's code (SessionApp::Handle and the factory, which wait on the
 // database) runs on a pool of `workers` threads, one request per session at a
 // time, sessions in parallel. Oversized or malformed requests get 414, 431,
-// 413 or 400 and the server keeps serving.
+// 413 or 400 and the server keeps serving. The paths of
+// ServerOptions::sessionless are answered without any session.
 //
 // Use from the host:
 //   web::ServerOptions opts{.address = "0.0.0.0", .port = 3070, .wwwroot = app / "wwwroot",

@@ -15,6 +15,11 @@ packages=(
   chromium
   nodejs npm
   cups-client
+  # The server-mode tests start Firebird's server binary privately; the
+  # shell tests fetch pages with curl; CPack's Debian package needs
+  # dpkg-shlibdeps and file; the units are checked by systemd-analyze.
+  firebird3.0-server curl
+  dpkg-dev file systemd
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -35,6 +40,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ ${#filtered[@]} -gt 0 ]; then
     echo "Installing: ${filtered[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    # Packages with services (Firebird's server, CUPS) must not start them:
+    # the tests start their own with private configurations. Where the
+    # machine has no policy of its own, one is set for the install only.
+    policy=/usr/sbin/policy-rc.d
+    if [ ! -e "$policy" ]; then
+      printf '#!/bin/sh\nexit 101\n' > "$policy"
+      chmod 755 "$policy"
+      trap 'rm -f "$policy"' EXIT
+    fi
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${filtered[@]}"
   fi

@@ -377,7 +377,8 @@ int main(int argc, char** argv) {
     std::string bench = args.size() > 0 ? args[0] : "";
     std::string demo = args.size() > 1 ? args[1] : "";
     std::filesystem::path temp;
-    if (bench.empty() || demo.empty()) {
+    const bool needs_demo = only == 0 || only == 3;
+    if (bench.empty() || (demo.empty() && needs_demo)) {
       char pattern[] = "/tmp/agenda-bench-XXXXXX";
       temp = mkdtemp(pattern);
       if (bench.empty()) {
@@ -386,7 +387,7 @@ int main(int argc, char** argv) {
         clinic_setup::CreateClinicDatabase(bench, BenchSettings().database.user, BenchSettings().database.password,
                                            clinic_setup::DataSet::kBench, false);
       }
-      if (demo.empty()) {
+      if (demo.empty() && needs_demo) {
         demo = (temp / "demo.fdb").string();
         clinic_setup::CreateClinicDatabase(demo, BenchSettings().database.user, BenchSettings().database.password,
                                            clinic_setup::DataSet::kDemo, false);

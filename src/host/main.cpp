@@ -7,11 +7,13 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "data/settings.h"
 #include "host/ServerController.h"
+#include "host/health.h"
 #include "pages/agenda/uprincipal.h"
 #include "rtl/executable_folder.h"
 #include "web/page/application.h"
@@ -63,6 +65,9 @@ int main() {
     options.files = app / "files";
     options.session_timeout = std::chrono::seconds(controller->SessionTimeoutSeconds());
     options.log = Log;
+    // Monitoring's probe: answered without a session.
+    auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
+    options.sessionless[host::kHealthPath] = [health](const web::Request& r) { return (*health)(r); };
 
     web::HttpServer server(options, web::MakeSessionFactory());
     try {

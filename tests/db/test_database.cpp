@@ -78,6 +78,10 @@ TestDatabase::TestDatabase(Fixture fixture) {
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
     path_ = folder_ + "/dados.fdb";
+    // Under scripts/firebird-private-server.sh the file is opened through
+    // that Firebird server instead of the embedded engine.
+    if (const char* server = getenv("CLINIC_TEST_FB_SERVER"); server && *server)
+        path_ = std::string(server) + ":" + path_;
     clinic_setup::CreateClinicDatabase(path_, User(), Password(),
                                        fixture == Fixture::kDemo ? clinic_setup::DataSet::kDemo
                                                                  : clinic_setup::DataSet::kEmpty,

@@ -7,6 +7,9 @@
 //
 // The database is a new embedded file in its own temporary folder, made from
 // db/schema.sql (compiled into clinic_db_setup), and removed with the object.
+// When CLINIC_TEST_FB_SERVER is set ("localhost/<port>", by
+// scripts/firebird-private-server.sh) Path() is "<server>:<file>": the same
+// file opened through that Firebird server.
 // The constructor points FIREBIRD at the build's Firebird folder when it is
 // not set (SuperClassic, so other processes can open the file too); make the
 // first TestDatabase before starting threads that use Firebird.

@@ -11,6 +11,7 @@
 #include "web/server/http_util.h"
 #include "web/server/mime_types.h"
 #include "web/server/server_core.h"
+#include "web/server/sessionless.h"
 
 namespace web {
 
@@ -337,6 +338,16 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
     net::post(executor, [self = std::move(self), response = std::move(response), version, keep_alive,
                          head]() mutable { self->SendAppResponse(response, version, keep_alive, head); });
   };
+
+  if (const SessionlessHandler* handler = FindSessionless(core_.options, request.path)) {
+    ServerCore& core = core_;
+    if (!core_.workers.Post(core_.workers.executor(), [&core, handler, request = std::move(request),
+                                                      reply = std::move(reply)]() mutable {
+          reply(AnswerSessionless(*handler, request, [&core](const std::string& line) { core.log(line); }));
+        }))
+      SendError(503);
+    return;
+  }
 
   std::optional<std::string> sid;
   if (auto it = request.headers.find("cookie"); it != request.headers.end())

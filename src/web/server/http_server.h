@@ -9,7 +9,8 @@
 // application's code (SessionApp::Handle and the factory, which wait on the
 // database) runs on a pool of `workers` threads, one request per session at a
 // time, sessions in parallel. Oversized or malformed requests get 414, 431,
-// 413 or 400 and the server keeps serving.
+// 413 or 400 and the server keeps serving. The paths of
+// ServerOptions::sessionless are answered without any session.
 //
 // Use from the host:
 //   web::ServerOptions opts{.address = "0.0.0.0", .port = 3070, .wwwroot = app / "wwwroot",
@@ -36,6 +37,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -52,6 +54,13 @@ struct ServerOptions {
   int workers = 8;                             // threads running application code
   int io_threads = 0;                          // threads serving connections; 0: one per core, at most 4
   std::function<void(const std::string&)> log; // start, stop, errors; may be empty
+
+  // The server's own answers at fixed application paths (a monitoring probe
+  // such as "/$/saude"): GET and HEAD of exactly that path run the handler on
+  // a worker thread, with no session looked up or created whatever cookie
+  // the request carries; other methods get 405. A handler that throws gets
+  // a 500 page and one log line. Handlers may run on several workers at once.
+  std::map<std::string, std::function<Response(const Request&)>> sessionless;
 
   // Request limits.
   std::size_t max_uri = 8 * 1024;              // request target length -> 414

@@ -47,9 +47,13 @@ function execSql(db, statements) {
 }
 
 // A new clinic database from the schema (mode '--empty', '--demo' or
-// '--bench'), then the given fixture statements. Returns its path.
+// '--bench'), then the given fixture statements. Returns its path, or
+// "localhost/<port>:<path>" under scripts/firebird-private-server.sh
+// (CLINIC_TEST_FB_SERVER), where the file is opened through that server.
 function createDatabase(statements = [], mode = '--empty') {
-  const db = path.join(tempDir('clinic-db-'), 'test.fdb');
+  const file = path.join(tempDir('clinic-db-'), 'test.fdb');
+  const server = process.env.CLINIC_TEST_FB_SERVER;
+  const db = server ? `${server}:${file}` : file;
   const r = spawnSync(path.join(appDir, 'clinic-setup'), [mode, db], { env: fbEnv(), encoding: 'utf8' });
   if (r.status !== 0) throw new Error(`clinic-setup failed: ${r.stdout}\n${r.stderr}`);
   execSql(db, statements);

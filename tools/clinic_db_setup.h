@@ -27,8 +27,8 @@ const char* SchemaSql();
 // or the database refuses; a half-made file is removed. The file is filled
 // with forced writes off (fast) and left with forced writes on when
 // forcedWrites is true (every commit reaches the disk before it returns).
-void CreateClinicDatabase(const std::string& path, const std::string& user, const std::string& password,
-                          DataSet data, bool forcedWrites = true);
+void CreateClinicDatabase(const std::string& path, const std::string& user,
+                          const std::string& password, DataSet data, bool forcedWrites = true);
 
 // Fills an open, empty clinic database.
 void InsertDemoData(db::TIBDatabase& database);

@@ -20,45 +20,49 @@
 #include "rtl/executable_folder.h"
 
 int main(int argc, char** argv) {
-    data::Settings settings;
-    try {
-        settings = data::ReadSettings(rtl::ExecutableFolder());
-    } catch (const data::SettingsError& e) {
-        std::fprintf(stderr, "clinic-setup: configuração inválida: %s\n", e.what());
-        return 1;
+  data::Settings settings;
+  try {
+    settings = data::ReadSettings(rtl::ExecutableFolder());
+  } catch (const data::SettingsError& e) {
+    std::fprintf(stderr, "clinic-setup: configuração inválida: %s\n", e.what());
+    return 1;
+  }
+  data::UseProjectFirebirdRoot(settings.app_folder);
+  clinic_setup::DataSet mode = clinic_setup::DataSet::kDemo;
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--demo")
+      mode = clinic_setup::DataSet::kDemo;
+    else if (a == "--bench")
+      mode = clinic_setup::DataSet::kBench;
+    else if (a == "--empty")
+      mode = clinic_setup::DataSet::kEmpty;
+    else if (a == "--help" || a == "-h") {
+      std::printf("uso: clinic-setup [--demo | --bench | --empty] [arquivo]\n");
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "clinic-setup: opção desconhecida: %s\n", a.c_str());
+      return 2;
+    } else {
+      path = a;
     }
-    data::UseProjectFirebirdRoot(settings.app_folder);
-    clinic_setup::DataSet mode = clinic_setup::DataSet::kDemo;
-    std::string path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--demo") mode = clinic_setup::DataSet::kDemo;
-        else if (a == "--bench") mode = clinic_setup::DataSet::kBench;
-        else if (a == "--empty") mode = clinic_setup::DataSet::kEmpty;
-        else if (a == "--help" || a == "-h") {
-            std::printf("uso: clinic-setup [--demo | --bench | --empty] [arquivo]\n");
-            return 0;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "clinic-setup: opção desconhecida: %s\n", a.c_str());
-            return 2;
-        } else {
-            path = a;
-        }
-    }
-    if (path.empty()) path = settings.database.location;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        std::printf("clinic-setup: o banco de dados já existe, nada a fazer: %s\n", path.c_str());
-        return 0;
-    }
-    try {
-        std::printf("clinic-setup: criando %s ...\n", path.c_str());
-        std::fflush(stdout);
-        clinic_setup::CreateClinicDatabase(path, settings.database.user, settings.database.password, mode);
-        std::printf("clinic-setup: banco de dados criado: %s\n", path.c_str());
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "clinic-setup: falha ao criar %s: %s\n", path.c_str(), e.what());
-        return 1;
-    }
+  }
+  if (path.empty()) path = settings.database.location;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    std::printf("clinic-setup: o banco de dados já existe, nada a fazer: %s\n", path.c_str());
+    return 0;
+  }
+  try {
+    std::printf("clinic-setup: criando %s ...\n", path.c_str());
+    std::fflush(stdout);
+    clinic_setup::CreateClinicDatabase(path, settings.database.user, settings.database.password,
+                                       mode);
+    std::printf("clinic-setup: banco de dados criado: %s\n", path.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "clinic-setup: falha ao criar %s: %s\n", path.c_str(), e.what());
+    return 1;
+  }
 }

@@ -51,11 +51,13 @@ namespace {
 
 // The settings of the environment, read once (defaults beside this program).
 const data::Settings& BenchSettings() {
-    static const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
-    return settings;
+  static const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
+  return settings;
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -64,19 +66,23 @@ double Median(std::vector<double> v) {
 
 // ---------------------------------------------------------------- bare fetch
 
-IMaster* master() { return fb_get_master_interface(); }
+IMaster* master() {
+  return fb_get_master_interface();
+}
 
 class BareConnection {
  public:
   explicit BareConnection(const std::string& path) : st_(master()->getStatus()) {
-    IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st_, IXpbBuilder::DPB, nullptr, 0);
+    IXpbBuilder* b =
+        master()->getUtilInterface()->getXpbBuilder(&st_, IXpbBuilder::DPB, nullptr, 0);
     b->insertString(&st_, isc_dpb_user_name, BenchSettings().database.user.c_str());
     b->insertString(&st_, isc_dpb_password, BenchSettings().database.password.c_str());
     b->insertString(&st_, isc_dpb_lc_ctype, "UTF8");
     att_ = master()->getDispatcher()->attachDatabase(&st_, path.c_str(), b->getBufferLength(&st_),
                                                      b->getBuffer(&st_));
     b->dispose();
-    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
+                                 isc_tpb_nowait};
     tra_ = att_->startTransaction(&st_, sizeof tpb, tpb);
   }
   ~BareConnection() {
@@ -86,7 +92,8 @@ class BareConnection {
   }
   // Prepares, runs and fetches every row of `sql`; returns the row count.
   int Fetch(const std::string& sql) {
-    IStatement* stmt = att_->prepare(&st_, tra_, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* stmt =
+        att_->prepare(&st_, tra_, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata* out = stmt->getOutputMetadata(&st_);
     std::vector<unsigned char> buf(out->getMessageLength(&st_));
     IResultSet* rs = stmt->openCursor(&st_, tra_, nullptr, nullptr, out, 0);
@@ -111,7 +118,8 @@ struct Session {
   Tfprincipal* page = nullptr;
   explicit Session(const std::string& path) {
     app = std::make_unique<web::TIWApplication>();
-    app->SetData(std::make_unique<TIWUserSession>(path, BenchSettings().database.user, BenchSettings().database.password));
+    app->SetData(std::make_unique<TIWUserSession>(path, BenchSettings().database.user,
+                                                  BenchSettings().database.password));
     web::CurrentApplicationScope scope(app.get());
     page = new Tfprincipal(app.get());
   }
@@ -154,9 +162,11 @@ void MeasureAbreAgenda(const std::string& path) {
       page.push_back(p);
     }
   }
-  std::printf("1. AbreAgenda, %d appointments in the window: %.1f ms (target <= 50); raw statement %.1f ms; "
-              "ratio %.2f (target <= 1.5)\n",
-              rows, Median(page), Median(raw), Median(page) / Median(raw));
+  std::printf(
+      "1. AbreAgenda, %d appointments in the window: %.1f ms (target <= 50); raw statement %.1f "
+      "ms; "
+      "ratio %.2f (target <= 1.5)\n",
+      rows, Median(page), Median(raw), Median(page) / Median(raw));
   std::printf("   (the statement through the dataset layer: %.1f ms)\n", Median(dataset));
 }
 
@@ -165,8 +175,10 @@ void MeasureSearch(const std::string& path) {
   BareConnection bare(path);
   web::CurrentApplicationScope scope(s.app.get());
   for (const char* text : {"silva", "ana sil", "zzzz"}) {
-    const std::string pattern = "%" + rtl::UpperAscii(TIWUserSession::TrocaEspacoporPercento(text)) + "%";
-    const std::string raw_sql = "SELECT * FROM PACIENTES\nWHERE UPPER(NOME) LIKE '" + pattern + "'\nORDER BY NOME";
+    const std::string pattern =
+        "%" + rtl::UpperAscii(TIWUserSession::TrocaEspacoporPercento(text)) + "%";
+    const std::string raw_sql =
+        "SELECT * FROM PACIENTES\nWHERE UPPER(NOME) LIKE '" + pattern + "'\nORDER BY NOME";
     constexpr int kRuns = 11;
     std::vector<double> page, raw;
     int rows = 0;
@@ -184,9 +196,11 @@ void MeasureSearch(const std::string& path) {
         page.push_back(p);
       }
     }
-    std::printf("2. patient search \"%s\" over 100,000 patients, %d found: %.1f ms without the 200 ms pause; "
-                "raw LIKE %.1f ms; ratio %.2f (target <= 1.2)\n",
-                text, rows, Median(page), Median(raw), Median(page) / Median(raw));
+    std::printf(
+        "2. patient search \"%s\" over 100,000 patients, %d found: %.1f ms without the 200 ms "
+        "pause; "
+        "raw LIKE %.1f ms; ratio %.2f (target <= 1.2)\n",
+        text, rows, Median(page), Median(raw), Median(page) / Median(raw));
   }
 }
 
@@ -229,7 +243,8 @@ class HttpClient {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+    if (connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("connect");
     int one = 1;
     setsockopt(fd_.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
@@ -244,8 +259,8 @@ class HttpClient {
     std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!cookie_.empty()) req += "Cookie: " + cookie_ + "\r\n";
     if (method == "POST") {
-      req += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
-             "\r\n";
+      req += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\n";
     }
     req += "\r\n" + body;
     for (std::size_t sent = 0; sent < req.size();) {
@@ -261,7 +276,8 @@ class HttpClient {
     r.status = std::atoi(r.headers.c_str() + 9);
     std::size_t length = 0;
     const std::string lower = rtl::LowerAscii(r.headers);
-    if (auto at = lower.find("content-length:"); at != std::string::npos) length = std::stoul(lower.substr(at + 15));
+    if (auto at = lower.find("content-length:"); at != std::string::npos)
+      length = std::stoul(lower.substr(at + 15));
     if (auto at = lower.find("set-cookie:"); at != std::string::npos) {
       std::string c = r.headers.substr(at + 11);
       c = c.substr(c.find_first_not_of(' '));
@@ -305,7 +321,8 @@ void MeasureBookingOverHttp(const std::string& demo_path) {
   });
   // The application folder of this build (bench/ and app/ are siblings), so
   // the page is rendered through its real template.
-  const std::filesystem::path app = std::filesystem::path(BenchSettings().app_folder).parent_path() / "app";
+  const std::filesystem::path app =
+      std::filesystem::path(BenchSettings().app_folder).parent_path() / "app";
   web::SetApplicationPath(app.string() + "/");
   web::ServerOptions options;
   options.port = 0;
@@ -340,7 +357,8 @@ void MeasureBookingOverHttp(const std::string& demo_path) {
         if (r.status != 200 || r.body.find("\"alert\"") != std::string::npos)
           throw std::runtime_error("event failed: " + r.body.substr(0, 300));
       } else {
-        HttpClient::Reply r = client.Send("POST", "/$/submit", "IW_PAGE=" + serial + "&IW_ACTION=BTNSALVAAGENDA");
+        HttpClient::Reply r =
+            client.Send("POST", "/$/submit", "IW_PAGE=" + serial + "&IW_ACTION=BTNSALVAAGENDA");
         if (r.status != 303) throw std::runtime_error("save failed");
         r = client.Send("GET", "/");
         serial = PageSerial(r.body);
@@ -354,10 +372,11 @@ void MeasureBookingOverHttp(const std::string& demo_path) {
     }
   }
   for (int e = 0; e < 4; ++e) {
-    std::printf("3. %-34s round trip %.2f ms, handler %.2f ms, framework %.3f ms (target < 1): "
-                "page framework %.3f ms, HTTP and threads %.3f ms\n",
-                names[e], Median(total[e]), Median(handler[e]), Median(total[e]) - Median(handler[e]),
-                Median(handle[e]) - Median(handler[e]), Median(total[e]) - Median(handle[e]));
+    std::printf(
+        "3. %-34s round trip %.2f ms, handler %.2f ms, framework %.3f ms (target < 1): "
+        "page framework %.3f ms, HTTP and threads %.3f ms\n",
+        names[e], Median(total[e]), Median(handler[e]), Median(total[e]) - Median(handler[e]),
+        Median(handle[e]) - Median(handler[e]), Median(total[e]) - Median(handle[e]));
   }
   server.Stop();
   server.Wait();
@@ -384,12 +403,14 @@ int main(int argc, char** argv) {
       if (bench.empty()) {
         bench = (temp / "bench.fdb").string();
         std::printf("making the benchmark database %s ...\n", bench.c_str());
-        clinic_setup::CreateClinicDatabase(bench, BenchSettings().database.user, BenchSettings().database.password,
+        clinic_setup::CreateClinicDatabase(bench, BenchSettings().database.user,
+                                           BenchSettings().database.password,
                                            clinic_setup::DataSet::kBench, false);
       }
       if (demo.empty() && needs_demo) {
         demo = (temp / "demo.fdb").string();
-        clinic_setup::CreateClinicDatabase(demo, BenchSettings().database.user, BenchSettings().database.password,
+        clinic_setup::CreateClinicDatabase(demo, BenchSettings().database.user,
+                                           BenchSettings().database.password,
                                            clinic_setup::DataSet::kDemo, false);
       }
     }

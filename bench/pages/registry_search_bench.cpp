@@ -38,8 +38,8 @@ namespace {
 
 // The settings of the environment, read once (defaults beside this program).
 const data::Settings& BenchSettings() {
-    static const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
-    return settings;
+  static const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
+  return settings;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -51,10 +51,13 @@ std::string SourceRoot() {
 
 // The application folder of this build: <build>/bench/<this> -> <build>/app.
 std::string AppFolder() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app").string();
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app")
+      .string();
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct Stats {
   double min, median, max;
@@ -115,7 +118,8 @@ int main(int argc, char** argv) {
     if (stat(path.c_str(), &st) != 0) {
       std::printf("Creating %s with 100,000 patients...\n", path.c_str());
       const auto t0 = Clock::now();
-      clinic_setup::CreateClinicDatabase(path, user, password, clinic_setup::DataSet::kBench, false);
+      clinic_setup::CreateClinicDatabase(path, user, password, clinic_setup::DataSet::kBench,
+                                         false);
       std::printf("  done in %.1f s\n", Ms(Clock::now() - t0) / 1000);
     }
     {
@@ -124,26 +128,34 @@ int main(int argc, char** argv) {
       database.Params.Add("user_name=" + user);
       database.Params.Add("password=" + password);
       database.Open();
-      if (Scalar(database, "SELECT COUNT(*) FROM PACIENTES WHERE NOME STARTING WITH 'ZQX '") != 5000) {
-        Exec(database, "UPDATE PACIENTES SET NOME = SUBSTRING(NOME FROM 5) WHERE NOME STARTING WITH 'ZQX '");
+      if (Scalar(database, "SELECT COUNT(*) FROM PACIENTES WHERE NOME STARTING WITH 'ZQX '") !=
+          5000) {
+        Exec(database,
+             "UPDATE PACIENTES SET NOME = SUBSTRING(NOME FROM 5) WHERE NOME STARTING WITH 'ZQX '");
         // Every 20th patient up to the 5,000th such code (found first: a
         // subquery in the UPDATE would run again for every row).
-        const int64_t last = Scalar(database,
-                                    "SELECT MAX(CODPACIENTE) FROM (SELECT FIRST 5000 CODPACIENTE FROM PACIENTES "
-                                    "WHERE MOD(CODPACIENTE, 20) = 0 ORDER BY CODPACIENTE)");
-        Exec(database, "UPDATE PACIENTES SET NOME = 'ZQX ' || SUBSTRING(NOME FROM 1 FOR 46) "
-                       "WHERE MOD(CODPACIENTE, 20) = 0 AND CODPACIENTE <= " + std::to_string(last));
+        const int64_t last =
+            Scalar(database,
+                   "SELECT MAX(CODPACIENTE) FROM (SELECT FIRST 5000 CODPACIENTE FROM PACIENTES "
+                   "WHERE MOD(CODPACIENTE, 20) = 0 ORDER BY CODPACIENTE)");
+        Exec(database,
+             "UPDATE PACIENTES SET NOME = 'ZQX ' || SUBSTRING(NOME FROM 1 FOR 46) "
+             "WHERE MOD(CODPACIENTE, 20) = 0 AND CODPACIENTE <= " +
+                 std::to_string(last));
       }
-      std::printf("Patients: %lld, matching \"zqx \": %lld, with a city: %lld, distinct cities among them: %lld\n",
-                  static_cast<long long>(Scalar(database, "SELECT COUNT(*) FROM PACIENTES")),
-                  static_cast<long long>(
-                      Scalar(database, "SELECT COUNT(*) FROM PACIENTES WHERE UPPER(NOME) LIKE '%ZQX %'")),
-                  static_cast<long long>(Scalar(database,
-                                                "SELECT COUNT(*) FROM PACIENTES WHERE UPPER(NOME) LIKE '%ZQX %' "
-                                                "AND CODCIDADE IS NOT NULL")),
-                  static_cast<long long>(Scalar(database,
-                                                "SELECT COUNT(DISTINCT CODCIDADE) FROM PACIENTES "
-                                                "WHERE UPPER(NOME) LIKE '%ZQX %'")));
+      std::printf(
+          "Patients: %lld, matching \"zqx \": %lld, with a city: %lld, distinct cities among them: "
+          "%lld\n",
+          static_cast<long long>(Scalar(database, "SELECT COUNT(*) FROM PACIENTES")),
+          static_cast<long long>(
+              Scalar(database, "SELECT COUNT(*) FROM PACIENTES WHERE UPPER(NOME) LIKE '%ZQX %'")),
+          static_cast<long long>(
+              Scalar(database,
+                     "SELECT COUNT(*) FROM PACIENTES WHERE UPPER(NOME) LIKE '%ZQX %' "
+                     "AND CODCIDADE IS NOT NULL")),
+          static_cast<long long>(Scalar(database,
+                                        "SELECT COUNT(DISTINCT CODCIDADE) FROM PACIENTES "
+                                        "WHERE UPPER(NOME) LIKE '%ZQX %'")));
     }
 
     web::SetApplicationPath(SourceRoot() + "/");
@@ -208,7 +220,8 @@ int main(int argc, char** argv) {
       const auto t0 = Clock::now();
       std::string out;
       for (q.First(); !q.Eof(); q.Next()) {
-        std::string cidade = std::string(registry::kCidadeNaoInformada), conv = std::string(registry::kConvenioNaoInformado);
+        std::string cidade = std::string(registry::kCidadeNaoInformada),
+                    conv = std::string(registry::kConvenioNaoInformado);
         if (!q.FieldByName("CODCIDADE").IsNull()) {
           p.Close();
           p.SQL.Clear();
@@ -225,23 +238,29 @@ int main(int argc, char** argv) {
           p.Open();
           conv = p.IsEmpty() ? "" : p.FieldByName("DESCRICAO").AsString();
         }
-        out += registry::PatientRow(q.FieldByName("CODPACIENTE").AsInteger(), q.FieldByName("NOME").AsString(),
+        out += registry::PatientRow(q.FieldByName("CODPACIENTE").AsInteger(),
+                                    q.FieldByName("NOME").AsString(),
                                     q.FieldByName("FONE").AsString(), cidade, conv);
       }
       uncached = Ms(Clock::now() - t0);
     }
 
-    const Stats w = Summarise(whole), se = Summarise(search), re = Summarise(render), b = Summarise(bare);
+    const Stats w = Summarise(whole), se = Summarise(search), re = Summarise(render),
+                b = Summarise(bare);
     std::printf("Rows listed: %zu, page size: %.1f KB, %d rounds\n", rows, bytes / 1024.0, kRounds);
-    std::printf("search submit (statement + fetch)   min %7.1f  median %7.1f  max %7.1f ms\n", se.min, se.median,
-                se.max);
-    std::printf("page rendering (5,000 rows)          min %7.1f  median %7.1f  max %7.1f ms\n", re.min, re.median,
-                re.max);
-    std::printf("search + rendering, server side      min %7.1f  median %7.1f  max %7.1f ms  (target <= 150)\n",
-                w.min, w.median, w.max);
-    std::printf("bare statement, open and fetch       min %7.1f  median %7.1f  max %7.1f ms\n", b.min, b.median,
-                b.max);
-    std::printf("rows with a look-up query per row    %7.1f ms (for comparison; not what the page does)\n", uncached);
+    std::printf("search submit (statement + fetch)   min %7.1f  median %7.1f  max %7.1f ms\n",
+                se.min, se.median, se.max);
+    std::printf("page rendering (5,000 rows)          min %7.1f  median %7.1f  max %7.1f ms\n",
+                re.min, re.median, re.max);
+    std::printf(
+        "search + rendering, server side      min %7.1f  median %7.1f  max %7.1f ms  (target <= "
+        "150)\n",
+        w.min, w.median, w.max);
+    std::printf("bare statement, open and fetch       min %7.1f  median %7.1f  max %7.1f ms\n",
+                b.min, b.median, b.max);
+    std::printf(
+        "rows with a look-up query per row    %7.1f ms (for comparison; not what the page does)\n",
+        uncached);
     std::printf("%s\n", rows == 5000 && w.median <= 150 ? "PASS" : "FAIL");
     return rows == 5000 && w.median <= 150 ? 0 : 2;
   } catch (const std::exception& e) {

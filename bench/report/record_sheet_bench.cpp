@@ -70,7 +70,8 @@ std::vector<Op> BareOps(const report::Layout& layout, const report::MemoryPipeli
       std::visit(
           [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            const double px = report::MmToPt(left + x.box.left), py = report::MmToPt(band_top + x.box.top);
+            const double px = report::MmToPt(left + x.box.left),
+                         py = report::MmToPt(band_top + x.box.top);
             const double pw = report::MmToPt(x.box.width), ph = report::MmToPt(x.box.height);
             if constexpr (std::is_same_v<T, report::Label>) {
               ops.push_back({Op::kText, px, py, pw, ph, x.caption, x.font.bold});
@@ -94,8 +95,9 @@ std::vector<Op> BareOps(const report::Layout& layout, const report::MemoryPipeli
 }
 
 cairo_status_t WriteFile(void* closure, const unsigned char* data, unsigned int length) {
-  return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                              : CAIRO_STATUS_WRITE_ERROR;
+  return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
 }
 
 void BarePage(const std::vector<Op>& ops, const std::string& jpeg, const std::string& path) {
@@ -165,8 +167,12 @@ std::vector<double> Time(int n, F&& f) {
   return ms;
 }
 
-double Median(const std::vector<double>& v) { return v[v.size() / 2]; }
-double Pct(const std::vector<double>& v, double p) { return v[static_cast<size_t>(p * (v.size() - 1))]; }
+double Median(const std::vector<double>& v) {
+  return v[v.size() / 2];
+}
+double Pct(const std::vector<double>& v, double p) {
+  return v[static_cast<size_t>(p * (v.size() - 1))];
+}
 
 }  // namespace
 
@@ -203,13 +209,16 @@ int main(int argc, char** argv) {
   std::sort(engine.begin(), engine.end());
   std::sort(bare.begin(), bare.end());
   const double ratio = Median(engine) / Median(bare);
-  std::printf("record sheet, pipeline to renamed file: median %.2f ms  p90 %.2f ms  (%zu runs, %zu bytes)\n",
-              Median(engine), Pct(engine, 0.9), engine.size(),
-              static_cast<size_t>(std::filesystem::file_size(sheet.TextFileName)));
-  std::printf("bare cairo page, same texts and shapes: median %.2f ms  p90 %.2f ms  (%zu bytes)\n", Median(bare),
-              Pct(bare, 0.9), static_cast<size_t>(std::filesystem::file_size(bare_path)));
-  std::printf("ratio %.2f  (targets: <= 20 ms: %s, <= 2x: %s)\n", ratio, Median(engine) <= 20 ? "met" : "MISSED",
-              ratio <= 2 ? "met" : "MISSED");
+  std::printf(
+      "record sheet, pipeline to renamed file: median %.2f ms  p90 %.2f ms  (%zu runs, %zu "
+      "bytes)\n",
+      Median(engine), Pct(engine, 0.9), engine.size(),
+      static_cast<size_t>(std::filesystem::file_size(sheet.TextFileName)));
+  std::printf("bare cairo page, same texts and shapes: median %.2f ms  p90 %.2f ms  (%zu bytes)\n",
+              Median(bare), Pct(bare, 0.9),
+              static_cast<size_t>(std::filesystem::file_size(bare_path)));
+  std::printf("ratio %.2f  (targets: <= 20 ms: %s, <= 2x: %s)\n", ratio,
+              Median(engine) <= 20 ? "met" : "MISSED", ratio <= 2 ? "met" : "MISSED");
   std::filesystem::remove_all(dir);
   return 0;
 }

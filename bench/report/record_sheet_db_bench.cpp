@@ -33,12 +33,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < n; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     printing::ProduceRecordSheet(session, 1, paths.template_file, paths.pdf_file);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(ms.begin(), ms.end());
   const double median = ms[ms.size() / 2];
-  std::printf("record sheet, statement to renamed file (embedded Firebird): median %.2f ms  p90 %.2f ms  (%d runs)\n",
-              median, ms[static_cast<size_t>(0.9 * (ms.size() - 1))], n);
+  std::printf(
+      "record sheet, statement to renamed file (embedded Firebird): median %.2f ms  p90 %.2f ms  "
+      "(%d runs)\n",
+      median, ms[static_cast<size_t>(0.9 * (ms.size() - 1))], n);
   std::printf("target <= 20 ms: %s\n", median <= 20 ? "met" : "MISSED");
   return 0;
 }

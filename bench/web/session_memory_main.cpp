@@ -30,7 +30,9 @@ class EmptyApp : public web::SessionApp {
   }
 };
 
-long HeapInUse() { return static_cast<long>(mallinfo2().uordblks); }
+long HeapInUse() {
+  return static_cast<long>(mallinfo2().uordblks);
+}
 
 long ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -54,7 +56,8 @@ bool OpenSession(std::uint16_t port) {
   char buf[4096];
   ssize_t n;
   while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
-  return answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("Set-Cookie: SID=") != std::string::npos;
+  return answer.rfind("HTTP/1.1 200", 0) == 0 &&
+         answer.find("Set-Cookie: SID=") != std::string::npos;
 }
 
 }  // namespace
@@ -85,7 +88,8 @@ int main() {
   std::printf("sessions added: %zu\n", added);
   std::printf("heap per idle session: %.0f bytes (application state: %zu bytes)\n",
               double(heap1 - heap0) / double(added), sizeof(EmptyApp));
-  std::printf("resident memory per idle session: %.0f bytes\n", double(rss1 - rss0) / double(added));
+  std::printf("resident memory per idle session: %.0f bytes\n",
+              double(rss1 - rss0) / double(added));
   std::printf("target: <= 65536 bytes per session\n");
   const bool ok = (heap1 - heap0) / double(added) <= 65536.0 && added == kSessions;
   server.Stop();

@@ -9,15 +9,25 @@ namespace data {
 DataSetPipeline::DataSetPipeline(db::TIBQuery& query, std::string user_name)
     : query_(query), user_name_(std::move(user_name)) {}
 
-void DataSetPipeline::Open() { query_.Open(); }
+void DataSetPipeline::Open() {
+  query_.Open();
+}
 
-void DataSetPipeline::Close() { query_.Close(); }
+void DataSetPipeline::Close() {
+  query_.Close();
+}
 
-void DataSetPipeline::First() { query_.First(); }
+void DataSetPipeline::First() {
+  query_.First();
+}
 
-void DataSetPipeline::Next() { query_.Next(); }
+void DataSetPipeline::Next() {
+  query_.Next();
+}
 
-bool DataSetPipeline::Eof() const { return !query_.Active() || query_.Eof(); }
+bool DataSetPipeline::Eof() const {
+  return !query_.Active() || query_.Eof();
+}
 
 report::Value DataSetPipeline::FieldValue(std::string_view name) const {
   db::TField* field = query_.FindField(name);
@@ -28,8 +38,7 @@ report::Value DataSetPipeline::FieldValue(std::string_view name) const {
   switch (field->DataType()) {
     case db::ftSmallint:
     case db::ftInteger:
-    case db::ftLargeint:
-      return std::int64_t{field->AsLargeInt()};
+    case db::ftLargeint: return std::int64_t{field->AsLargeInt()};
     case db::ftBCD:
     case db::ftFloat: {
       // The field's text uses the decimal comma; the report's decimal text a point.
@@ -48,8 +57,7 @@ report::Value DataSetPipeline::FieldValue(std::string_view name) const {
       rtl::DecodeTime(field->AsDateTime(), h, n, s, ms);
       return report::Time{h, n, s};
     }
-    default:
-      return field->AsString();
+    default: return field->AsString();
   }
 }
 

@@ -18,86 +18,94 @@ namespace {
 constexpr std::string_view kDefaultPassword = "quilbront";  // the built-in default password
 
 std::string Env(const char* name, std::string_view fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : std::string(fallback);
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string(fallback);
 }
 
 // A whole number from first to last (decimal digits only, no sign or blanks),
 // or the fallback when the variable is unset; SettingsError otherwise.
 long EnvWhole(const char* name, long fallback, long first, long last, const char* what) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    long value = 0;
-    bool digits = true;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') {
-            digits = false;
-            break;
-        }
-        value = value * 10 + (*c - '0');
-        if (value > last) break;
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  long value = 0;
+  bool digits = true;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') {
+      digits = false;
+      break;
     }
-    if (!digits || value < first || value > last)
-        throw SettingsError(std::string("A variável ") + name + " deve ser " + what + " (valor recebido: \"" + text +
-                            "\").");
-    return value;
+    value = value * 10 + (*c - '0');
+    if (value > last) break;
+  }
+  if (!digits || value < first || value > last)
+    throw SettingsError(std::string("A variável ") + name + " deve ser " + what +
+                        " (valor recebido: \"" + text + "\").");
+  return value;
 }
 
 bool IsAddress(const std::string& text) {
-    unsigned char buffer[sizeof(struct in6_addr)];
-    return inet_pton(AF_INET, text.c_str(), buffer) == 1 || inet_pton(AF_INET6, text.c_str(), buffer) == 1;
+  unsigned char buffer[sizeof(struct in6_addr)];
+  return inet_pton(AF_INET, text.c_str(), buffer) == 1 ||
+         inet_pton(AF_INET6, text.c_str(), buffer) == 1;
 }
 
 }  // namespace
 
 Settings ReadSettings(const std::string& app_folder) {
-    Settings s;
-    s.app_folder = app_folder;
-    while (s.app_folder.size() > 1 && s.app_folder.back() == '/') s.app_folder.pop_back();
-    s.port = static_cast<int>(EnvWhole("CLINIC_PORT", 3070, 1, 65535, "um número de porta entre 1 e 65535"));
-    s.address = Env("CLINIC_ADDRESS", "0.0.0.0");
-    if (!IsAddress(s.address))
-        throw SettingsError("A variável CLINIC_ADDRESS deve ser um endereço IP, como 0.0.0.0 ou 127.0.0.1 (valor recebido: \"" +
-                            s.address + "\").");
-    s.session_timeout_minutes = static_cast<int>(
-        EnvWhole("CLINIC_SESSION_TIMEOUT", 10, 1, 1'000'000, "um número inteiro positivo de minutos"));
-    s.session_timeout_seconds = static_cast<int>(EnvWhole("CLINIC_SESSION_TIMEOUT_SECONDS",
-                                                          s.session_timeout_minutes * 60L, 1, 60'000'000,
-                                                          "um número inteiro positivo de segundos"));
-    s.database.location = Env("CLINIC_DB", s.app_folder + "/dados/dados.fdb");
-    s.database.user = Env("CLINIC_DB_USER", "sysdba");
-    s.database.password = Env("CLINIC_DB_PASSWORD", kDefaultPassword);
-    s.printer_program = Env("CLINIC_PRINTER_PROGRAM", s.app_folder + "/impressor");
-    s.print_spool = Env("CLINIC_PRINT_SPOOL", s.app_folder + "/spool");
-    return s;
+  Settings s;
+  s.app_folder = app_folder;
+  while (s.app_folder.size() > 1 && s.app_folder.back() == '/') s.app_folder.pop_back();
+  s.port = static_cast<int>(
+      EnvWhole("CLINIC_PORT", 3070, 1, 65535, "um número de porta entre 1 e 65535"));
+  s.address = Env("CLINIC_ADDRESS", "0.0.0.0");
+  if (!IsAddress(s.address))
+    throw SettingsError(
+        "A variável CLINIC_ADDRESS deve ser um endereço IP, como 0.0.0.0 ou 127.0.0.1 (valor "
+        "recebido: \"" +
+        s.address + "\").");
+  s.session_timeout_minutes = static_cast<int>(EnvWhole("CLINIC_SESSION_TIMEOUT", 10, 1, 1'000'000,
+                                                        "um número inteiro positivo de minutos"));
+  s.session_timeout_seconds =
+      static_cast<int>(EnvWhole("CLINIC_SESSION_TIMEOUT_SECONDS", s.session_timeout_minutes * 60L,
+                                1, 60'000'000, "um número inteiro positivo de segundos"));
+  s.database.location = Env("CLINIC_DB", s.app_folder + "/dados/dados.fdb");
+  s.database.user = Env("CLINIC_DB_USER", "sysdba");
+  s.database.password = Env("CLINIC_DB_PASSWORD", kDefaultPassword);
+  s.printer_program = Env("CLINIC_PRINTER_PROGRAM", s.app_folder + "/impressor");
+  s.print_spool = Env("CLINIC_PRINT_SPOOL", s.app_folder + "/spool");
+  return s;
 }
 
 void CheckServerFolders(const Settings& settings) {
-    const std::string templates = settings.app_folder + "/Templates";
-    struct stat st {};
-    std::string reason;
-    if (stat(templates.c_str(), &st) != 0) reason = std::strerror(errno);
-    else if (!S_ISDIR(st.st_mode)) reason = "não é uma pasta";
-    else if (access(templates.c_str(), R_OK | X_OK) != 0) reason = std::strerror(errno);
-    if (!reason.empty())
-        throw SettingsError("A pasta de modelos das páginas " + templates + " não pode ser lida (" + reason +
-                            "); confira a pasta da aplicação " + settings.app_folder + ".");
+  const std::string templates = settings.app_folder + "/Templates";
+  struct stat st {};
+  std::string reason;
+  if (stat(templates.c_str(), &st) != 0)
+    reason = std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode))
+    reason = "não é uma pasta";
+  else if (access(templates.c_str(), R_OK | X_OK) != 0)
+    reason = std::strerror(errno);
+  if (!reason.empty())
+    throw SettingsError("A pasta de modelos das páginas " + templates + " não pode ser lida (" +
+                        reason + "); confira a pasta da aplicação " + settings.app_folder + ".");
 }
 
 std::string DescribeSettings(const Settings& s) {
-    return "Configuração: pasta da aplicação " + s.app_folder + ", CLINIC_ADDRESS=" + s.address +
-           ", CLINIC_PORT=" + std::to_string(s.port) + ", CLINIC_SESSION_TIMEOUT=" +
-           std::to_string(s.session_timeout_minutes) + " min (" + std::to_string(s.session_timeout_seconds) +
-           " s), CLINIC_DB=" + s.database.location + ", CLINIC_DB_USER=" + s.database.user +
-           ", CLINIC_PRINTER_PROGRAM=" + s.printer_program + ", CLINIC_PRINT_SPOOL=" + s.print_spool;
+  return "Configuração: pasta da aplicação " + s.app_folder + ", CLINIC_ADDRESS=" + s.address +
+         ", CLINIC_PORT=" + std::to_string(s.port) +
+         ", CLINIC_SESSION_TIMEOUT=" + std::to_string(s.session_timeout_minutes) + " min (" +
+         std::to_string(s.session_timeout_seconds) + " s), CLINIC_DB=" + s.database.location +
+         ", CLINIC_DB_USER=" + s.database.user + ", CLINIC_PRINTER_PROGRAM=" + s.printer_program +
+         ", CLINIC_PRINT_SPOOL=" + s.print_spool;
 }
 
 void UseProjectFirebirdRoot(const std::string& app_folder) {
-    const char* current = std::getenv("FIREBIRD");
-    if (current && *current) return;
-    const std::string root = app_folder + "/firebird";
-    struct stat st {};
-    if (stat((root + "/firebird.conf").c_str(), &st) == 0) setenv("FIREBIRD", root.c_str(), 0);
+  const char* current = std::getenv("FIREBIRD");
+  if (current && *current) return;
+  const std::string root = app_folder + "/firebird";
+  struct stat st {};
+  if (stat((root + "/firebird.conf").c_str(), &st) == 0) setenv("FIREBIRD", root.c_str(), 0);
 }
 
 }  // namespace data

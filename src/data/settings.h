@@ -32,25 +32,25 @@
 namespace data {
 
 struct DatabaseSettings {
-    std::string location;
-    std::string user;
-    std::string password;
+  std::string location;
+  std::string user;
+  std::string password;
 };
 
 struct Settings {
-    std::string app_folder;  // the application folder, without a trailing '/'
-    std::string address = "0.0.0.0";
-    int port = 3070;
-    int session_timeout_minutes = 10;
-    int session_timeout_seconds = 600;
-    DatabaseSettings database;
-    std::string printer_program;
-    std::string print_spool;
+  std::string app_folder;  // the application folder, without a trailing '/'
+  std::string address = "0.0.0.0";
+  int port = 3070;
+  int session_timeout_minutes = 10;
+  int session_timeout_seconds = 600;
+  DatabaseSettings database;
+  std::string printer_program;
+  std::string print_spool;
 };
 
 class SettingsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The settings of the environment, with defaults beside app_folder (the

@@ -27,50 +27,50 @@ class TIBTransaction;
 class TIBQuery;
 
 class TIBDatabase {
-public:
-    explicit TIBDatabase(std::string name = "Db");
-    ~TIBDatabase();
-    TIBDatabase(const TIBDatabase&) = delete;
-    TIBDatabase& operator=(const TIBDatabase&) = delete;
+ public:
+  explicit TIBDatabase(std::string name = "Db");
+  ~TIBDatabase();
+  TIBDatabase(const TIBDatabase&) = delete;
+  TIBDatabase& operator=(const TIBDatabase&) = delete;
 
-    std::string Name;
-    std::string DatabaseName;   // "path" (embedded) or "host:path" (server)
-    TStrings Params;            // "user_name=sysdba", "password=...", optional "force_write=0|1"
-    bool LoginPrompt = false;   // kept for fidelity: no prompt is ever shown
+  std::string Name;
+  std::string DatabaseName;  // "path" (embedded) or "host:path" (server)
+  TStrings Params;           // "user_name=sysdba", "password=...", optional "force_write=0|1"
+  bool LoginPrompt = false;  // kept for fidelity: no prompt is ever shown
 
-    void SetDefaultTransaction(TIBTransaction* transaction) { defaultTransaction_ = transaction; }
-    TIBTransaction* DefaultTransaction() const { return defaultTransaction_; }
+  void SetDefaultTransaction(TIBTransaction* transaction) { defaultTransaction_ = transaction; }
+  TIBTransaction* DefaultTransaction() const { return defaultTransaction_; }
 
-    void Open();
-    void Close();
-    bool Connected() const { return attachment_ != nullptr; }
-    void SetConnected(bool connected) { connected ? Open() : Close(); }
+  void Open();
+  void Close();
+  bool Connected() const { return attachment_ != nullptr; }
+  void SetConnected(bool connected) { connected ? Open() : Close(); }
 
-    // Runs one statement without result (DDL, update) in the given transaction,
-    // or in a transaction of its own that is committed at once when null.
-    void ExecuteImmediate(const std::string& sql, TIBTransaction* transaction = nullptr);
+  // Runs one statement without result (DDL, update) in the given transaction,
+  // or in a transaction of its own that is committed at once when null.
+  void ExecuteImmediate(const std::string& sql, TIBTransaction* transaction = nullptr);
 
-    // Creates a new database file (UTF-8 default character set, page size 8192)
-    // and leaves this object attached to it. Fails when the file exists.
-    void CreateDatabase();
+  // Creates a new database file (UTF-8 default character set, page size 8192)
+  // and leaves this object attached to it. Fails when the file exists.
+  void CreateDatabase();
 
-    // The raw attachment, for the layer's own classes. Null when closed.
-    Firebird::IAttachment* Handle() const { return attachment_; }
+  // The raw attachment, for the layer's own classes. Null when closed.
+  Firebird::IAttachment* Handle() const { return attachment_; }
 
-    // Registration of the objects working on this connection (used by the
-    // transactions and queries themselves).
-    void AddTransaction(TIBTransaction* t);
-    void RemoveTransaction(TIBTransaction* t);
-    void AddDataSet(TIBQuery* q);
-    void RemoveDataSet(TIBQuery* q);
+  // Registration of the objects working on this connection (used by the
+  // transactions and queries themselves).
+  void AddTransaction(TIBTransaction* t);
+  void RemoveTransaction(TIBTransaction* t);
+  void AddDataSet(TIBQuery* q);
+  void RemoveDataSet(TIBQuery* q);
 
-private:
-    std::vector<unsigned char> BuildDpb(bool create) const;
+ private:
+  std::vector<unsigned char> BuildDpb(bool create) const;
 
-    Firebird::IAttachment* attachment_ = nullptr;  // owned; released by Close()
-    TIBTransaction* defaultTransaction_ = nullptr;
-    std::vector<TIBTransaction*> transactions_;
-    std::vector<TIBQuery*> dataSets_;
+  Firebird::IAttachment* attachment_ = nullptr;  // owned; released by Close()
+  TIBTransaction* defaultTransaction_ = nullptr;
+  std::vector<TIBTransaction*> transactions_;
+  std::vector<TIBQuery*> dataSets_;
 };
 
 }  // namespace db

@@ -87,148 +87,148 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 // Key generator of a query: the key field gets GEN_ID(Generator, IncrementBy)
 // when a new row is started and the field is still empty.
 struct TIBGeneratorField {
-    std::string Generator;
-    std::string Field;
-    int IncrementBy = 1;
+  std::string Generator;
+  std::string Field;
+  int IncrementBy = 1;
 };
 
 class TIBQuery {
-public:
-    using Handler = std::function<void(TIBQuery&)>;
+ public:
+  using Handler = std::function<void(TIBQuery&)>;
 
-    explicit TIBQuery(std::string name = "Query");
-    ~TIBQuery();
-    TIBQuery(const TIBQuery&) = delete;
-    TIBQuery& operator=(const TIBQuery&) = delete;
+  explicit TIBQuery(std::string name = "Query");
+  ~TIBQuery();
+  TIBQuery(const TIBQuery&) = delete;
+  TIBQuery& operator=(const TIBQuery&) = delete;
 
-    // --- Components --------------------------------------------------------
-    std::string Name;  // used in messages, e.g. "QPaciente"
-    void SetDatabase(TIBDatabase* database);
-    TIBDatabase* Database() const { return database_; }
-    // Defaults to the database's default transaction when not set.
-    void SetTransaction(TIBTransaction* transaction);
-    TIBTransaction* Transaction() const;
+  // --- Components --------------------------------------------------------
+  std::string Name;  // used in messages, e.g. "QPaciente"
+  void SetDatabase(TIBDatabase* database);
+  TIBDatabase* Database() const { return database_; }
+  // Defaults to the database's default transaction when not set.
+  void SetTransaction(TIBTransaction* transaction);
+  TIBTransaction* Transaction() const;
 
-    TStrings SQL;                 // the statement's lines; a change closes the query
-    bool CachedUpdates = false;   // posted rows wait in the cache until applied
-    bool ParamCheck = true;       // :NAME in the text are parameters
-    TIBGeneratorField GeneratorField;
-    void SetUpdateObject(TIBUpdateSQL* updateObject) { updateObject_ = updateObject; }
-    TIBUpdateSQL* UpdateObject() const { return updateObject_; }
-    // Master link: parameters named like the master's fields follow it.
-    void SetMasterSource(TDataSource* master);
-    TDataSource* MasterSource() const { return master_; }
+  TStrings SQL;                // the statement's lines; a change closes the query
+  bool CachedUpdates = false;  // posted rows wait in the cache until applied
+  bool ParamCheck = true;      // :NAME in the text are parameters
+  TIBGeneratorField GeneratorField;
+  void SetUpdateObject(TIBUpdateSQL* updateObject) { updateObject_ = updateObject; }
+  TIBUpdateSQL* UpdateObject() const { return updateObject_; }
+  // Master link: parameters named like the master's fields follow it.
+  void SetMasterSource(TDataSource* master);
+  TDataSource* MasterSource() const { return master_; }
 
-    Handler AfterOpen;
-    Handler AfterInsert;
-    Handler AfterPost;
-    Handler AfterDelete;
-    Handler AfterScroll;
-    Handler OnCalcFields;
+  Handler AfterOpen;
+  Handler AfterInsert;
+  Handler AfterPost;
+  Handler AfterDelete;
+  Handler AfterScroll;
+  Handler OnCalcFields;
 
-    // --- Fields ------------------------------------------------------------
-    // Declares a persistent field bound by column name at open. A query with
-    // persistent fields binds only those: further columns are ignored, and a
-    // missing or incompatible column makes Open() fail naming the field.
-    // size: characters for text, scale for ftBCD. name defaults to Name+column.
-    TField& AddField(std::string fieldName, TFieldType type, int size = 0, std::string name = {});
-    // A calculated field (numeric or date types), set by OnCalcFields.
-    TField& AddCalcField(std::string fieldName, TFieldType type, std::string name = {});
-    TField& FieldByName(std::string_view fieldName);
-    TField* FindField(std::string_view fieldName);
-    int FieldCount() const { return static_cast<int>(fields_.size()); }
-    TField& Fields(int index) { return *fields_.at(static_cast<std::size_t>(index)); }
+  // --- Fields ------------------------------------------------------------
+  // Declares a persistent field bound by column name at open. A query with
+  // persistent fields binds only those: further columns are ignored, and a
+  // missing or incompatible column makes Open() fail naming the field.
+  // size: characters for text, scale for ftBCD. name defaults to Name+column.
+  TField& AddField(std::string fieldName, TFieldType type, int size = 0, std::string name = {});
+  // A calculated field (numeric or date types), set by OnCalcFields.
+  TField& AddCalcField(std::string fieldName, TFieldType type, std::string name = {});
+  TField& FieldByName(std::string_view fieldName);
+  TField* FindField(std::string_view fieldName);
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int index) { return *fields_.at(static_cast<std::size_t>(index)); }
 
-    // --- Parameters --------------------------------------------------------
-    TParam& ParamByName(std::string_view name);
-    TParams& Params();
+  // --- Parameters --------------------------------------------------------
+  TParam& ParamByName(std::string_view name);
+  TParams& Params();
 
-    // --- Open and close ----------------------------------------------------
-    void Open();
-    void Close();
-    bool Active() const { return state_ != dsInactive; }
-    void SetActive(bool active) { active ? Open() : Close(); }
-    void Prepare();
-    void Unprepare();
-    bool Prepared() const;
-    // Runs a statement that returns no rows (insert, update, DDL). Returns the
-    // number of rows it affected.
-    int64_t ExecSQL();
-    int64_t RowsAffected() const { return rowsAffected_; }
+  // --- Open and close ----------------------------------------------------
+  void Open();
+  void Close();
+  bool Active() const { return state_ != dsInactive; }
+  void SetActive(bool active) { active ? Open() : Close(); }
+  void Prepare();
+  void Unprepare();
+  bool Prepared() const;
+  // Runs a statement that returns no rows (insert, update, DDL). Returns the
+  // number of rows it affected.
+  int64_t ExecSQL();
+  int64_t RowsAffected() const { return rowsAffected_; }
 
-    // --- Navigation --------------------------------------------------------
-    void First();
-    void Last();
-    void Next();
-    void Prior();
-    // Moves by n rows (negative: back), stopping at the first or last row;
-    // returns how many rows it really moved.
-    int MoveBy(int n);
-    bool Eof() const;
-    bool Bof() const;
-    int RecNo() const;
-    void SetRecNo(int recNo);
-    int RecordCount() const;
-    bool IsEmpty() const { return RecordCount() == 0; }
-    void FetchAll() {}  // every row is fetched at Open()
+  // --- Navigation --------------------------------------------------------
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  // Moves by n rows (negative: back), stopping at the first or last row;
+  // returns how many rows it really moved.
+  int MoveBy(int n);
+  bool Eof() const;
+  bool Bof() const;
+  int RecNo() const;
+  void SetRecNo(int recNo);
+  int RecordCount() const;
+  bool IsEmpty() const { return RecordCount() == 0; }
+  void FetchAll() {}  // every row is fetched at Open()
 
-    // --- Editing -----------------------------------------------------------
-    TDataSetState State() const { return state_; }
-    bool Modified() const { return modified_; }
-    void Edit();
-    void Insert();
-    void Append();
-    void Post();
-    void Cancel();
-    void Delete();
-    // Posts a changed row being edited or started, discards an unchanged one.
-    void CheckBrowseMode();
-    bool UpdatesPending() const;
-    void ApplyUpdates();
-    // Forgets the pending changes without writing them (the rows stay as posted).
-    void CancelUpdates();
+  // --- Editing -----------------------------------------------------------
+  TDataSetState State() const { return state_; }
+  bool Modified() const { return modified_; }
+  void Edit();
+  void Insert();
+  void Append();
+  void Post();
+  void Cancel();
+  void Delete();
+  // Posts a changed row being edited or started, discards an unchanged one.
+  void CheckBrowseMode();
+  bool UpdatesPending() const;
+  void ApplyUpdates();
+  // Forgets the pending changes without writing them (the rows stay as posted).
+  void CancelUpdates();
 
-    // --- For the layer's own classes ---------------------------------------
-    struct Impl;
-    Impl& impl() { return *impl_; }
-    const Impl& impl() const { return *impl_; }
-    void AddDataSource(TDataSource* source);
-    void RemoveDataSource(TDataSource* source);
-    void MasterChanged();          // the master's current row changed
-    void TransactionEnded();       // Commit/Rollback: closes the query
-    void DatabaseClosing();        // frees the prepared statement
+  // --- For the layer's own classes ---------------------------------------
+  struct Impl;
+  Impl& impl() { return *impl_; }
+  const Impl& impl() const { return *impl_; }
+  void AddDataSource(TDataSource* source);
+  void RemoveDataSource(TDataSource* source);
+  void MasterChanged();     // the master's current row changed
+  void TransactionEnded();  // Commit/Rollback: closes the query
+  void DatabaseClosing();   // frees the prepared statement
 
-private:
-    friend class TField;
-    Cell CurrentCell(const TField& f) const;
-    Cell RowCell(const TField& f, int recNo) const;
-    void StoreValue(TField& f, EditValue value);
-    void ApplyChange(Change& change);
-    uint8_t* EncodeFetched();
-    uint8_t* EncodeEdit(const std::vector<EditValue>& values);
-    std::vector<EditValue> DecodeRow(const uint8_t* row) const;
-    void RegisterTransaction(TIBTransaction* t);
-    void CheckActive() const;
-    void BeginNewRow(bool append);
-    void FinishNewRowSetup();
-    void MoveTo(int index);
-    void RowChanged();
-    void RunCalcFields();
-    void BindFields();
-    void FieldChanged(TField& field);
+ private:
+  friend class TField;
+  Cell CurrentCell(const TField& f) const;
+  Cell RowCell(const TField& f, int recNo) const;
+  void StoreValue(TField& f, EditValue value);
+  void ApplyChange(Change& change);
+  uint8_t* EncodeFetched();
+  uint8_t* EncodeEdit(const std::vector<EditValue>& values);
+  std::vector<EditValue> DecodeRow(const uint8_t* row) const;
+  void RegisterTransaction(TIBTransaction* t);
+  void CheckActive() const;
+  void BeginNewRow(bool append);
+  void FinishNewRowSetup();
+  void MoveTo(int index);
+  void RowChanged();
+  void RunCalcFields();
+  void BindFields();
+  void FieldChanged(TField& field);
 
-    std::unique_ptr<Impl> impl_;
-    TIBDatabase* database_ = nullptr;
-    TIBTransaction* transaction_ = nullptr;
-    TIBUpdateSQL* updateObject_ = nullptr;
-    TDataSource* master_ = nullptr;
-    std::vector<TDataSource*> sources_;
-    std::vector<TIBTransaction*> registered_;  // transactions told about this query
-    std::vector<std::unique_ptr<TField>> fields_;
-    bool persistent_ = false;  // fields declared by AddField/AddCalcField
-    TDataSetState state_ = dsInactive;
-    bool modified_ = false;
-    int64_t rowsAffected_ = 0;
+  std::unique_ptr<Impl> impl_;
+  TIBDatabase* database_ = nullptr;
+  TIBTransaction* transaction_ = nullptr;
+  TIBUpdateSQL* updateObject_ = nullptr;
+  TDataSource* master_ = nullptr;
+  std::vector<TDataSource*> sources_;
+  std::vector<TIBTransaction*> registered_;  // transactions told about this query
+  std::vector<std::unique_ptr<TField>> fields_;
+  bool persistent_ = false;  // fields declared by AddField/AddCalcField
+  TDataSetState state_ = dsInactive;
+  bool modified_ = false;
+  int64_t rowsAffected_ = 0;
 };
 
 using TDataSet = TIBQuery;

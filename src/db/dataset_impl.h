@@ -20,107 +20,107 @@ namespace db {
 
 // How a field's value is stored.
 enum Storage : int {
-    stInt = 0,   // int64, scaled by 10^scale for decimals
-    stDouble,    // double
-    stDate,      // TDateTime, whole days
-    stTime,      // TDateTime, fraction only
-    stStamp,     // TDateTime
-    stText,      // UTF-8 text (fixed text without its padding)
-    stBlob,      // blob contents
-    stBool,      // 0/1 in the int slot
+  stInt = 0,  // int64, scaled by 10^scale for decimals
+  stDouble,   // double
+  stDate,     // TDateTime, whole days
+  stTime,     // TDateTime, fraction only
+  stStamp,    // TDateTime
+  stText,     // UTF-8 text (fixed text without its padding)
+  stBlob,     // blob contents
+  stBool,     // 0/1 in the int slot
 };
 
 struct EditValue {
-    bool null = true;
-    int64_t i = 0;
-    double d = 0;
-    std::string s;
+  bool null = true;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;
 };
 
 // A read-only view of one value.
 struct Cell {
-    bool null = true;
-    int64_t i = 0;
-    double d = 0;
-    std::string_view s;
+  bool null = true;
+  int64_t i = 0;
+  double d = 0;
+  std::string_view s;
 };
 
 struct RowArena {
-    std::vector<std::unique_ptr<uint8_t[]>> blocks;
-    uint8_t* cur = nullptr;
-    std::size_t left = 0;
-    uint8_t* Alloc(std::size_t n) {
-        n = (n + 7) & ~std::size_t(7);
-        if (n > left) {
-            const std::size_t size = n > 65536 ? n : 65536;
-            blocks.emplace_back(new uint8_t[size]);
-            cur = blocks.back().get();
-            left = size;
-        }
-        uint8_t* p = cur;
-        cur += n;
-        left -= n;
-        return p;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks;
+  uint8_t* cur = nullptr;
+  std::size_t left = 0;
+  uint8_t* Alloc(std::size_t n) {
+    n = (n + 7) & ~std::size_t(7);
+    if (n > left) {
+      const std::size_t size = n > 65536 ? n : 65536;
+      blocks.emplace_back(new uint8_t[size]);
+      cur = blocks.back().get();
+      left = size;
     }
-    void Clear() {
-        blocks.clear();
-        cur = nullptr;
-        left = 0;
-    }
+    uint8_t* p = cur;
+    cur += n;
+    left -= n;
+    return p;
+  }
+  void Clear() {
+    blocks.clear();
+    cur = nullptr;
+    left = 0;
+  }
 };
 
 struct Change {
-    enum Kind { kInsert, kModify, kDelete } kind;
-    std::vector<EditValue> values;  // new values (insert, modify)
-    std::vector<EditValue> old;     // values when read (modify, delete)
+  enum Kind { kInsert, kModify, kDelete } kind;
+  std::vector<EditValue> values;  // new values (insert, modify)
+  std::vector<EditValue> old;     // values when read (modify, delete)
 };
 
 struct TIBQuery::Impl {
-    std::unique_ptr<Statement> stmt;
-    TParams params;
-    std::string paramSource;  // SQL text the params were parsed from
+  std::unique_ptr<Statement> stmt;
+  TParams params;
+  std::string paramSource;  // SQL text the params were parsed from
 
-    RowArena arena;
-    std::vector<uint8_t*> rows;
-    int cur = -1;
-    bool eof = true;
-    bool bof = true;
+  RowArena arena;
+  std::vector<uint8_t*> rows;
+  int cur = -1;
+  bool eof = true;
+  bool bof = true;
 
-    std::vector<EditValue> edit;
-    int insertPos = 0;
-    std::vector<Change> pending;
-    bool applying = false;
+  std::vector<EditValue> edit;
+  int insertPos = 0;
+  std::vector<Change> pending;
+  bool applying = false;
 
-    std::unique_ptr<Statement> genStmt;
+  std::unique_ptr<Statement> genStmt;
 
-    // Context of OnCalcFields: the row whose calculated fields are computed.
-    uint8_t* calcRow = nullptr;
-    std::vector<EditValue>* calcEdit = nullptr;
-    TDataSetState savedState = dsInactive;
+  // Context of OnCalcFields: the row whose calculated fields are computed.
+  uint8_t* calcRow = nullptr;
+  std::vector<EditValue>* calcEdit = nullptr;
+  TDataSetState savedState = dsInactive;
 
-    // How each field is read from the output message (built by BindFields).
-    struct Plan {
-        int storage;
-        unsigned type;     // SQL_* of the column, 0 for calculated fields
-        unsigned offset;
-        unsigned nullOffset;
-        unsigned length;
-        bool trim;         // fixed text: drop the padding blanks
-    };
-    std::vector<Plan> plan;
-    struct Piece {
-        const char* p;
-        uint32_t len;
-        bool null;
-    };
-    std::vector<Piece> pieces;
-    std::vector<std::string> blobs;
+  // How each field is read from the output message (built by BindFields).
+  struct Plan {
+    int storage;
+    unsigned type;  // SQL_* of the column, 0 for calculated fields
+    unsigned offset;
+    unsigned nullOffset;
+    unsigned length;
+    bool trim;  // fixed text: drop the padding blanks
+  };
+  std::vector<Plan> plan;
+  struct Piece {
+    const char* p;
+    uint32_t len;
+    bool null;
+  };
+  std::vector<Piece> pieces;
+  std::vector<std::string> blobs;
 
-    unsigned nullBytes = 0;
-    std::string boundLayout;  // column names/types the fields were bound to
+  unsigned nullBytes = 0;
+  std::string boundLayout;  // column names/types the fields were bound to
 
-    static bool RowNull(const uint8_t* row, int slot) { return (row[slot >> 3] >> (slot & 7)) & 1; }
-    const uint8_t* Slot(const uint8_t* row, int slot) const { return row + nullBytes + 8 * slot; }
+  static bool RowNull(const uint8_t* row, int slot) { return (row[slot >> 3] >> (slot & 7)) & 1; }
+  const uint8_t* Slot(const uint8_t* row, int slot) const { return row + nullBytes + 8 * slot; }
 };
 
 // Reads a field's value from a row or an edit buffer.

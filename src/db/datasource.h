@@ -15,31 +15,31 @@
 namespace db {
 
 class TDataSource {
-public:
-    explicit TDataSource(std::string name = "DataSource", TIBQuery* dataSet = nullptr);
-    ~TDataSource();
-    TDataSource(const TDataSource&) = delete;
-    TDataSource& operator=(const TDataSource&) = delete;
+ public:
+  explicit TDataSource(std::string name = "DataSource", TIBQuery* dataSet = nullptr);
+  ~TDataSource();
+  TDataSource(const TDataSource&) = delete;
+  TDataSource& operator=(const TDataSource&) = delete;
 
-    std::string Name;
+  std::string Name;
 
-    void SetDataSet(TIBQuery* dataSet);
-    TIBQuery* DataSet() const { return dataSet_; }
-    TDataSetState State() const { return dataSet_ ? dataSet_->State() : dsInactive; }
-    // Edit state for the query (no effect when already editing or inserting).
-    void Edit();
+  void SetDataSet(TIBQuery* dataSet);
+  TIBQuery* DataSet() const { return dataSet_; }
+  TDataSetState State() const { return dataSet_ ? dataSet_->State() : dsInactive; }
+  // Edit state for the query (no effect when already editing or inserting).
+  void Edit();
 
-    // Detail queries that follow this source's query (managed by SetMasterSource).
-    void AddDetail(TIBQuery* detail);
-    void RemoveDetail(TIBQuery* detail);
-    // Called by the query when its current row changed (open, move, new row, post).
-    void MasterRowChanged();
-    // Called by the query when it is destroyed.
-    void DataSetGone();
+  // Detail queries that follow this source's query (managed by SetMasterSource).
+  void AddDetail(TIBQuery* detail);
+  void RemoveDetail(TIBQuery* detail);
+  // Called by the query when its current row changed (open, move, new row, post).
+  void MasterRowChanged();
+  // Called by the query when it is destroyed.
+  void DataSetGone();
 
-private:
-    TIBQuery* dataSet_ = nullptr;
-    std::vector<TIBQuery*> details_;
+ private:
+  TIBQuery* dataSet_ = nullptr;
+  std::vector<TIBQuery*> details_;
 };
 
 }  // namespace db

@@ -16,39 +16,41 @@
 namespace db {
 
 // ISC codes that callers test.
-inline constexpr long kIscLockConflict = 335544345L;      // lock conflict on no wait transaction
-inline constexpr long kIscDeadlock = 335544336L;          // deadlock (nowait conflicts report it too)
-inline constexpr long kIscUpdateConflict = 335544451L;    // update conflicts with concurrent update
+inline constexpr long kIscLockConflict = 335544345L;    // lock conflict on no wait transaction
+inline constexpr long kIscDeadlock = 335544336L;        // deadlock (nowait conflicts report it too)
+inline constexpr long kIscUpdateConflict = 335544451L;  // update conflicts with concurrent update
 inline constexpr long kIscUniqueKeyViolation = 335544665L;  // violation of PRIMARY or UNIQUE KEY
-inline constexpr long kIscNoDup = 335544349L;             // attempt to store duplicate value
+inline constexpr long kIscNoDup = 335544349L;               // attempt to store duplicate value
 
 class DatabaseError : public rtl::Error {
-public:
-    DatabaseError(const std::string& message, std::vector<long> codes, int sqlCode = 0)
-        : rtl::Error(message), codes_(std::move(codes)), sqlCode_(sqlCode) {}
+ public:
+  DatabaseError(const std::string& message, std::vector<long> codes, int sqlCode = 0)
+      : rtl::Error(message), codes_(std::move(codes)), sqlCode_(sqlCode) {}
 
-    // The first ISC error code of the status vector (0 when none).
-    long GdsCode() const { return codes_.empty() ? 0 : codes_.front(); }
-    // Every ISC error code of the status vector, in order.
-    const std::vector<long>& Codes() const { return codes_; }
-    bool Has(long code) const {
-        for (long c : codes_)
-            if (c == code) return true;
-        return false;
-    }
-    int SqlCode() const { return sqlCode_; }
+  // The first ISC error code of the status vector (0 when none).
+  long GdsCode() const { return codes_.empty() ? 0 : codes_.front(); }
+  // Every ISC error code of the status vector, in order.
+  const std::vector<long>& Codes() const { return codes_; }
+  bool Has(long code) const {
+    for (long c : codes_)
+      if (c == code) return true;
+    return false;
+  }
+  int SqlCode() const { return sqlCode_; }
 
-    bool IsLockConflict() const { return Has(kIscLockConflict) || Has(kIscUpdateConflict) || Has(kIscDeadlock); }
-    bool IsUniqueViolation() const { return Has(kIscUniqueKeyViolation) || Has(kIscNoDup); }
+  bool IsLockConflict() const {
+    return Has(kIscLockConflict) || Has(kIscUpdateConflict) || Has(kIscDeadlock);
+  }
+  bool IsUniqueViolation() const { return Has(kIscUniqueKeyViolation) || Has(kIscNoDup); }
 
-private:
-    std::vector<long> codes_;
-    int sqlCode_;
+ private:
+  std::vector<long> codes_;
+  int sqlCode_;
 };
 
 class DataSetError : public rtl::Error {
-public:
-    explicit DataSetError(const std::string& message) : rtl::Error(message) {}
+ public:
+  explicit DataSetError(const std::string& message) : rtl::Error(message) {}
 };
 
 }  // namespace db

@@ -30,51 +30,51 @@ void Check(Firebird::CheckStatusWrapper& status);
 // Owns one reference of a Firebird interface (release() on destruction).
 template <class T>
 class FbRef {
-public:
-    FbRef() = default;
-    explicit FbRef(T* p) : p_(p) {}
-    ~FbRef() { reset(); }
-    FbRef(const FbRef&) = delete;
-    FbRef& operator=(const FbRef&) = delete;
-    FbRef(FbRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-    FbRef& operator=(FbRef&& o) noexcept {
-        if (this != &o) {
-            reset();
-            p_ = o.p_;
-            o.p_ = nullptr;
-        }
-        return *this;
+ public:
+  FbRef() = default;
+  explicit FbRef(T* p) : p_(p) {}
+  ~FbRef() { reset(); }
+  FbRef(const FbRef&) = delete;
+  FbRef& operator=(const FbRef&) = delete;
+  FbRef(FbRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  FbRef& operator=(FbRef&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = o.p_;
+      o.p_ = nullptr;
     }
-    void reset(T* p = nullptr) {
-        if (p_) p_->release();
-        p_ = p;
-    }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    T* release_ownership() {
-        T* p = p_;
-        p_ = nullptr;
-        return p;
-    }
+    return *this;
+  }
+  void reset(T* p = nullptr) {
+    if (p_) p_->release();
+    p_ = p;
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  T* release_ownership() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
 
-private:
-    T* p_ = nullptr;
+ private:
+  T* p_ = nullptr;
 };
 
 // A result set that is closed (not only released) when it goes out of scope.
 class Cursor {
-public:
-    explicit Cursor(Firebird::IResultSet* rs) : rs_(rs) {}
-    ~Cursor();
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    Firebird::IResultSet* get() const { return rs_; }
-    // Closes now, reporting errors.
-    void Close();
+ public:
+  explicit Cursor(Firebird::IResultSet* rs) : rs_(rs) {}
+  ~Cursor();
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  Firebird::IResultSet* get() const { return rs_; }
+  // Closes now, reporting errors.
+  void Close();
 
-private:
-    Firebird::IResultSet* rs_;
+ private:
+  Firebird::IResultSet* rs_;
 };
 
 // Day 0 of TDateTime (30/12/1899) in Firebird's day count (17/11/1858 = 0).

@@ -30,20 +30,20 @@ namespace db {
 class TIBQuery;
 
 enum TFieldType {
-    ftUnknown,
-    ftSmallint,
-    ftInteger,
-    ftLargeint,
-    ftString,     // text(N)
-    ftFixedChar,  // fixed text(N)
-    ftDate,
-    ftTime,
-    ftDateTime,
-    ftBCD,        // exact decimal: decimal(18,2), decimal(18,5); Size() is the scale
-    ftFloat,
-    ftMemo,       // text blob
-    ftBlob,       // binary blob
-    ftBoolean,
+  ftUnknown,
+  ftSmallint,
+  ftInteger,
+  ftLargeint,
+  ftString,     // text(N)
+  ftFixedChar,  // fixed text(N)
+  ftDate,
+  ftTime,
+  ftDateTime,
+  ftBCD,  // exact decimal: decimal(18,2), decimal(18,5); Size() is the scale
+  ftFloat,
+  ftMemo,  // text blob
+  ftBlob,  // binary blob
+  ftBoolean,
 };
 
 enum TFieldKind { fkData, fkCalculated };
@@ -51,72 +51,76 @@ enum TFieldKind { fkData, fkCalculated };
 const char* FieldTypeName(TFieldType type);
 
 class TField {
-public:
-    TField(const TField&) = delete;
-    TField& operator=(const TField&) = delete;
+ public:
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
 
-    // Column name (FieldByName looks this up), e.g. "NOME".
-    const std::string& FieldName() const { return fieldName_; }
-    // Component name, e.g. "QPacienteNOME" (query name + column when not given).
-    const std::string& Name() const { return name_; }
-    TFieldType DataType() const { return type_; }
-    TFieldKind FieldKind() const { return kind_; }
-    // Characters for text fields, the scale for ftBCD, 0 otherwise.
-    int Size() const { return size_; }
-    TIBQuery& DataSet() const { return *dataSet_; }
-    int Index() const { return index_; }
+  // Column name (FieldByName looks this up), e.g. "NOME".
+  const std::string& FieldName() const { return fieldName_; }
+  // Component name, e.g. "QPacienteNOME" (query name + column when not given).
+  const std::string& Name() const { return name_; }
+  TFieldType DataType() const { return type_; }
+  TFieldKind FieldKind() const { return kind_; }
+  // Characters for text fields, the scale for ftBCD, 0 otherwise.
+  int Size() const { return size_; }
+  TIBQuery& DataSet() const { return *dataSet_; }
+  int Index() const { return index_; }
 
-    // Current row.
-    bool IsNull() const;
-    std::string AsString() const;
-    std::string DisplayText() const { return AsString(); }
-    int AsInteger() const;
-    int64_t AsLargeInt() const;
-    double AsFloat() const;
-    rtl::TDateTime AsDateTime() const;
-    bool AsBoolean() const;
-    // Exact value of a decimal, scaled by 10^scale (150,50 with scale 2 -> 15050).
-    int64_t AsScaled(int scale) const;
+  // Current row.
+  bool IsNull() const;
+  std::string AsString() const;
+  std::string DisplayText() const { return AsString(); }
+  int AsInteger() const;
+  int64_t AsLargeInt() const;
+  double AsFloat() const;
+  rtl::TDateTime AsDateTime() const;
+  bool AsBoolean() const;
+  // Exact value of a decimal, scaled by 10^scale (150,50 with scale 2 -> 15050).
+  int64_t AsScaled(int scale) const;
 
-    // Fetched row recNo (1..RecordCount), cursor unchanged.
-    bool IsNullAt(int recNo) const;
-    std::string AsStringAt(int recNo) const;
-    int AsIntegerAt(int recNo) const;
-    double AsFloatAt(int recNo) const;
-    rtl::TDateTime AsDateTimeAt(int recNo) const;
+  // Fetched row recNo (1..RecordCount), cursor unchanged.
+  bool IsNullAt(int recNo) const;
+  std::string AsStringAt(int recNo) const;
+  int AsIntegerAt(int recNo) const;
+  double AsFloatAt(int recNo) const;
+  rtl::TDateTime AsDateTimeAt(int recNo) const;
 
-    // Setters: the query must be in edit or insert state (calculated fields
-    // only inside OnCalcFields).
-    void SetAsString(std::string_view text);
-    void SetAsInteger(int value) { SetAsLargeInt(value); }
-    void SetAsLargeInt(int64_t value);
-    void SetAsFloat(double value);
-    void SetAsDateTime(rtl::TDateTime value);
-    void SetAsBoolean(bool value);
-    void SetAsScaled(int64_t scaled, int scale);
-    void Clear();
-    // Copies another field's value (exact for decimals).
-    void Assign(const TField& source);
+  // Setters: the query must be in edit or insert state (calculated fields
+  // only inside OnCalcFields).
+  void SetAsString(std::string_view text);
+  void SetAsInteger(int value) { SetAsLargeInt(value); }
+  void SetAsLargeInt(int64_t value);
+  void SetAsFloat(double value);
+  void SetAsDateTime(rtl::TDateTime value);
+  void SetAsBoolean(bool value);
+  void SetAsScaled(int64_t scaled, int scale);
+  void Clear();
+  // Copies another field's value (exact for decimals).
+  void Assign(const TField& source);
 
-private:
-    friend class TIBQuery;
-    TField(TIBQuery* dataSet, std::string fieldName, std::string name, TFieldType type, int size,
-           TFieldKind kind)
-        : dataSet_(dataSet), fieldName_(std::move(fieldName)), name_(std::move(name)), type_(type),
-          size_(size), kind_(kind) {}
+ private:
+  friend class TIBQuery;
+  TField(TIBQuery* dataSet, std::string fieldName, std::string name, TFieldType type, int size,
+         TFieldKind kind)
+      : dataSet_(dataSet),
+        fieldName_(std::move(fieldName)),
+        name_(std::move(name)),
+        type_(type),
+        size_(size),
+        kind_(kind) {}
 
-    TIBQuery* dataSet_;
-    std::string fieldName_;
-    std::string name_;
-    TFieldType type_;
-    int size_;
-    TFieldKind kind_;
-    int index_ = -1;     // slot in the query's rows
-    // Binding to the result's column, set when the query opens.
-    int column_ = -1;    // column of the statement's result; -1 for calculated fields
-    int storage_ = 0;    // how the value is stored (see dataset.cpp)
-    int scale_ = 0;      // decimal scale of the stored value
-    int maxChars_ = 0;   // longest text accepted (0 = no limit)
+  TIBQuery* dataSet_;
+  std::string fieldName_;
+  std::string name_;
+  TFieldType type_;
+  int size_;
+  TFieldKind kind_;
+  int index_ = -1;  // slot in the query's rows
+  // Binding to the result's column, set when the query opens.
+  int column_ = -1;   // column of the statement's result; -1 for calculated fields
+  int storage_ = 0;   // how the value is stored (see dataset.cpp)
+  int scale_ = 0;     // decimal scale of the stored value
+  int maxChars_ = 0;  // longest text accepted (0 = no limit)
 };
 
 }  // namespace db

@@ -22,16 +22,16 @@ class TIBTransaction;
 
 // One column of a message (output or input).
 struct Column {
-    std::string name;       // alias as the statement names it, upper case
-    std::string relation;   // table it comes from (may be empty)
-    unsigned type = 0;      // SQL_* without the nullable bit
-    int subType = 0;
-    int scale = 0;          // <= 0 for numbers
-    unsigned length = 0;    // bytes in the message
-    unsigned charSet = 0;
-    unsigned offset = 0;
-    unsigned nullOffset = 0;
-    unsigned maxChars = 0;  // for text: characters the column holds
+  std::string name;      // alias as the statement names it, upper case
+  std::string relation;  // table it comes from (may be empty)
+  unsigned type = 0;     // SQL_* without the nullable bit
+  int subType = 0;
+  int scale = 0;        // <= 0 for numbers
+  unsigned length = 0;  // bytes in the message
+  unsigned charSet = 0;
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+  unsigned maxChars = 0;  // for text: characters the column holds
 };
 
 // Splits a statement into its text with "?" markers and the parameter names,
@@ -39,51 +39,52 @@ struct Column {
 void ParseParams(const std::string& sql, std::string& converted, std::vector<std::string>& names);
 
 class Statement {
-public:
-    Statement() = default;
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+ public:
+  Statement() = default;
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
 
-    // Prepares text (with :NAME parameters when paramCheck) on the database.
-    void Prepare(TIBDatabase& database, TIBTransaction& transaction, const std::string& text,
-                 bool paramCheck, const std::string& owner);
-    const std::string& Text() const { return text_; }
-    bool IsSelect() const;
+  // Prepares text (with :NAME parameters when paramCheck) on the database.
+  void Prepare(TIBDatabase& database, TIBTransaction& transaction, const std::string& text,
+               bool paramCheck, const std::string& owner);
+  const std::string& Text() const { return text_; }
+  bool IsSelect() const;
 
-    const std::vector<std::string>& ParamNames() const { return paramNames_; }
-    // Writes the value of p into input position index.
-    void Bind(unsigned index, const TParam& p, TIBTransaction& transaction);
+  const std::vector<std::string>& ParamNames() const { return paramNames_; }
+  // Writes the value of p into input position index.
+  void Bind(unsigned index, const TParam& p, TIBTransaction& transaction);
 
-    const std::vector<Column>& Columns() const { return columns_; }
-    const unsigned char* OutBuffer() const { return outBuffer_.data(); }
+  const std::vector<Column>& Columns() const { return columns_; }
+  const unsigned char* OutBuffer() const { return outBuffer_.data(); }
 
-    // Opens a cursor with the bound input (the caller fetches with FetchNext).
-    Firebird::IResultSet* OpenCursor(TIBTransaction& transaction);
-    // Fetches the next row into OutBuffer(); false at the end.
-    bool FetchNext(Firebird::IResultSet* cursor);
-    // Runs without a cursor (output, if any, lands in OutBuffer()). Returns the
-    // rows affected.
-    int64_t Execute(TIBTransaction& transaction);
+  // Opens a cursor with the bound input (the caller fetches with FetchNext).
+  Firebird::IResultSet* OpenCursor(TIBTransaction& transaction);
+  // Fetches the next row into OutBuffer(); false at the end.
+  bool FetchNext(Firebird::IResultSet* cursor);
+  // Runs without a cursor (output, if any, lands in OutBuffer()). Returns the
+  // rows affected.
+  int64_t Execute(TIBTransaction& transaction);
 
-    Firebird::IAttachment* Attachment() const { return attachment_; }
+  Firebird::IAttachment* Attachment() const { return attachment_; }
 
-private:
-    fb::FbRef<Firebird::IStatement> stmt_;
-    fb::FbRef<Firebird::IMessageMetadata> inMeta_;
-    fb::FbRef<Firebird::IMessageMetadata> outMeta_;
-    Firebird::IAttachment* attachment_ = nullptr;
-    std::string text_;
-    std::string owner_;
-    unsigned type_ = 0;
-    std::vector<std::string> paramNames_;
-    std::vector<Column> inputs_;
-    std::vector<Column> columns_;
-    std::vector<unsigned char> inBuffer_;
-    std::vector<unsigned char> outBuffer_;
+ private:
+  fb::FbRef<Firebird::IStatement> stmt_;
+  fb::FbRef<Firebird::IMessageMetadata> inMeta_;
+  fb::FbRef<Firebird::IMessageMetadata> outMeta_;
+  Firebird::IAttachment* attachment_ = nullptr;
+  std::string text_;
+  std::string owner_;
+  unsigned type_ = 0;
+  std::vector<std::string> paramNames_;
+  std::vector<Column> inputs_;
+  std::vector<Column> columns_;
+  std::vector<unsigned char> inBuffer_;
+  std::vector<unsigned char> outBuffer_;
 };
 
 // Reads a whole blob into a string.
-std::string ReadBlob(Firebird::IAttachment* attachment, TIBTransaction& transaction, const ISC_QUAD& id);
+std::string ReadBlob(Firebird::IAttachment* attachment, TIBTransaction& transaction,
+                     const ISC_QUAD& id);
 
 }  // namespace db

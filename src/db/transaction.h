@@ -28,42 +28,42 @@ class TIBDatabase;
 class TIBQuery;
 
 class TIBTransaction {
-public:
-    explicit TIBTransaction(std::string name = "Transaction");
-    ~TIBTransaction();
-    TIBTransaction(const TIBTransaction&) = delete;
-    TIBTransaction& operator=(const TIBTransaction&) = delete;
+ public:
+  explicit TIBTransaction(std::string name = "Transaction");
+  ~TIBTransaction();
+  TIBTransaction(const TIBTransaction&) = delete;
+  TIBTransaction& operator=(const TIBTransaction&) = delete;
 
-    std::string Name;
-    TStrings Params;
+  std::string Name;
+  TStrings Params;
 
-    void SetDefaultDatabase(TIBDatabase* database);
-    TIBDatabase* DefaultDatabase() const { return database_; }
+  void SetDefaultDatabase(TIBDatabase* database);
+  TIBDatabase* DefaultDatabase() const { return database_; }
 
-    bool Active() const { return handle_ != nullptr; }
-    void StartTransaction();
-    void Commit();
-    void CommitRetaining();
-    void Rollback();
-    void RollbackRetaining();
-    // Starts the transaction when it is not active (used before every statement).
-    void EnsureActive() {
-        if (!handle_) StartTransaction();
-    }
+  bool Active() const { return handle_ != nullptr; }
+  void StartTransaction();
+  void Commit();
+  void CommitRetaining();
+  void Rollback();
+  void RollbackRetaining();
+  // Starts the transaction when it is not active (used before every statement).
+  void EnsureActive() {
+    if (!handle_) StartTransaction();
+  }
 
-    Firebird::ITransaction* Handle() const { return handle_; }
+  Firebird::ITransaction* Handle() const { return handle_; }
 
-    // Registration of the queries working in this transaction.
-    void AddDataSet(TIBQuery* q);
-    void RemoveDataSet(TIBQuery* q);
-    // Called by the database when it closes: rolls back and forgets the handle.
-    void DatabaseClosing();
+  // Registration of the queries working in this transaction.
+  void AddDataSet(TIBQuery* q);
+  void RemoveDataSet(TIBQuery* q);
+  // Called by the database when it closes: rolls back and forgets the handle.
+  void DatabaseClosing();
 
-private:
-    void CloseDataSets();
-    Firebird::ITransaction* handle_ = nullptr;  // owned
-    TIBDatabase* database_ = nullptr;
-    std::vector<TIBQuery*> dataSets_;
+ private:
+  void CloseDataSets();
+  Firebird::ITransaction* handle_ = nullptr;  // owned
+  TIBDatabase* database_ = nullptr;
+  std::vector<TIBQuery*> dataSets_;
 };
 
 }  // namespace db

@@ -6,20 +6,20 @@
 namespace db {
 
 TIBUpdateSQL::TIBUpdateSQL(std::string name) : Name(std::move(name)) {
-    ModifySQL.OnChange = [this] { statements_[ukModify].reset(); };
-    InsertSQL.OnChange = [this] { statements_[ukInsert].reset(); };
-    DeleteSQL.OnChange = [this] { statements_[ukDelete].reset(); };
+  ModifySQL.OnChange = [this] { statements_[ukModify].reset(); };
+  InsertSQL.OnChange = [this] { statements_[ukInsert].reset(); };
+  DeleteSQL.OnChange = [this] { statements_[ukDelete].reset(); };
 }
 
 TIBUpdateSQL::~TIBUpdateSQL() = default;
 
 TStrings& TIBUpdateSQL::SQLFor(Kind kind) {
-    switch (kind) {
-        case ukModify: return ModifySQL;
-        case ukInsert: return InsertSQL;
-        case ukDelete: return DeleteSQL;
-    }
-    return ModifySQL;
+  switch (kind) {
+    case ukModify: return ModifySQL;
+    case ukInsert: return InsertSQL;
+    case ukDelete: return DeleteSQL;
+  }
+  return ModifySQL;
 }
 
 }  // namespace db

@@ -20,26 +20,26 @@ namespace db {
 class Statement;
 
 class TIBUpdateSQL {
-public:
-    explicit TIBUpdateSQL(std::string name = "UpdateSQL");
-    ~TIBUpdateSQL();
-    TIBUpdateSQL(const TIBUpdateSQL&) = delete;
-    TIBUpdateSQL& operator=(const TIBUpdateSQL&) = delete;
+ public:
+  explicit TIBUpdateSQL(std::string name = "UpdateSQL");
+  ~TIBUpdateSQL();
+  TIBUpdateSQL(const TIBUpdateSQL&) = delete;
+  TIBUpdateSQL& operator=(const TIBUpdateSQL&) = delete;
 
-    std::string Name;
-    TStrings RefreshSQL;
-    TStrings ModifySQL;
-    TStrings InsertSQL;
-    TStrings DeleteSQL;
+  std::string Name;
+  TStrings RefreshSQL;
+  TStrings ModifySQL;
+  TStrings InsertSQL;
+  TStrings DeleteSQL;
 
-    enum Kind { ukModify = 0, ukInsert = 1, ukDelete = 2 };
-    TStrings& SQLFor(Kind kind);
-    // The prepared statement for a kind (created on first use; reset when its
-    // text changes). For the query that applies through this set.
-    std::unique_ptr<Statement>& StatementFor(Kind kind) { return statements_[kind]; }
+  enum Kind { ukModify = 0, ukInsert = 1, ukDelete = 2 };
+  TStrings& SQLFor(Kind kind);
+  // The prepared statement for a kind (created on first use; reset when its
+  // text changes). For the query that applies through this set.
+  std::unique_ptr<Statement>& StatementFor(Kind kind) { return statements_[kind]; }
 
-private:
-    std::unique_ptr<Statement> statements_[3];
+ private:
+  std::unique_ptr<Statement> statements_[3];
 };
 
 }  // namespace db

@@ -13,7 +13,9 @@ TIWServerController::TIWServerController(const data::Settings& settings) : setti
   AppName = "MyApp";
   Description = "My IntraWeb Application";
   DisplayName = "IntraWeb Application";
-  OnNewSession = [this](web::TIWApplication* ASession) { IWServerControllerBaseNewSession(ASession); };
+  OnNewSession = [this](web::TIWApplication* ASession) {
+    IWServerControllerBaseNewSession(ASession);
+  };
 }
 
 void TIWServerController::IWServerControllerBaseNewSession(web::TIWApplication* ASession) {

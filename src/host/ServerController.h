@@ -27,9 +27,9 @@ class TIWServerController : public web::TIWServerControllerBase {
   explicit TIWServerController(const data::Settings& settings);
 
   struct {
-    int Port = 0;                                // no HTTPS listener
-    TNonSSLRequest NonSSLRequest = nsAccept;     // plain HTTP is served
-    unsigned SSLVersions = 0;                    // no TLS version enabled
+    int Port = 0;                             // no HTTPS listener
+    TNonSSLRequest NonSSLRequest = nsAccept;  // plain HTTP is served
+    unsigned SSLVersions = 0;                 // no TLS version enabled
   } SSLOptions;
 
   // Session timeout in seconds: CLINIC_SESSION_TIMEOUT_SECONDS when set

@@ -67,7 +67,9 @@ int main() {
     options.log = Log;
     // Monitoring's probe: answered without a session.
     auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
-    options.sessionless[host::kHealthPath] = [health](const web::Request& r) { return (*health)(r); };
+    options.sessionless[host::kHealthPath] = [health](const web::Request& r) {
+      return (*health)(r);
+    };
 
     web::HttpServer server(options, web::MakeSessionFactory());
     try {

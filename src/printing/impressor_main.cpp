@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
 
     const std::optional<std::string> printer = DefaultPrinter();
     if (!printer) {
-      Log("sem impressora padrão; ficha do horário " + std::to_string(*slot) + " gravada em " + pdf);
+      Log("sem impressora padrão; ficha do horário " + std::to_string(*slot) + " gravada em " +
+          pdf);
       return 0;
     }
     const auto lp = rtl::RunProgram(
@@ -111,11 +112,12 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::remove(pdf, ec);  // CUPS keeps its own copy of the job
-    Log("ficha do horário " + std::to_string(*slot) + " enviada à impressora " + *printer + " (" + Trim(lp.out) +
-        ")");
+    Log("ficha do horário " + std::to_string(*slot) + " enviada à impressora " + *printer + " (" +
+        Trim(lp.out) + ")");
     return 0;
   } catch (const std::exception& e) {
-    LogError(std::string("falha ao imprimir a ficha do horário ") + std::to_string(*slot) + ": " + e.what());
+    LogError(std::string("falha ao imprimir a ficha do horário ") + std::to_string(*slot) + ": " +
+             e.what());
     return 1;
   }
 }

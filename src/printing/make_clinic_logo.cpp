@@ -63,10 +63,10 @@ void DrawLogo(cairo_t* cr) {
   report::PangoContextPtr ctx(pango_cairo_create_context(cr));
   pango_cairo_context_set_resolution(ctx.get(), 96);
   Text(cr, ctx.get(), "Liberation Sans Bold 19px", "Clínica de Olhos", 106, 12, 0.05, 0.32, 0.36);
-  Text(cr, ctx.get(), "Liberation Sans 12px", "Oftalmologia clínica e cirúrgica", 107, 40, 0.25, 0.3,
-       0.32);
-  Text(cr, ctx.get(), "Liberation Sans Italic 10.5px", "Consultas · Exames · Lentes de contato", 107, 57,
-       0.4, 0.46, 0.48);
+  Text(cr, ctx.get(), "Liberation Sans 12px", "Oftalmologia clínica e cirúrgica", 107, 40, 0.25,
+       0.3, 0.32);
+  Text(cr, ctx.get(), "Liberation Sans Italic 10.5px", "Consultas · Exames · Lentes de contato",
+       107, 57, 0.4, 0.46, 0.48);
 }
 
 }  // namespace

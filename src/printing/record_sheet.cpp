@@ -8,7 +8,6 @@
 
 namespace printing {
 
-
 std::optional<int> SlotCodeFromText(std::string_view text) {
   if (text.empty()) return std::nullopt;
   size_t start = 0;

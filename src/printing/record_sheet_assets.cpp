@@ -20,29 +20,28 @@
 namespace {
 
 void PrintSample(const char* path) {
-  report::MemoryPipeline data(
-      printing::kRecordSheetPipeline,
-      {{{"NOME", std::string("Maria Aparecida dos Santos Oliveira")},
-        {"PRONTUARIO", std::int64_t{10234}},
-        {"IDADE", std::int64_t{47}},
-        {"DATA", report::Date{2024, 3, 7}},
-        {"HORA", report::Time{8, 5, 0}},
-        {"CONVENIO", std::string("Unimed")},
-        {"PROFISSAO", std::string("Professora")},
-        {"NATURALIDADE", std::string("Belo Horizonte")},
-        {"DATANASC", report::Date{1976, 11, 2}},
-        {"SEXO", std::string("F")},
-        {"CIDADE", std::string("Contagem")},
-        {"UF", std::string("MG")},
-        {"CEP", std::string("32017-090")},
-        {"FONE", std::string("(31) 3391-2020")},
-        {"CELULAR", std::string("(31) 99876-5432")},
-        {"EMAIL", std::string("maria.oliveira@example.com.br")},
-        {"INDICADOPOR", std::string("Dr. Paulo Mendes")},
-        {"ACOMPANHANTE", std::string("José Carlos Oliveira")},
-        {"PAI", std::string("Antônio Ferreira dos Santos")},
-        {"MAE", std::string("Luzia Aparecida dos Santos")},
-        {"CONJUGE", std::string("José Carlos Oliveira")}}});
+  report::MemoryPipeline data(printing::kRecordSheetPipeline,
+                              {{{"NOME", std::string("Maria Aparecida dos Santos Oliveira")},
+                                {"PRONTUARIO", std::int64_t{10234}},
+                                {"IDADE", std::int64_t{47}},
+                                {"DATA", report::Date{2024, 3, 7}},
+                                {"HORA", report::Time{8, 5, 0}},
+                                {"CONVENIO", std::string("Unimed")},
+                                {"PROFISSAO", std::string("Professora")},
+                                {"NATURALIDADE", std::string("Belo Horizonte")},
+                                {"DATANASC", report::Date{1976, 11, 2}},
+                                {"SEXO", std::string("F")},
+                                {"CIDADE", std::string("Contagem")},
+                                {"UF", std::string("MG")},
+                                {"CEP", std::string("32017-090")},
+                                {"FONE", std::string("(31) 3391-2020")},
+                                {"CELULAR", std::string("(31) 99876-5432")},
+                                {"EMAIL", std::string("maria.oliveira@example.com.br")},
+                                {"INDICADOPOR", std::string("Dr. Paulo Mendes")},
+                                {"ACOMPANHANTE", std::string("José Carlos Oliveira")},
+                                {"PAI", std::string("Antônio Ferreira dos Santos")},
+                                {"MAE", std::string("Luzia Aparecida dos Santos")},
+                                {"CONJUGE", std::string("José Carlos Oliveira")}}});
   report::Report r(printing::RecordSheetLayout());
   r.SetDataPipeline(&data);
   r.DeviceType = "PDF";
@@ -56,7 +55,8 @@ void PrintSample(const char* path) {
 int main(int argc, char** argv) {
   if (argc != 3 || (std::strcmp(argv[1], "layout") != 0 && std::strcmp(argv[1], "not-found") != 0 &&
                     std::strcmp(argv[1], "sample") != 0)) {
-    std::fprintf(stderr, "uso: %s layout <prontuario.rtm> | not-found <404.pdf> | sample <ficha.pdf>\n",
+    std::fprintf(stderr,
+                 "uso: %s layout <prontuario.rtm> | not-found <404.pdf> | sample <ficha.pdf>\n",
                  argv[0]);
     return 2;
   }

@@ -5,7 +5,8 @@
 namespace printing {
 namespace {
 
-report::Label Text(const char* name, double top, const char* caption, double size, bool bold, int colour) {
+report::Label Text(const char* name, double top, const char* caption, double size, bool bold,
+                   int colour) {
   report::Label l;
   l.name = name;
   l.box = report::Box{0, top, 197.3, size * 0.5};

@@ -196,7 +196,7 @@ constexpr ShapeRow kDetailShapes[] = {
     {"ppShape27", kStripe, 0.000, 251.885, 196.321, 4.233},
 };
 
-constexpr double kPenWidth = 0.75;   // points: one screen pixel
+constexpr double kPenWidth = 0.75;    // points: one screen pixel
 constexpr double kRuleWeight = 0.75;  // points
 
 report::Font SheetFont(Weight w) {
@@ -317,16 +317,18 @@ Layout RecordSheetLayout() {
   l.layer_name = "ppDesignLayer1";
   l.layer_user_name = "Foreground";
   l.stored_template_file = "files/relatorios/prontuario.rtm";
-  l.bands.push_back(MakeBand(BandKind::Header, "ppHeaderBand1", 23.813, kHeaderShapes, kHeaderTexts));
-  l.bands.push_back(MakeBand(BandKind::Detail, "ppDetailBand1", 259.821, kDetailShapes, kDetailTexts));
+  l.bands.push_back(
+      MakeBand(BandKind::Header, "ppHeaderBand1", 23.813, kHeaderShapes, kHeaderTexts));
+  l.bands.push_back(
+      MakeBand(BandKind::Detail, "ppDetailBand1", 259.821, kDetailShapes, kDetailTexts));
   return l;
 }
 
 const std::vector<std::string>& RecordSheetColumns() {
   static const std::vector<std::string> columns = {
-      "NOME",  "PRONTUARIO", "IDADE", "DATA",  "HORA",        "CONVENIO",     "PROFISSAO",
-      "NATURALIDADE", "DATANASC", "SEXO", "CIDADE", "UF", "CEP", "FONE", "CELULAR",
-      "EMAIL", "INDICADOPOR", "ACOMPANHANTE", "PAI", "MAE", "CONJUGE"};
+      "NOME",         "PRONTUARIO", "IDADE",       "DATA",         "HORA", "CONVENIO", "PROFISSAO",
+      "NATURALIDADE", "DATANASC",   "SEXO",        "CIDADE",       "UF",   "CEP",      "FONE",
+      "CELULAR",      "EMAIL",      "INDICADOPOR", "ACOMPANHANTE", "PAI",  "MAE",      "CONJUGE"};
   return columns;
 }
 

@@ -16,7 +16,9 @@
 namespace report {
 namespace {
 
-std::string SysError(int err) { return std::strerror(err); }
+std::string SysError(int err) {
+  return std::strerror(err);
+}
 
 }  // namespace
 
@@ -25,7 +27,8 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   const std::filesystem::path path(target_);
   std::string dir = path.parent_path().string();
   const std::string base = path.filename().string();
-  if (base.empty()) throw Error("O nome de arquivo " + target_ + " não tem nome de arquivo no fim.");
+  if (base.empty())
+    throw Error("O nome de arquivo " + target_ + " não tem nome de arquivo no fim.");
   std::string pattern = (dir.empty() ? std::string() : dir + "/") + "." + base + ".XXXXXX.tmp";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
@@ -35,7 +38,8 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
     if (dir.empty()) dir = ".";
     if (err == ENOENT || err == ENOTDIR)
       throw Error("A pasta " + dir + " não existe; não foi possível gravar " + target_ + ".");
-    throw Error("Não foi possível gravar " + target_ + " na pasta " + dir + ": " + SysError(err) + ".");
+    throw Error("Não foi possível gravar " + target_ + " na pasta " + dir + ": " + SysError(err) +
+                ".");
   }
   temp_.assign(buf.data());
   ::fchmod(fd_.get(), 0644);  // like a file made with the usual umask; mkstemp gives 0600

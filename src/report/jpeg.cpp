@@ -84,7 +84,9 @@ bool DecodeInto(const unsigned char* data, size_t size, std::vector<uint32_t>* p
   return true;
 }
 
-void FreeString(void* p) { delete static_cast<std::string*>(p); }
+void FreeString(void* p) {
+  delete static_cast<std::string*>(p);
+}
 
 }  // namespace
 
@@ -104,8 +106,8 @@ CairoSurface DecodeJpeg(std::string_view jpeg) {
   char message[JMSG_LENGTH_MAX] = {};
   std::vector<uint32_t> pixels;
   int w = 0, h = 0;
-  if (!DecodeInto(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), &pixels, &w,
-                  &h, false, message))
+  if (!DecodeInto(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), &pixels, &w, &h,
+                  false, message))
     throw Error(std::string("Imagem JPEG inválida: ") + message);
   CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -134,8 +136,8 @@ struct EncodeState {
   unsigned long size = 0;
 };
 
-bool EncodeInto(const unsigned char* data, int w, int h, int stride, int quality,
-                EncodeState* out, char* message) {
+bool EncodeInto(const unsigned char* data, int w, int h, int stride, int quality, EncodeState* out,
+                char* message) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -188,9 +190,10 @@ std::string EncodeJpeg(cairo_surface_t* image, int quality) {
   cairo_surface_flush(image);
   char message[JMSG_LENGTH_MAX] = {};
   EncodeState state;
-  const bool ok = EncodeInto(cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
-                             cairo_image_surface_get_height(image),
-                             cairo_image_surface_get_stride(image), quality, &state, message);
+  const bool ok =
+      EncodeInto(cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
+                 cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image),
+                 quality, &state, message);
   std::string out;
   if (ok) out.assign(reinterpret_cast<char*>(state.buffer), state.size);
   std::free(state.buffer);

@@ -17,7 +17,9 @@ std::string Num(double v) {
   return buf;
 }
 
-bool ColourOk(int c) { return c >= 0 && c <= 0xFFFFFF; }
+bool ColourOk(int c) {
+  return c >= 0 && c <= 0xFFFFFF;
+}
 
 void CheckBox(const std::string& name, const Box& b) {
   for (double v : {b.left, b.top, b.width, b.height})
@@ -28,7 +30,8 @@ void CheckBox(const std::string& name, const Box& b) {
 
 void CheckFont(const std::string& name, const Font& f) {
   if (f.family.empty()) throw Error("Elemento " + name + ": fonte sem nome.");
-  if (!(f.size > 0 && f.size < 500)) throw Error("Elemento " + name + ": tamanho de fonte inválido.");
+  if (!(f.size > 0 && f.size < 500))
+    throw Error("Elemento " + name + ": tamanho de fonte inválido.");
   if (!ColourOk(f.colour)) throw Error("Elemento " + name + ": cor inválida.");
 }
 
@@ -40,8 +43,7 @@ const std::string& ElementName(const Element& e) {
 
 void ValidateLayout(const Layout& layout) {
   const auto& p = layout.printer;
-  if (!(p.paper.width > 0 && p.paper.height > 0))
-    throw Error("Tamanho de papel inválido.");
+  if (!(p.paper.width > 0 && p.paper.height > 0)) throw Error("Tamanho de papel inválido.");
   const auto& m = p.margins;
   for (double v : {m.top, m.bottom, m.left, m.right})
     if (!(v >= 0)) throw Error("Margens inválidas.");
@@ -50,7 +52,8 @@ void ValidateLayout(const Layout& layout) {
   const double printable_w = page_w - m.left - m.right;
   const double printable_h = page_h - m.top - m.bottom;
   if (printable_w <= 0 || printable_h <= 0) throw Error("As margens não deixam espaço na página.");
-  if (layout.passes != 1 && layout.passes != 2) throw Error("O relatório faz uma ou duas passagens.");
+  if (layout.passes != 1 && layout.passes != 2)
+    throw Error("O relatório faz uma ou duas passagens.");
   if (layout.columns != 1) throw Error("O relatório imprime em uma coluna só.");
   if (layout.pdf.embed_fonts != "subset")
     throw Error("O dispositivo PDF só grava fontes embutidas como subconjunto.");

@@ -67,8 +67,8 @@ struct DataText {
 struct Shape {
   std::string name;
   Box box;
-  std::optional<int> pen_colour;  // none: no outline
-  double pen_width = 0.75;        // points
+  std::optional<int> pen_colour;    // none: no outline
+  double pen_width = 0.75;          // points
   std::optional<int> brush_colour;  // none: no fill
   bool operator==(const Shape&) const = default;
 };
@@ -89,7 +89,7 @@ struct Line {
 struct Image {
   std::string name;
   Box box;
-  std::string jpeg;  // the file's bytes
+  std::string jpeg;          // the file's bytes
   bool stretch = true;       // scale the picture into the box
   bool keep_aspect = false;  // when stretching, keep the proportions
   bool center = true;        // centre the picture in the box

@@ -136,7 +136,8 @@ Font ReadFont(Attributes& a) {
   if (!(f.size > 0)) throw LineFault("o tamanho da fonte deve ser positivo");
   enum Style { Regular, Bold, Italic, BoldItalic };
   const Style s = a.Choice<Style>(
-      "style", {{"regular", Regular}, {"bold", Bold}, {"italic", Italic}, {"bold-italic", BoldItalic}});
+      "style",
+      {{"regular", Regular}, {"bold", Bold}, {"italic", Italic}, {"bold-italic", BoldItalic}});
   f.bold = s == Bold || s == BoldItalic;
   f.italic = s == Italic || s == BoldItalic;
   f.colour = a.Colour("colour");
@@ -144,8 +145,8 @@ Font ReadFont(Attributes& a) {
 }
 
 Align ReadAlign(Attributes& a) {
-  return a.Choice<Align>("align",
-                         {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
+  return a.Choice<Align>(
+      "align", {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
 }
 
 class Reader {
@@ -179,8 +180,11 @@ class Reader {
     } catch (const LineFault& f) {
       throw LayoutFileError(file_, image_line_, f.what());
     }
-    if (band_) throw LayoutFileError(file_, band_line_, "a banda " + band_->name + " não tem 'end'");
-    if (!seen_version_) throw LayoutFileError(file_, 0, "o arquivo não é um modelo de relatório (falta 'report-layout')");
+    if (band_)
+      throw LayoutFileError(file_, band_line_, "a banda " + band_->name + " não tem 'end'");
+    if (!seen_version_)
+      throw LayoutFileError(file_, 0,
+                            "o arquivo não é um modelo de relatório (falta 'report-layout')");
     for (const char* required : {"report", "paper", "margins"})
       if (!sections_.count(required))
         throw LayoutFileError(file_, 0, std::string("falta a linha '") + required + "'");
@@ -213,7 +217,8 @@ class Reader {
     FinishImage();
     if (!seen_version_) {
       if (line.keyword != "report-layout")
-        throw LineFault("o arquivo não é um modelo de relatório (a primeira linha deve ser 'report-layout')");
+        throw LineFault(
+            "o arquivo não é um modelo de relatório (a primeira linha deve ser 'report-layout')");
       Attributes a(line);
       const int v = a.Int("version");
       a.Done();
@@ -231,7 +236,8 @@ class Reader {
   }
 
   void Once(const std::string& section) {
-    if (!sections_.insert(section).second) throw LineFault("a linha '" + section + "' aparece duas vezes");
+    if (!sections_.insert(section).second)
+      throw LineFault("a linha '" + section + "' aparece duas vezes");
   }
 
   void HandleSetting(const text::Line& line) {
@@ -260,7 +266,8 @@ class Reader {
       p.width = a.Num("width");
       p.height = a.Num("height");
       p.landscape = a.Choice<bool>("orientation", {{"portrait", false}, {"landscape", true}});
-      if (!(p.width > 0 && p.height > 0)) throw LineFault("o papel deve ter largura e altura positivas");
+      if (!(p.width > 0 && p.height > 0))
+        throw LineFault("o papel deve ter largura e altura positivas");
     } else if (k == "margins") {
       Once(k);
       Margins& m = layout_.printer.margins;
@@ -310,8 +317,9 @@ class Reader {
       layout_.parameters.push_back(a.Str("name"));
     } else if (k == "band") {
       Band b;
-      b.kind = a.Choice<BandKind>(
-          "kind", {{"header", BandKind::Header}, {"detail", BandKind::Detail}, {"footer", BandKind::Footer}});
+      b.kind = a.Choice<BandKind>("kind", {{"header", BandKind::Header},
+                                           {"detail", BandKind::Detail},
+                                           {"footer", BandKind::Footer}});
       b.name = a.Str("name");
       b.height = a.Num("height");
       if (!(b.height > 0)) throw LineFault("a altura da banda deve ser positiva");
@@ -358,7 +366,8 @@ class Reader {
     } else if (k == "shape") {
       Shape s;
       s.name = a.Str("name");
-      if (a.Str("type") != "rectangle") throw LineFault("só formas do tipo rectangle são suportadas");
+      if (a.Str("type") != "rectangle")
+        throw LineFault("só formas do tipo rectangle são suportadas");
       s.box = ReadBox(a);
       s.pen_colour = a.OptColour("pen");
       s.pen_width = a.Num("pen-width");
@@ -436,9 +445,13 @@ class Reader {
 
 // ---------------------------------------------------------------- writing
 
-const char* YesNo(bool b) { return b ? "yes" : "no"; }
+const char* YesNo(bool b) {
+  return b ? "yes" : "no";
+}
 
-std::string Colour(std::optional<int> c) { return c ? std::to_string(*c) : "none"; }
+std::string Colour(std::optional<int> c) {
+  return c ? std::to_string(*c) : "none";
+}
 
 std::string BoxText(const Box& b) {
   return " left=" + text::Number(b.left) + " top=" + text::Number(b.top) +
@@ -446,7 +459,8 @@ std::string BoxText(const Box& b) {
 }
 
 std::string FontText(const Font& f) {
-  const char* style = f.bold ? (f.italic ? "bold-italic" : "bold") : (f.italic ? "italic" : "regular");
+  const char* style =
+      f.bold ? (f.italic ? "bold-italic" : "bold") : (f.italic ? "italic" : "regular");
   return " font=" + text::Quote(f.family) + " size=" + text::Number(f.size) + " style=" + style +
          " colour=" + std::to_string(f.colour);
 }
@@ -496,8 +510,9 @@ void WriteElement(const Element& e, std::string& out) {
                  " pen=" + Colour(x.pen_colour) + " pen-width=" + text::Number(x.pen_width) +
                  " brush=" + Colour(x.brush_colour) + "\n";
         } else if constexpr (std::is_same_v<T, Line>) {
-          out += "  line name=" + text::Quote(x.name) + BoxText(x.box) + " edge=" + EdgeText(x.edge) +
-                 " weight=" + text::Number(x.weight) + " colour=" + std::to_string(x.colour) + "\n";
+          out += "  line name=" + text::Quote(x.name) + BoxText(x.box) +
+                 " edge=" + EdgeText(x.edge) + " weight=" + text::Number(x.weight) +
+                 " colour=" + std::to_string(x.colour) + "\n";
         } else if constexpr (std::is_same_v<T, Image>) {
           out += "  image name=" + text::Quote(x.name) + BoxText(x.box) +
                  " type=jpeg stretch=" + YesNo(x.stretch) + " keep-aspect=" + YesNo(x.keep_aspect) +
@@ -520,10 +535,11 @@ Layout ReadLayoutFile(const std::string& path) {
   std::string text;
   int err = 0;
   if (!TryReadWholeFile(path, &text, &err))
-    throw LayoutFileError(path, 0, err == ENOENT || err == ENOTDIR
-                                       ? std::string("arquivo não encontrado")
-                                       : std::string("não foi possível ler o arquivo (") +
-                                             std::strerror(err) + ")");
+    throw LayoutFileError(
+        path, 0,
+        err == ENOENT || err == ENOTDIR
+            ? std::string("arquivo não encontrado")
+            : std::string("não foi possível ler o arquivo (") + std::strerror(err) + ")");
   return ReadLayout(text, path);
 }
 
@@ -535,32 +551,40 @@ std::string WriteLayout(const Layout& l) {
   out += "report-layout version=" + std::to_string(kVersion) + "\n";
   out += "report name=" + text::Quote(l.name);
   if (!l.pipeline.empty()) out += " pipeline=" + text::Quote(l.pipeline);
-  out += " units=millimetres passes=" + std::to_string(l.passes) + " auto-stop=" + YesNo(l.auto_stop) +
-         " columns=" + std::to_string(l.columns) + " column-width=" + text::Number(l.column_width) + "\n";
+  out += " units=millimetres passes=" + std::to_string(l.passes) +
+         " auto-stop=" + YesNo(l.auto_stop) + " columns=" + std::to_string(l.columns) +
+         " column-width=" + text::Number(l.column_width) + "\n";
   const auto& p = l.printer;
   out += "printer name=" + text::Quote(p.printer_name) + " bin=" + text::Quote(p.bin_name) +
-         " document=" + text::Quote(p.document_name) + " save-with-device=" + YesNo(p.save_with_device) +
-         "\n";
+         " document=" + text::Quote(p.document_name) +
+         " save-with-device=" + YesNo(p.save_with_device) + "\n";
   out += "paper name=" + text::Quote(p.paper.name) + " code=" + std::to_string(p.paper.code) +
          " width=" + text::Number(p.paper.width) + " height=" + text::Number(p.paper.height) +
          " orientation=" + (p.paper.landscape ? "landscape" : "portrait") + "\n";
-  out += "margins top=" + text::Number(p.margins.top) + " bottom=" + text::Number(p.margins.bottom) +
-         " left=" + text::Number(p.margins.left) + " right=" + text::Number(p.margins.right) + "\n";
+  out += "margins top=" + text::Number(p.margins.top) +
+         " bottom=" + text::Number(p.margins.bottom) + " left=" + text::Number(p.margins.left) +
+         " right=" + text::Number(p.margins.right) + "\n";
   const auto& o = l.output;
-  out += "output device=" + text::Quote(o.device_type) + " file-device=" + text::Quote(o.default_file_device);
+  out += "output device=" + text::Quote(o.device_type) +
+         " file-device=" + text::Quote(o.default_file_device);
   if (!o.text_file_name.empty()) out += " file=" + text::Quote(o.text_file_name);
   out += std::string(" print-to-file=") + YesNo(o.allow_print_to_file) +
-         " print-dialog=" + YesNo(o.show_print_dialog) + " cancel-dialog=" + YesNo(o.show_cancel_dialog) +
+         " print-dialog=" + YesNo(o.show_print_dialog) +
+         " cancel-dialog=" + YesNo(o.show_cancel_dialog) +
          " modal-preview=" + YesNo(o.modal_preview) + " open-file=" + YesNo(o.open_file) + "\n";
-  out += "pdf fonts=" + text::Quote(l.pdf.embed_fonts) + " font-encoding=" + text::Quote(l.pdf.font_encoding) +
+  out += "pdf fonts=" + text::Quote(l.pdf.embed_fonts) +
+         " font-encoding=" + text::Quote(l.pdf.font_encoding) +
          " image-compression=" + std::to_string(l.pdf.image_compression) +
          " encrypt=" + YesNo(l.pdf.encrypt) + "\n";
-  out += std::string("outline enabled=") + YesNo(l.outline.enabled) + " visible=" + YesNo(l.outline.visible) +
-         " report-node=" + YesNo(l.outline.report_node) + " page-nodes=" + YesNo(l.outline.page_nodes) + "\n";
+  out += std::string("outline enabled=") + YesNo(l.outline.enabled) +
+         " visible=" + YesNo(l.outline.visible) + " report-node=" + YesNo(l.outline.report_node) +
+         " page-nodes=" + YesNo(l.outline.page_nodes) + "\n";
   out += std::string("thumbnails enabled=") + YesNo(l.thumbnails.enabled) +
          " visible=" + YesNo(l.thumbnails.visible) + "\n";
-  out += "layer name=" + text::Quote(l.layer_name) + " user-name=" + text::Quote(l.layer_user_name) + "\n";
-  if (!l.stored_template_file.empty()) out += "template file=" + text::Quote(l.stored_template_file) + "\n";
+  out += "layer name=" + text::Quote(l.layer_name) +
+         " user-name=" + text::Quote(l.layer_user_name) + "\n";
+  if (!l.stored_template_file.empty())
+    out += "template file=" + text::Quote(l.stored_template_file) + "\n";
   for (const auto& param : l.parameters) out += "parameter name=" + text::Quote(param) + "\n";
   for (const Band& b : l.bands) {
     out += "\nband kind=" + std::string(BandText(b.kind)) + " name=" + text::Quote(b.name) +

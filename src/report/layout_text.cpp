@@ -8,7 +8,9 @@
 namespace report::text {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 bool IsBareChar(char c) {
   return rtl::IsAsciiAlnum(c) || c == '_' || c == '-' || c == '.' || c == '+' || c == '/';

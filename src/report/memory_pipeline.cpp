@@ -22,15 +22,21 @@ void MemoryPipeline::Open() {
   ++open_count_;
 }
 
-void MemoryPipeline::Close() { open_ = false; }
+void MemoryPipeline::Close() {
+  open_ = false;
+}
 
-void MemoryPipeline::First() { pos_ = 0; }
+void MemoryPipeline::First() {
+  pos_ = 0;
+}
 
 void MemoryPipeline::Next() {
   if (pos_ < records_.size()) ++pos_;
 }
 
-bool MemoryPipeline::Eof() const { return !open_ || pos_ >= records_.size(); }
+bool MemoryPipeline::Eof() const {
+  return !open_ || pos_ >= records_.size();
+}
 
 Value MemoryPipeline::FieldValue(std::string_view name) const {
   if (!open_) throw Error("Os dados do relatório (" + user_name_ + ") estão fechados.");

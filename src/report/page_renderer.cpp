@@ -271,7 +271,8 @@ int RenderPages(const Layout& layout, DataPipeline* pipeline, cairo_surface_t* s
     if (footer) painter.DrawBand(*footer, bottom - footer->height, pipeline);
     cairo_show_page(cr.get());
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-      throw Error(std::string("Falha ao desenhar a página: ") + cairo_status_to_string(cairo_status(cr.get())));
+      throw Error(std::string("Falha ao desenhar a página: ") +
+                  cairo_status_to_string(cairo_status(cr.get())));
   };
 
   if (!pipeline) {
@@ -283,7 +284,8 @@ int RenderPages(const Layout& layout, DataPipeline* pipeline, cairo_surface_t* s
 
   pipeline->First();
   if (pipeline->Eof())
-    throw Error("Não há dados para imprimir o relatório \"" + layout.name + "\" (" + pipeline->UserName() + ").");
+    throw Error("Não há dados para imprimir o relatório \"" + layout.name + "\" (" +
+                pipeline->UserName() + ").");
   start_page();
   while (!pipeline->Eof()) {
     if (detail) {

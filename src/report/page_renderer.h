@@ -23,7 +23,9 @@ namespace report {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
-inline double MmToPt(double mm) { return mm * kPointsPerMillimetre; }
+inline double MmToPt(double mm) {
+  return mm * kPointsPerMillimetre;
+}
 
 // A colour value (red + green*256 + blue*65536) as cairo's 0..1 components.
 struct Rgb {

@@ -44,7 +44,8 @@ int PrintPdf(const Layout& layout, DataPipeline* pipeline, const std::string& pa
     const std::string& title = layout.printer.document_name;
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
     if (layout.thumbnails.enabled)
-      cairo_pdf_surface_set_thumbnail_size(surface.get(), static_cast<int>(w / 5), static_cast<int>(h / 5));
+      cairo_pdf_surface_set_thumbnail_size(surface.get(), static_cast<int>(w / 5),
+                                           static_cast<int>(h / 5));
 
     pages = RenderPages(layout, pipeline, surface.get());
 

@@ -43,7 +43,9 @@ void ReportTemplate::SaveToFile() const {
   WriteLayoutFile(owner_->CurrentLayout(), FileName);
 }
 
-Report::Report(Layout layout) { SetLayout(std::move(layout)); }
+Report::Report(Layout layout) {
+  SetLayout(std::move(layout));
+}
 
 void Report::SetLayout(Layout layout) {
   layout_ = std::move(layout);
@@ -73,14 +75,16 @@ void Report::PrintToDevices() {
 
 void Report::PrintReport() {
   if (ShowPrintDialog)
-    throw Error("O relatório pede o diálogo de impressão, que não existe no servidor "
-                "(ShowPrintDialog deve ficar desligado).");
+    throw Error(
+        "O relatório pede o diálogo de impressão, que não existe no servidor "
+        "(ShowPrintDialog deve ficar desligado).");
   const std::string device = rtl::LowerAscii(DeviceType);
   if (device != "pdf")
     throw Error("Dispositivo de impressão \"" + DeviceType +
                 "\" não disponível: este servidor só gera arquivos PDF.");
   if (!AllowPrintToFile)
-    throw Error("O relatório não tem permissão de imprimir em arquivo (AllowPrintToFile desligado).");
+    throw Error(
+        "O relatório não tem permissão de imprimir em arquivo (AllowPrintToFile desligado).");
   if (TextFileName.empty()) throw Error("Falta o nome do arquivo PDF (TextFileName).");
   PdfFileDevice pdf(TextFileName);
   Run(pdf);
@@ -93,8 +97,8 @@ void Report::Run(OutputDevice& device) {
       throw Error("O relatório \"" + layout_.name + "\" lê os dados \"" + layout_.pipeline +
                   "\", mas nenhum dado foi ligado a ele.");
     if (pipeline_->UserName() != layout_.pipeline)
-      throw Error("O modelo do relatório lê os dados \"" + layout_.pipeline + "\", mas o relatório está ligado a \"" +
-                  pipeline_->UserName() + "\".");
+      throw Error("O modelo do relatório lê os dados \"" + layout_.pipeline +
+                  "\", mas o relatório está ligado a \"" + pipeline_->UserName() + "\".");
     pipeline = pipeline_;
   }
   CloseWhenDone closer(pipeline);

@@ -70,9 +70,7 @@ std::string FormatDateTime(const Date* d, const Time* t, std::string_view f) {
         after_hour = false;
         i += n;
         continue;
-      default:
-        out += raw;
-        ++i;
+      default: out += raw; ++i;
     }
   }
   return out;

@@ -40,7 +40,9 @@ struct DecimalText {
 
 using Value = std::variant<std::monostate, std::int64_t, DecimalText, std::string, Date, Time>;
 
-inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool IsNull(const Value& v) {
+  return std::holds_alternative<std::monostate>(v);
+}
 
 // The text of a value; a null value prints as the empty text.
 std::string FormatValue(const Value& value, std::string_view display_format = {});

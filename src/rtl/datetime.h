@@ -31,11 +31,11 @@ void SetClockForTesting(std::function<TDateTime()> clock);
 
 // Installs a fixed "now" for its lifetime, restoring the real clock after.
 class ScopedClock {
-public:
-    explicit ScopedClock(TDateTime fixedNow);
-    ~ScopedClock();
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
+ public:
+  explicit ScopedClock(TDateTime fixedNow);
+  ~ScopedClock();
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
 };
 
 // Encoding and decoding. EncodeDate/EncodeTime throw ConvertError for values

@@ -13,14 +13,14 @@
 namespace rtl {
 
 class Error : public std::runtime_error {
-public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
 // A text that is not a valid integer, decimal, date or time.
 class ConvertError : public Error {
-public:
-    explicit ConvertError(const std::string& message) : Error(message) {}
+ public:
+  explicit ConvertError(const std::string& message) : Error(message) {}
 };
 
 }  // namespace rtl

@@ -22,22 +22,23 @@ namespace rtl {
 using Environment = std::optional<std::vector<std::string>>;
 
 struct ProgramOptions {
-    std::string input;               // standard input; empty: none (/dev/null)
-    bool error_into_output = false;  // standard error joins `out`, in the order written
-    Environment environment;
+  std::string input;               // standard input; empty: none (/dev/null)
+  bool error_into_output = false;  // standard error joins `out`, in the order written
+  Environment environment;
 };
 
 struct ProgramResult {
-    bool started = false;
-    int exit_code = -1;  // -1 when it did not start or did not end normally
-    std::string out;     // standard output
-    std::string err;     // standard error (empty with error_into_output)
+  bool started = false;
+  int exit_code = -1;  // -1 when it did not start or did not end normally
+  std::string out;     // standard output
+  std::string err;     // standard error (empty with error_into_output)
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
 
 // Standard output and error are this process's. False when the program could
 // not be started.
-bool StartDetached(const std::vector<std::string>& argv, const Environment& environment = std::nullopt);
+bool StartDetached(const std::vector<std::string>& argv,
+                   const Environment& environment = std::nullopt);
 
 }  // namespace rtl

@@ -13,9 +13,9 @@ namespace rtl {
 namespace {
 
 std::string_view Strip(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
 }
 
 const int64_t kPow10[] = {1LL,
@@ -41,184 +41,189 @@ const int64_t kPow10[] = {1LL,
 }  // namespace
 
 bool TryStrToInt64(std::string_view text, int64_t& result) {
-    const std::string_view s = Strip(text);
-    std::size_t pos = 0;
-    bool negative = false;
-    if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) negative = s[pos++] == '-';
-    if (pos == s.size()) return false;
-    uint64_t value = 0;
-    const uint64_t limit = negative ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
-                                    : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    for (; pos < s.size(); ++pos) {
-        if (s[pos] < '0' || s[pos] > '9') return false;
-        const unsigned digit = static_cast<unsigned>(s[pos] - '0');
-        if (value > (limit - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    result = negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
-    return true;
+  const std::string_view s = Strip(text);
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) negative = s[pos++] == '-';
+  if (pos == s.size()) return false;
+  uint64_t value = 0;
+  const uint64_t limit = negative ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
+                                  : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  for (; pos < s.size(); ++pos) {
+    if (s[pos] < '0' || s[pos] > '9') return false;
+    const unsigned digit = static_cast<unsigned>(s[pos] - '0');
+    if (value > (limit - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  result = negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+  return true;
 }
 
 bool TryStrToInt(std::string_view text, int& result) {
-    int64_t v = 0;
-    if (!TryStrToInt64(text, v) || v < std::numeric_limits<int>::min() ||
-        v > std::numeric_limits<int>::max())
-        return false;
-    result = static_cast<int>(v);
-    return true;
+  int64_t v = 0;
+  if (!TryStrToInt64(text, v) || v < std::numeric_limits<int>::min() ||
+      v > std::numeric_limits<int>::max())
+    return false;
+  result = static_cast<int>(v);
+  return true;
 }
 
 int StrToInt(std::string_view text) {
-    int result = 0;
-    if (!TryStrToInt(text, result))
-        throw ConvertError("'" + std::string(text) + "' não é um número inteiro válido");
-    return result;
+  int result = 0;
+  if (!TryStrToInt(text, result))
+    throw ConvertError("'" + std::string(text) + "' não é um número inteiro válido");
+  return result;
 }
 
 int64_t StrToInt64(std::string_view text) {
-    int64_t result = 0;
-    if (!TryStrToInt64(text, result))
-        throw ConvertError("'" + std::string(text) + "' não é um número inteiro válido");
-    return result;
+  int64_t result = 0;
+  if (!TryStrToInt64(text, result))
+    throw ConvertError("'" + std::string(text) + "' não é um número inteiro válido");
+  return result;
 }
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string FloatToStr(double value) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    if (value == 0) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s(buf);
-    std::string out;
-    // "1.5e-05" -> "1,5E-5"
-    const std::size_t e = s.find('e');
-    std::string mantissa = e == std::string::npos ? s : s.substr(0, e);
-    for (char& c : mantissa)
-        if (c == '.') c = ',';
-    out = mantissa;
-    if (e != std::string::npos) {
-        out += 'E';
-        std::size_t p = e + 1;
-        if (s[p] == '-') out += '-';
-        if (s[p] == '-' || s[p] == '+') ++p;
-        while (p + 1 < s.size() && s[p] == '0') ++p;
-        out += s.substr(p);
-    }
-    return out;
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  if (value == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  std::string s(buf);
+  std::string out;
+  // "1.5e-05" -> "1,5E-5"
+  const std::size_t e = s.find('e');
+  std::string mantissa = e == std::string::npos ? s : s.substr(0, e);
+  for (char& c : mantissa)
+    if (c == '.') c = ',';
+  out = mantissa;
+  if (e != std::string::npos) {
+    out += 'E';
+    std::size_t p = e + 1;
+    if (s[p] == '-') out += '-';
+    if (s[p] == '-' || s[p] == '+') ++p;
+    while (p + 1 < s.size() && s[p] == '0') ++p;
+    out += s.substr(p);
+  }
+  return out;
 }
 
 bool TryStrToFloat(std::string_view text, double& result) {
-    const std::string_view s = Strip(text);
-    if (s.empty()) return false;
-    std::string copy;
-    std::size_t pos = 0;
-    if (s[pos] == '-' || s[pos] == '+') copy += s[pos++];
-    bool digits = false, comma = false;
-    for (; pos < s.size(); ++pos) {
-        const char c = s[pos];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            copy += c;
-        } else if (c == ',' && !comma) {
-            comma = true;
-            copy += '.';
-        } else {
-            return false;
-        }
+  const std::string_view s = Strip(text);
+  if (s.empty()) return false;
+  std::string copy;
+  std::size_t pos = 0;
+  if (s[pos] == '-' || s[pos] == '+') copy += s[pos++];
+  bool digits = false, comma = false;
+  for (; pos < s.size(); ++pos) {
+    const char c = s[pos];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      copy += c;
+    } else if (c == ',' && !comma) {
+      comma = true;
+      copy += '.';
+    } else {
+      return false;
     }
-    if (!digits) return false;
-    result = std::strtod(copy.c_str(), nullptr);
-    return true;
+  }
+  if (!digits) return false;
+  result = std::strtod(copy.c_str(), nullptr);
+  return true;
 }
 
 double StrToFloat(std::string_view text) {
-    double result = 0;
-    if (!TryStrToFloat(text, result))
-        throw ConvertError("'" + std::string(text) + "' não é um número válido");
-    return result;
+  double result = 0;
+  if (!TryStrToFloat(text, result))
+    throw ConvertError("'" + std::string(text) + "' não é um número válido");
+  return result;
 }
 
 std::string ScaledToStr(int64_t scaled, int scale) {
-    if (scale <= 0) return std::to_string(scaled);
-    const bool negative = scaled < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-    const uint64_t unit = static_cast<uint64_t>(kPow10[scale]);
-    uint64_t whole = magnitude / unit;
-    uint64_t frac = magnitude % unit;
-    std::string out = negative ? "-" : "";
-    out += std::to_string(whole);
-    if (frac != 0) {
-        std::string digits = std::to_string(frac);
-        digits.insert(0, static_cast<std::size_t>(scale) - digits.size(), '0');
-        while (!digits.empty() && digits.back() == '0') digits.pop_back();
-        out += ',';
-        out += digits;
-    }
-    return out;
+  if (scale <= 0) return std::to_string(scaled);
+  const bool negative = scaled < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  const uint64_t unit = static_cast<uint64_t>(kPow10[scale]);
+  uint64_t whole = magnitude / unit;
+  uint64_t frac = magnitude % unit;
+  std::string out = negative ? "-" : "";
+  out += std::to_string(whole);
+  if (frac != 0) {
+    std::string digits = std::to_string(frac);
+    digits.insert(0, static_cast<std::size_t>(scale) - digits.size(), '0');
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    out += ',';
+    out += digits;
+  }
+  return out;
 }
 
 int64_t StrToScaled(std::string_view text, int scale) {
-    const std::string_view s = Strip(text);
-    auto fail = [&]() -> int64_t {
-        throw ConvertError("'" + std::string(text) + "' não é um número válido");
-    };
-    std::size_t pos = 0;
-    bool negative = false;
-    if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) negative = s[pos++] == '-';
-    std::string whole, frac;
-    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') whole += s[pos++];
-    if (pos < s.size() && s[pos] == ',') {
-        ++pos;
-        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') frac += s[pos++];
-    }
-    if (pos != s.size() || (whole.empty() && frac.empty())) return fail();
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    if (static_cast<int>(frac.size()) > scale)
-        throw ConvertError("'" + std::string(text) + "' tem mais de " + std::to_string(scale) +
-                           " casas decimais");
-    while (whole.size() > 1 && whole.front() == '0') whole.erase(0, 1);
-    if (whole.size() + static_cast<std::size_t>(scale) > 18)
-        throw ConvertError("'" + std::string(text) + "' é grande demais");
-    frac.append(static_cast<std::size_t>(scale) - frac.size(), '0');
-    const std::string digits = whole + frac;
-    int64_t value = 0;
-    for (char c : digits) value = value * 10 + (c - '0');
-    return negative ? -value : value;
+  const std::string_view s = Strip(text);
+  auto fail = [&]() -> int64_t {
+    throw ConvertError("'" + std::string(text) + "' não é um número válido");
+  };
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) negative = s[pos++] == '-';
+  std::string whole, frac;
+  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') whole += s[pos++];
+  if (pos < s.size() && s[pos] == ',') {
+    ++pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') frac += s[pos++];
+  }
+  if (pos != s.size() || (whole.empty() && frac.empty())) return fail();
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  if (static_cast<int>(frac.size()) > scale)
+    throw ConvertError("'" + std::string(text) + "' tem mais de " + std::to_string(scale) +
+                       " casas decimais");
+  while (whole.size() > 1 && whole.front() == '0') whole.erase(0, 1);
+  if (whole.size() + static_cast<std::size_t>(scale) > 18)
+    throw ConvertError("'" + std::string(text) + "' é grande demais");
+  frac.append(static_cast<std::size_t>(scale) - frac.size(), '0');
+  const std::string digits = whole + frac;
+  int64_t value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return negative ? -value : value;
 }
 
 std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = UpperAscii(c);
-    return out;
+  std::string out(text);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
 }
 
 std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
+  std::string out(text);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
 }
 
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
 }
 
-std::string Trim(std::string_view text) { return std::string(Strip(text)); }
+std::string Trim(std::string_view text) {
+  return std::string(Strip(text));
+}
 
 std::string TrimRight(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return std::string(text);
 }
 
 std::size_t Utf8Length(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
 }
 
 }  // namespace rtl

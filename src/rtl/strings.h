@@ -37,11 +37,15 @@ int64_t StrToScaled(std::string_view text, int scale);
 // Upper case for the letters a to z only; every other byte (accented letters
 // in UTF-8 included) stays as it is. Names, keywords, headers and file
 // extensions are compared through these, never through the C locale.
-constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // A to Z, a to z or 0 to 9 (the letters and digits of names and keywords).
 constexpr bool IsAsciiAlnum(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 std::string UpperAscii(std::string_view text);
 std::string LowerAscii(std::string_view text);

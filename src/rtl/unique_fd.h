@@ -12,37 +12,37 @@
 namespace rtl {
 
 class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
+  int get() const noexcept { return fd_; }
+  bool valid() const noexcept { return fd_ >= 0; }
 
-    // Gives the descriptor up without closing it; the object is empty after.
-    int release() noexcept {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
+  // Gives the descriptor up without closing it; the object is empty after.
+  int release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
-    // Closes the descriptor held (if any, errno kept) and holds `fd` instead.
-    void reset(int fd = -1) noexcept;
+  // Closes the descriptor held (if any, errno kept) and holds `fd` instead.
+  void reset(int fd = -1) noexcept;
 
-    // Closes now; false when the kernel reported an error or nothing was open
-    // (errno says which). The object is empty after, whatever the outcome.
-    bool close() noexcept;
+  // Closes now; false when the kernel reported an error or nothing was open
+  // (errno says which). The object is empty after, whatever the outcome.
+  bool close() noexcept;
 
-private:
-    int fd_ = -1;
+ private:
+  int fd_ = -1;
 };
 
 }  // namespace rtl

@@ -19,11 +19,11 @@ namespace web {
 
 // One HTTP request as the page framework sees it.
 struct Request {
-  std::string method;                         // "GET", "POST"
-  std::string path;                           // decoded path, without the query
-  std::string query;                          // raw query string, without '?'
-  std::map<std::string, std::string> headers; // names in lower case
-  std::string body;                           // the whole request body
+  std::string method;                          // "GET", "POST"
+  std::string path;                            // decoded path, without the query
+  std::string query;                           // raw query string, without '?'
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;                            // the whole request body
 };
 
 // The answer to one request.
@@ -31,7 +31,7 @@ struct Response {
   int status = 200;
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
-  std::map<std::string, std::string> headers; // extra headers (Cache-Control, Location, ...)
+  std::map<std::string, std::string> headers;  // extra headers (Cache-Control, Location, ...)
   // A failure this answer shows the user as a message (a handler that threw);
   // the server writes it to the operator's log. Empty when nothing failed.
   std::string failure;

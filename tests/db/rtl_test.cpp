@@ -8,129 +8,142 @@
 using namespace rtl;
 
 TEST(DateTime, EncodeDecodeAndEpoch) {
-    EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
-    EXPECT_EQ(EncodeDate(1900, 1, 1), 2);
-    EXPECT_EQ(EncodeDate(2000, 1, 1), 36526);
-    int y = 0, m = 0, d = 0;
-    DecodeDate(EncodeDate(2024, 2, 29) + 0.75, y, m, d);
-    EXPECT_EQ(y * 10000 + m * 100 + d, 20240229);
-    int h = 0, n = 0, s = 0, ms = 0;
-    DecodeTime(EncodeTime(23, 59, 59, 999), h, n, s, ms);
-    EXPECT_EQ(h * 10000 + n * 100 + s, 235959);
-    EXPECT_EQ(ms, 999);
-    EXPECT_THROW(EncodeDate(2023, 2, 29), ConvertError);
+  EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
+  EXPECT_EQ(EncodeDate(1900, 1, 1), 2);
+  EXPECT_EQ(EncodeDate(2000, 1, 1), 36526);
+  int y = 0, m = 0, d = 0;
+  DecodeDate(EncodeDate(2024, 2, 29) + 0.75, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 20240229);
+  int h = 0, n = 0, s = 0, ms = 0;
+  DecodeTime(EncodeTime(23, 59, 59, 999), h, n, s, ms);
+  EXPECT_EQ(h * 10000 + n * 100 + s, 235959);
+  EXPECT_EQ(ms, 999);
+  EXPECT_THROW(EncodeDate(2023, 2, 29), ConvertError);
 }
 
 TEST(DateTime, Texts) {
-    const TDateTime v = EncodeDate(2024, 3, 5) + EncodeTime(7, 8, 9);
-    struct Case {
-        const char* pattern;
-        const char* expected;
-    } cases[] = {
-        {"yyyy-mm-dd", "2024-03-05"}, {"hh:nn", "07:08"},          {"h:nn", "7:08"},
-        {"dd/mm/yyyy", "05/03/2024"}, {"hh:nn:ss", "07:08:09"},     {"hh:mm", "07:08"},
-        {"d/m/yy", "5/3/24"},         {"'Hoje é' dd", "Hoje é 05"}, {"yyyy-mm-dd\"T\"hh:nn:ss", "2024-03-05T07:08:09"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, v), c.expected) << c.pattern;
-    EXPECT_EQ(DateToStr(v), "05/03/2024");
-    EXPECT_EQ(TimeToStr(v), "07:08:09");
-    EXPECT_EQ(DateTimeToStr(v), "05/03/2024 07:08:09");
-    EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5)), "05/03/2024");
+  const TDateTime v = EncodeDate(2024, 3, 5) + EncodeTime(7, 8, 9);
+  struct Case {
+    const char* pattern;
+    const char* expected;
+  } cases[] = {
+      {"yyyy-mm-dd", "2024-03-05"},
+      {"hh:nn", "07:08"},
+      {"h:nn", "7:08"},
+      {"dd/mm/yyyy", "05/03/2024"},
+      {"hh:nn:ss", "07:08:09"},
+      {"hh:mm", "07:08"},
+      {"d/m/yy", "5/3/24"},
+      {"'Hoje é' dd", "Hoje é 05"},
+      {"yyyy-mm-dd\"T\"hh:nn:ss", "2024-03-05T07:08:09"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, v), c.expected) << c.pattern;
+  EXPECT_EQ(DateToStr(v), "05/03/2024");
+  EXPECT_EQ(TimeToStr(v), "07:08:09");
+  EXPECT_EQ(DateTimeToStr(v), "05/03/2024 07:08:09");
+  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5)), "05/03/2024");
 }
 
 TEST(DateTime, ReadingTexts) {
-    EXPECT_EQ(StrToDate("05/03/2024"), EncodeDate(2024, 3, 5));
-    EXPECT_EQ(StrToDate(" 5/3/2024 "), EncodeDate(2024, 3, 5));
-    EXPECT_EQ(StrToTime("08:30"), EncodeTime(8, 30, 0));
-    EXPECT_EQ(StrToTime("8:30:15"), EncodeTime(8, 30, 15));
-    EXPECT_EQ(StrToDateTime("05/03/2024 08:30"), EncodeDate(2024, 3, 5) + EncodeTime(8, 30, 0));
-    const char* badDates[] = {"31/02/2024", "abc", "1/1/24", "", "05-03-2024", "05/03/2024x", "00/01/2024"};
-    for (const char* t : badDates) EXPECT_THROW(StrToDate(t), ConvertError) << t;
-    const char* badTimes[] = {"24:00", "8", "08:60", "08:3", "abc", "08:30:61"};
-    for (const char* t : badTimes) EXPECT_THROW(StrToTime(t), ConvertError) << t;
-    try {
-        StrToDate("31/02/2024");
-        FAIL();
-    } catch (const ConvertError& e) {
-        EXPECT_STREQ(e.what(), "'31/02/2024' não é uma data válida");
-    }
-    try {
-        StrToTime("25:00");
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "'25:00' não é uma hora válida");
-    }
+  EXPECT_EQ(StrToDate("05/03/2024"), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(StrToDate(" 5/3/2024 "), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(StrToTime("08:30"), EncodeTime(8, 30, 0));
+  EXPECT_EQ(StrToTime("8:30:15"), EncodeTime(8, 30, 15));
+  EXPECT_EQ(StrToDateTime("05/03/2024 08:30"), EncodeDate(2024, 3, 5) + EncodeTime(8, 30, 0));
+  const char* badDates[] = {"31/02/2024", "abc",         "1/1/24",    "",
+                            "05-03-2024", "05/03/2024x", "00/01/2024"};
+  for (const char* t : badDates) EXPECT_THROW(StrToDate(t), ConvertError) << t;
+  const char* badTimes[] = {"24:00", "8", "08:60", "08:3", "abc", "08:30:61"};
+  for (const char* t : badTimes) EXPECT_THROW(StrToTime(t), ConvertError) << t;
+  try {
+    StrToDate("31/02/2024");
+    FAIL();
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "'31/02/2024' não é uma data válida");
+  }
+  try {
+    StrToTime("25:00");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "'25:00' não é uma hora válida");
+  }
 }
 
 TEST(DateTime, InjectableClock) {
-    {
-        ScopedClock clock(EncodeDate(2002, 1, 2) + EncodeTime(15, 30, 0));
-        EXPECT_EQ(Date(), EncodeDate(2002, 1, 2));
-        EXPECT_EQ(TimeToStr(Time()), "15:30:00");
-        EXPECT_EQ(DateTimeToStr(Now()), "02/01/2002 15:30:00");
-    }
-    EXPECT_GT(Date(), EncodeDate(2020, 1, 1));  // the real clock again
+  {
+    ScopedClock clock(EncodeDate(2002, 1, 2) + EncodeTime(15, 30, 0));
+    EXPECT_EQ(Date(), EncodeDate(2002, 1, 2));
+    EXPECT_EQ(TimeToStr(Time()), "15:30:00");
+    EXPECT_EQ(DateTimeToStr(Now()), "02/01/2002 15:30:00");
+  }
+  EXPECT_GT(Date(), EncodeDate(2020, 1, 1));  // the real clock again
 }
 
 TEST(Strings, Integers) {
-    EXPECT_EQ(StrToInt("42"), 42);
-    EXPECT_EQ(StrToInt(" -7 "), -7);
-    EXPECT_EQ(StrToInt64("9000000000"), 9000000000LL);
-    const char* bad[] = {"abc", "", "1.5", "12a", "99999999999", "--1", "EDCOD"};
-    for (const char* t : bad) EXPECT_THROW(StrToInt(t), ConvertError) << t;
-    try {
-        StrToInt("abc");
-        FAIL();
-    } catch (const ConvertError& e) {
-        EXPECT_STREQ(e.what(), "'abc' não é um número inteiro válido");
-    }
+  EXPECT_EQ(StrToInt("42"), 42);
+  EXPECT_EQ(StrToInt(" -7 "), -7);
+  EXPECT_EQ(StrToInt64("9000000000"), 9000000000LL);
+  const char* bad[] = {"abc", "", "1.5", "12a", "99999999999", "--1", "EDCOD"};
+  for (const char* t : bad) EXPECT_THROW(StrToInt(t), ConvertError) << t;
+  try {
+    StrToInt("abc");
+    FAIL();
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "'abc' não é um número inteiro válido");
+  }
 }
 
 TEST(Strings, ShortestDecimalWithComma) {
-    struct Case {
-        double v;
-        const char* s;
-    } cases[] = {{150, "150"}, {150.5, "150,5"}, {150.50, "150,5"}, {0.1, "0,1"}, {-3.25, "-3,25"}, {0, "0"}};
-    for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.v), c.s);
-    EXPECT_EQ(ScaledToStr(15000, 2), "150");
-    EXPECT_EQ(ScaledToStr(15050, 2), "150,5");
-    EXPECT_EQ(ScaledToStr(15050000, 5), "150,5");
-    EXPECT_EQ(ScaledToStr(-5, 2), "-0,05");
-    EXPECT_EQ(StrToScaled("150,5", 2), 15050);
-    EXPECT_EQ(StrToScaled("150", 5), 15000000);
-    EXPECT_EQ(StrToScaled("0,10", 1), 1);
-    EXPECT_THROW(StrToScaled("1,234", 2), ConvertError);
-    EXPECT_THROW(StrToScaled("1.500", 2), ConvertError);  // a point is not the decimal separator
-    EXPECT_THROW(StrToScaled("abc", 2), ConvertError);
-    EXPECT_DOUBLE_EQ(StrToFloat("150,5"), 150.5);
-    EXPECT_THROW(StrToFloat("150.5"), ConvertError);
+  struct Case {
+    double v;
+    const char* s;
+  } cases[] = {{150, "150"}, {150.5, "150,5"}, {150.50, "150,5"},
+               {0.1, "0,1"}, {-3.25, "-3,25"}, {0, "0"}};
+  for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.v), c.s);
+  EXPECT_EQ(ScaledToStr(15000, 2), "150");
+  EXPECT_EQ(ScaledToStr(15050, 2), "150,5");
+  EXPECT_EQ(ScaledToStr(15050000, 5), "150,5");
+  EXPECT_EQ(ScaledToStr(-5, 2), "-0,05");
+  EXPECT_EQ(StrToScaled("150,5", 2), 15050);
+  EXPECT_EQ(StrToScaled("150", 5), 15000000);
+  EXPECT_EQ(StrToScaled("0,10", 1), 1);
+  EXPECT_THROW(StrToScaled("1,234", 2), ConvertError);
+  EXPECT_THROW(StrToScaled("1.500", 2), ConvertError);  // a point is not the decimal separator
+  EXPECT_THROW(StrToScaled("abc", 2), ConvertError);
+  EXPECT_DOUBLE_EQ(StrToFloat("150,5"), 150.5);
+  EXPECT_THROW(StrToFloat("150.5"), ConvertError);
 }
 
 TEST(Strings, UpperAsciiOnlyLetters) {
-    EXPECT_EQ(UpperAscii("joão d'ávila"), "JOãO D'áVILA");
-    EXPECT_EQ(UpperAscii("abc xyz 123 %"), "ABC XYZ 123 %");
-    EXPECT_EQ(Utf8Length("ação"), 4u);
-    EXPECT_EQ(Trim("  a b  "), "a b");
+  EXPECT_EQ(UpperAscii("joão d'ávila"), "JOãO D'áVILA");
+  EXPECT_EQ(UpperAscii("abc xyz 123 %"), "ABC XYZ 123 %");
+  EXPECT_EQ(Utf8Length("ação"), 4u);
+  EXPECT_EQ(Trim("  a b  "), "a b");
 }
 
 TEST(Strings, AsciiCaseOfBytesAndComparison) {
-    EXPECT_EQ(LowerAscii("Content-LENGTH ÁÉ"), "content-length ÁÉ");
-    for (int c = 0; c < 256; ++c) {
-        const char b = static_cast<char>(c);
-        const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z';
-        EXPECT_EQ(UpperAscii(b), lower ? static_cast<char>(c - 32) : b) << c;
-        EXPECT_EQ(LowerAscii(b), upper ? static_cast<char>(c + 32) : b) << c;
-        EXPECT_EQ(IsAsciiAlnum(b), upper || lower || (c >= '0' && c <= '9')) << c;
-    }
-    struct Case {
-        const char* a;
-        const char* b;
-        bool equal;
-    } cases[] = {
-        {"Cache-Control", "cache-control", true}, {"100-CONTINUE", "100-continue", true},
-        {"DoOnAsyncClick", "doonasyncclick", true}, {"", "", true},
-        {"abc", "abcd", false},                   {"joão", "JOÃO", false},
-        {"a[", "A{", false},                      {"@", "`", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(EqualsNoCaseAscii(c.a, c.b), c.equal) << c.a << " / " << c.b;
+  EXPECT_EQ(LowerAscii("Content-LENGTH ÁÉ"), "content-length ÁÉ");
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z';
+    EXPECT_EQ(UpperAscii(b), lower ? static_cast<char>(c - 32) : b) << c;
+    EXPECT_EQ(LowerAscii(b), upper ? static_cast<char>(c + 32) : b) << c;
+    EXPECT_EQ(IsAsciiAlnum(b), upper || lower || (c >= '0' && c <= '9')) << c;
+  }
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"Cache-Control", "cache-control", true},
+      {"100-CONTINUE", "100-continue", true},
+      {"DoOnAsyncClick", "doonasyncclick", true},
+      {"", "", true},
+      {"abc", "abcd", false},
+      {"joão", "JOÃO", false},
+      {"a[", "A{", false},
+      {"@", "`", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EqualsNoCaseAscii(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }

@@ -24,7 +24,8 @@ const char* const kSmallFixture[] = {
     "INSERT INTO CIDADES (CODCIDADE, CODUF, NOME) VALUES (1, 1, 'SÃO PAULO')",
     "INSERT INTO CIDADES (CODCIDADE, CODUF, NOME) VALUES (2, 2, 'NITERÓI')",
     "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA, RAZAOSOCIAL, CEP, CODCIDADE, CNPJ, FONE) "
-    "VALUES (1, 'CLÍNICA TESTE', 'CLÍNICA TESTE LTDA', '01310200', 1, '12345678000190', '(11) 3000-0000')",
+    "VALUES (1, 'CLÍNICA TESTE', 'CLÍNICA TESTE LTDA', '01310200', 1, '12345678000190', '(11) "
+    "3000-0000')",
     "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA, ESPECIALIZACAO) "
     "VALUES (1, 'DR. ANTÔNIO TESTE', 30, 150.00, 'OF')",
     "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA, ESPECIALIZACAO) "
@@ -34,8 +35,10 @@ const char* const kSmallFixture[] = {
     "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (3, 'PARTICULAR')",
     "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
     "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (2, 'RETORNO')",
-    "INSERT INTO CONFIGURACOES (CODCONF, CODMOEDA, HORAINICIAL, HORAFINAL) VALUES (1, 1, '08:00', '18:00')",
-    "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME, DATANASC, DATACAD, SEXO, FONE) "
+    "INSERT INTO CONFIGURACOES (CODCONF, CODMOEDA, HORAINICIAL, HORAFINAL) VALUES (1, 1, '08:00', "
+    "'18:00')",
+    "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME, DATANASC, DATACAD, SEXO, "
+    "FONE) "
     "VALUES (1, 1, 1, 'MARIA D''AVILA', '1980-05-10', '2020-01-01', 'F', '(11) 3333-4444')",
     "INSERT INTO PACIENTES (CODPACIENTE, NOME, SEXO) VALUES (2, 'JOÃO DA SILVA', 'M')",
     "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME, DATANASC, SEXO) "
@@ -56,83 +59,89 @@ const char* const kSmallFixture[] = {
 };
 
 void Connect(db::TIBDatabase& database, const TestDatabase& t) {
-    database.DatabaseName = t.Path();
-    database.Params.Add("user_name=" + t.User());
-    database.Params.Add("password=" + t.Password());
-    database.Open();
+  database.DatabaseName = t.Path();
+  database.Params.Add("user_name=" + t.User());
+  database.Params.Add("password=" + t.Password());
+  database.Open();
 }
 
 }  // namespace
 
-std::string BuildAppFolder() { return CLINIC_TEST_APP_DIR; }
+std::string BuildAppFolder() {
+  return CLINIC_TEST_APP_DIR;
+}
 
 void UseBuildFirebirdRoot() {
-    const char* current = getenv("FIREBIRD");
-    if (current && *current) return;
-    setenv("FIREBIRD", (BuildAppFolder() + "/firebird").c_str(), 0);
+  const char* current = getenv("FIREBIRD");
+  if (current && *current) return;
+  setenv("FIREBIRD", (BuildAppFolder() + "/firebird").c_str(), 0);
 }
 
 TestDatabase::TestDatabase(Fixture fixture) {
-    UseBuildFirebirdRoot();
-    char pattern[] = "/tmp/clinic-test-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    path_ = folder_ + "/dados.fdb";
-    // Under scripts/firebird-private-server.sh the file is opened through
-    // that Firebird server instead of the embedded engine.
-    if (const char* server = getenv("CLINIC_TEST_FB_SERVER"); server && *server)
-        path_ = std::string(server) + ":" + path_;
-    clinic_setup::CreateClinicDatabase(path_, User(), Password(),
-                                       fixture == Fixture::kDemo ? clinic_setup::DataSet::kDemo
-                                                                 : clinic_setup::DataSet::kEmpty,
-                                       false);
-    if (fixture == Fixture::kSmall) {
-        std::string script;
-        for (const char* sql : kSmallFixture) script += std::string(sql) + ";\n";
-        db::TIBDatabase database("TestDb");
-        Connect(database, *this);
-        db::ExecuteScript(database, script);
-    }
+  UseBuildFirebirdRoot();
+  char pattern[] = "/tmp/clinic-test-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  folder_ = pattern;
+  path_ = folder_ + "/dados.fdb";
+  // Under scripts/firebird-private-server.sh the file is opened through
+  // that Firebird server instead of the embedded engine.
+  if (const char* server = getenv("CLINIC_TEST_FB_SERVER"); server && *server)
+    path_ = std::string(server) + ":" + path_;
+  clinic_setup::CreateClinicDatabase(
+      path_, User(), Password(),
+      fixture == Fixture::kDemo ? clinic_setup::DataSet::kDemo : clinic_setup::DataSet::kEmpty,
+      false);
+  if (fixture == Fixture::kSmall) {
+    std::string script;
+    for (const char* sql : kSmallFixture) script += std::string(sql) + ";\n";
+    db::TIBDatabase database("TestDb");
+    Connect(database, *this);
+    db::ExecuteScript(database, script);
+  }
 }
 
 TestDatabase::~TestDatabase() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
 }
 
-std::string TestDatabase::User() const { return data::ReadSettings(BuildAppFolder()).database.user; }
-std::string TestDatabase::Password() const { return data::ReadSettings(BuildAppFolder()).database.password; }
+std::string TestDatabase::User() const {
+  return data::ReadSettings(BuildAppFolder()).database.user;
+}
+std::string TestDatabase::Password() const {
+  return data::ReadSettings(BuildAppFolder()).database.password;
+}
 
 void TestDatabase::Exec(const std::string& sql) const {
-    db::TIBDatabase database("TestDb");
-    Connect(database, *this);
-    database.ExecuteImmediate(sql);
+  db::TIBDatabase database("TestDb");
+  Connect(database, *this);
+  database.ExecuteImmediate(sql);
 }
 
 int64_t TestDatabase::Scalar(const std::string& sql) const {
-    db::TIBDatabase database("TestDb");
-    db::TIBTransaction tr("TestTr");
-    tr.SetDefaultDatabase(&database);
-    database.SetDefaultTransaction(&tr);
-    Connect(database, *this);
-    db::TIBQuery q("TestQuery");
-    q.SetDatabase(&database);
-    q.SQL.Add(sql);
-    q.Open();
-    return q.IsEmpty() ? 0 : q.Fields(0).AsLargeInt();
+  db::TIBDatabase database("TestDb");
+  db::TIBTransaction tr("TestTr");
+  tr.SetDefaultDatabase(&database);
+  database.SetDefaultTransaction(&tr);
+  Connect(database, *this);
+  db::TIBQuery q("TestQuery");
+  q.SetDatabase(&database);
+  q.SQL.Add(sql);
+  q.Open();
+  return q.IsEmpty() ? 0 : q.Fields(0).AsLargeInt();
 }
 
 std::string TestDatabase::Text(const std::string& sql) const {
-    db::TIBDatabase database("TestDb");
-    db::TIBTransaction tr("TestTr");
-    tr.SetDefaultDatabase(&database);
-    database.SetDefaultTransaction(&tr);
-    Connect(database, *this);
-    db::TIBQuery q("TestQuery");
-    q.SetDatabase(&database);
-    q.SQL.Add(sql);
-    q.Open();
-    return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+  db::TIBDatabase database("TestDb");
+  db::TIBTransaction tr("TestTr");
+  tr.SetDefaultDatabase(&database);
+  database.SetDefaultTransaction(&tr);
+  Connect(database, *this);
+  db::TIBQuery q("TestQuery");
+  q.SetDatabase(&database);
+  q.SQL.Add(sql);
+  q.Open();
+  return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
 }  // namespace testdb

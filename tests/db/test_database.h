@@ -42,27 +42,27 @@ void UseBuildFirebirdRoot();
 std::string BuildAppFolder();
 
 class TestDatabase {
-public:
-    explicit TestDatabase(Fixture fixture = Fixture::kSmall);
-    ~TestDatabase();
-    TestDatabase(const TestDatabase&) = delete;
-    TestDatabase& operator=(const TestDatabase&) = delete;
+ public:
+  explicit TestDatabase(Fixture fixture = Fixture::kSmall);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
 
-    const std::string& Path() const { return path_; }
-    const std::string& Folder() const { return folder_; }
-    std::string User() const;
-    std::string Password() const;
+  const std::string& Path() const { return path_; }
+  const std::string& Folder() const { return folder_; }
+  std::string User() const;
+  std::string Password() const;
 
-    // Runs one statement in a connection and transaction of its own, committed.
-    void Exec(const std::string& sql) const;
-    // First column of the first row as an integer (0 when no row or NULL).
-    int64_t Scalar(const std::string& sql) const;
-    // First column of the first row as display text ("" when none).
-    std::string Text(const std::string& sql) const;
+  // Runs one statement in a connection and transaction of its own, committed.
+  void Exec(const std::string& sql) const;
+  // First column of the first row as an integer (0 when no row or NULL).
+  int64_t Scalar(const std::string& sql) const;
+  // First column of the first row as display text ("" when none).
+  std::string Text(const std::string& sql) const;
 
-private:
-    std::string folder_;
-    std::string path_;
+ private:
+  std::string folder_;
+  std::string path_;
 };
 
 }  // namespace testdb

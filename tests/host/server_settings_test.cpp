@@ -58,7 +58,8 @@ Ending RunProgram(const std::string& program, const std::map<std::string, std::s
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -115,7 +116,8 @@ TEST_P(BadSettings, EndTheStartNamingTheSetting) {
   std::map<std::string, std::string> env = BaseEnvironment();
   env[bad.variable] = bad.value;
   const Ending e = RunProgram(AGENDA_SERVER_EXE, env);
-  ASSERT_TRUE(e.ended) << "the server started with " << bad.variable << "=" << bad.value << ":\n" << e.output;
+  ASSERT_TRUE(e.ended) << "the server started with " << bad.variable << "=" << bad.value << ":\n"
+                       << e.output;
   EXPECT_NE(e.exit_code, 0) << e.output;
   EXPECT_NE(e.output.find("Configuração inválida"), std::string::npos) << e.output;
   EXPECT_NE(e.output.find(bad.variable), std::string::npos) << e.output;
@@ -123,19 +125,20 @@ TEST_P(BadSettings, EndTheStartNamingTheSetting) {
   EXPECT_EQ(e.output.find("senha-que-nao-aparece"), std::string::npos) << e.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, BadSettings,
-                         ::testing::Values(BadSetting{"CLINIC_PORT", "70000"}, BadSetting{"CLINIC_PORT", "65536"},
-                                           BadSetting{"CLINIC_PORT", "0"}, BadSetting{"CLINIC_PORT", "-1"},
-                                           BadSetting{"CLINIC_PORT", "porta"}, BadSetting{"CLINIC_PORT", "80 "},
-                                           BadSetting{"CLINIC_SESSION_TIMEOUT", "0"},
-                                           BadSetting{"CLINIC_SESSION_TIMEOUT", "-10"},
-                                           BadSetting{"CLINIC_SESSION_TIMEOUT", "1.5"},
-                                           BadSetting{"CLINIC_SESSION_TIMEOUT", "dez"},
-                                           BadSetting{"CLINIC_SESSION_TIMEOUT", "99999999999"},
-                                           BadSetting{"CLINIC_SESSION_TIMEOUT_SECONDS", "0"},
-                                           BadSetting{"CLINIC_SESSION_TIMEOUT_SECONDS", "2x"},
-                                           BadSetting{"CLINIC_ADDRESS", "servidor da clínica"},
-                                           BadSetting{"CLINIC_ADDRESS", "300.1.1.1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Server, BadSettings,
+    ::testing::Values(BadSetting{"CLINIC_PORT", "70000"}, BadSetting{"CLINIC_PORT", "65536"},
+                      BadSetting{"CLINIC_PORT", "0"}, BadSetting{"CLINIC_PORT", "-1"},
+                      BadSetting{"CLINIC_PORT", "porta"}, BadSetting{"CLINIC_PORT", "80 "},
+                      BadSetting{"CLINIC_SESSION_TIMEOUT", "0"},
+                      BadSetting{"CLINIC_SESSION_TIMEOUT", "-10"},
+                      BadSetting{"CLINIC_SESSION_TIMEOUT", "1.5"},
+                      BadSetting{"CLINIC_SESSION_TIMEOUT", "dez"},
+                      BadSetting{"CLINIC_SESSION_TIMEOUT", "99999999999"},
+                      BadSetting{"CLINIC_SESSION_TIMEOUT_SECONDS", "0"},
+                      BadSetting{"CLINIC_SESSION_TIMEOUT_SECONDS", "2x"},
+                      BadSetting{"CLINIC_ADDRESS", "servidor da clínica"},
+                      BadSetting{"CLINIC_ADDRESS", "300.1.1.1"}));
 
 // A copy of the server in an application folder without Templates: the
 // pages could not be drawn, so the start ends naming the folder.
@@ -165,8 +168,8 @@ TEST(ServerSettings, TheLogLineNeverCarriesThePassword) {
   s.print_spool = "/opt/agenda/spool";
   const std::string line = data::DescribeSettings(s);
   EXPECT_EQ(line.find("segredo-da-clinica"), std::string::npos) << line;
-  for (const char* part : {"3070", "127.0.0.1", "/srv/dados.fdb", "recepcao", "/opt/agenda/impressor",
-                           "/opt/agenda/spool", "/opt/agenda"})
+  for (const char* part : {"3070", "127.0.0.1", "/srv/dados.fdb", "recepcao",
+                           "/opt/agenda/impressor", "/opt/agenda/spool", "/opt/agenda"})
     EXPECT_NE(line.find(part), std::string::npos) << part << " missing from " << line;
 }
 

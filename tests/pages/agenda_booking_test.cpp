@@ -21,7 +21,9 @@ namespace {
 using agenda_test::AgendaSession;
 using agenda_test::AsyncReply;
 
-std::string DateText(int days_from_today) { return rtl::DateToStr(rtl::Date() + days_from_today); }
+std::string DateText(int days_from_today) {
+  return rtl::DateToStr(rtl::Date() + days_from_today);
+}
 
 // The codes of the patients in a result table, in order.
 std::vector<std::string> TableCodes(const std::string& html) {
@@ -37,7 +39,8 @@ TEST(AgendaBooking, PastDateIsRefusedWithTheMessage) {
   s.Get();
   AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(-1)}, {"HORAAG", "10:00"}});
   EXPECT_EQ(reply.alert, "");
-  EXPECT_EQ(reply.scripts, (std::vector<std::string>{"alert(\"Data e hora menor que a atual!!\");"}));
+  EXPECT_EQ(reply.scripts,
+            (std::vector<std::string>{"alert(\"Data e hora menor que a atual!!\");"}));
 }
 
 TEST(AgendaBooking, TodayEarlierThanNowOpensThePatientSearch) {
@@ -66,8 +69,9 @@ TEST(AgendaPatientSearch, TwoCharactersAreRefusedWithBothMessagesThreeAreSearche
   AgendaSession s;
   s.Get();
   AsyncReply reply = s.Click("BTNPESQPAC", {{"EDPESQPAC", "an"}});
-  EXPECT_EQ(reply.scripts, (std::vector<std::string>{"AddChangedControl('LBPESQPAC');",
-                                                     SweetAlerts::swalError("", "Digite no miníme 3 caracteres")}));
+  EXPECT_EQ(reply.scripts, (std::vector<std::string>{
+                               "AddChangedControl('LBPESQPAC');",
+                               SweetAlerts::swalError("", "Digite no miníme 3 caracteres")}));
   EXPECT_EQ(reply.scripts[1], "swal(\"\", \"Digite no miníme 3 caracteres\", \"error\");");
   EXPECT_NE(reply.Html("LBPESQPAC").find(">Digite no minímo 3 caracteres<"), std::string::npos);
   EXPECT_FALSE(s.Page().QPesqPac.Active() && s.Page().QPesqPac.RecordCount() > 0);
@@ -78,13 +82,16 @@ TEST(AgendaPatientSearch, TwoCharactersAreRefusedWithBothMessagesThreeAreSearche
 
   reply = s.Click("BTNPESQPAC", {{"EDPESQPAC", "ana"}});
   EXPECT_EQ(reply.alert, "");
-  EXPECT_EQ(reply.scripts, (std::vector<std::string>{"AddChangedControl('LBPESQPAC');",
-                                                     "AddChangedControl('LBPESQPAC');", agenda::kScriptDT}));
+  EXPECT_EQ(reply.scripts,
+            (std::vector<std::string>{"AddChangedControl('LBPESQPAC');",
+                                      "AddChangedControl('LBPESQPAC');", agenda::kScriptDT}));
   const std::string html = reply.Html("LBPESQPAC");
   EXPECT_EQ(TableCodes(html), (std::vector<std::string>{"3"}));
   std::string row;
   agenda::AppendPatientRow(row, 3, "ANA SOUZA", "01/01/2001");
-  EXPECT_NE(html.find(agenda::PatientTableHead() + row + agenda::PatientTableTail()), std::string::npos) << html;
+  EXPECT_NE(html.find(agenda::PatientTableHead() + row + agenda::PatientTableTail()),
+            std::string::npos)
+      << html;
 }
 
 TEST(AgendaPatientSearch, WordsBecomeAPatternApostrophesWorkAndNothingMatchesGivesAnEmptyTable) {
@@ -113,8 +120,8 @@ TEST(AgendaPatientSearch, BoundPatternFindsWhatTheQuotedFormFinds) {
                   {"INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (10, 'ANA DA SILVA')",
                    "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (11, 'O''BRIEN 100% _X_')",
                    "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (12, 'JOSÉ DE ALENCAR')"});
-  for (const char* text : {"ana sil", "d'avila", "o'brien", "100%", "_x_", "silva", "  a  ", "josé", "'; DROP",
-                           "ana' OR '1'='1"}) {
+  for (const char* text : {"ana sil", "d'avila", "o'brien", "100%", "_x_", "silva", "  a  ", "josé",
+                           "'; DROP", "ana' OR '1'='1"}) {
     SCOPED_TRACE(text);
     const std::string pattern = agenda::LikePattern(TIWUserSession::TrocaEspacoporPercento(text));
     db::TIBQuery& quoted = s.Session().QPesquisa;
@@ -125,12 +132,14 @@ TEST(AgendaPatientSearch, BoundPatternFindsWhatTheQuotedFormFinds) {
     quoted.SQL.Add("ORDER BY NOME");
     quoted.Open();
     std::vector<int> expected;
-    for (quoted.First(); !quoted.Eof(); quoted.Next()) expected.push_back(quoted.FieldByName("CODPACIENTE").AsInteger());
+    for (quoted.First(); !quoted.Eof(); quoted.Next())
+      expected.push_back(quoted.FieldByName("CODPACIENTE").AsInteger());
 
     s.Page().PesqPac("WHERE UPPER(NOME) LIKE :PADRAO", pattern);
     std::vector<int> got;
     db::TIBQuery& bound = s.Page().QPesqPac;
-    for (bound.First(); !bound.Eof(); bound.Next()) got.push_back(bound.FieldByName("CODPACIENTE").AsInteger());
+    for (bound.First(); !bound.Eof(); bound.Next())
+      got.push_back(bound.FieldByName("CODPACIENTE").AsInteger());
     EXPECT_EQ(got, expected);
   }
   // The statement text never carries what was typed.
@@ -155,8 +164,8 @@ TEST(AgendaBooking, WholeBookingStoresTheAppointmentAndTheCalendarShowsIt) {
   ASSERT_EQ(reply.alert, "");
   EXPECT_EQ(reply.scripts, (std::vector<std::string>{
                                "AddChangedControl('LKCONVENIO');", "AddChangedControl('LKTIPO');",
-                               "$(\"#MEMOOBS\").attr(\"style\",\"resize: none\");", "AddChangedControl('MEMOOBS');",
-                               "$('#cadagenda').modal('show');"}));
+                               "$(\"#MEMOOBS\").attr(\"style\",\"resize: none\");",
+                               "AddChangedControl('MEMOOBS');", "$('#cadagenda').modal('show');"}));
   // The doctor's fee and the first plan and kind by name.
   EXPECT_EQ(reply.Value("EDVALOR"), "150");
   EXPECT_EQ(reply.Value("LKCONVENIO"), "2");  // AMIL
@@ -164,10 +173,14 @@ TEST(AgendaBooking, WholeBookingStoresTheAppointmentAndTheCalendarShowsIt) {
   EXPECT_EQ(s.Session().QHoraAgenda.State(), db::dsInsert);
   EXPECT_EQ(s.Session().QHoraAgenda.FieldByName("SITUACAO").AsString(), "MC");
   // The day agenda exists (committed) before the appointment is saved.
-  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM AGENDAMENTO WHERE CODMEDICO = 1 AND DATA = CURRENT_DATE + 7"), 1);
+  EXPECT_EQ(s.Database().Scalar(
+                "SELECT COUNT(*) FROM AGENDAMENTO WHERE CODMEDICO = 1 AND DATA = CURRENT_DATE + 7"),
+            1);
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO"), before);
 
-  ASSERT_EQ(s.Submit("BTNSALVAAGENDA", {{"LKCONVENIO", "3"}, {"LKTIPO", "2"}, {"EDVALOR", "160,5"}}), 303);
+  ASSERT_EQ(
+      s.Submit("BTNSALVAAGENDA", {{"LKCONVENIO", "3"}, {"LKTIPO", "2"}, {"EDVALOR", "160,5"}}),
+      303);
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO"), before + 1);
   const std::string where =
       " FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO"
@@ -187,9 +200,13 @@ TEST(AgendaBooking, WholeBookingStoresTheAppointmentAndTheCalendarShowsIt) {
   ASSERT_EQ(calendars.size(), 1u);
   const std::string iso = agenda::IsoDate(rtl::Date() + 7);
   EXPECT_NE(calendars[0].find("defaultDate: \"" + iso + "\","), std::string::npos);
-  EXPECT_NE(calendars[0].find("id: " + std::to_string(slot) + ",\r\ndurationEditable :false, \r\n"
-                              "\t\t\t\ttitle: \"ANA SOUZA\",\r\n\t\t\t\tstart: \"" + iso + "T10:30:00\",\r\n"
-                              "\t\t\t\tend: \"" + iso + "T11:00:00\"\r\n"),
+  EXPECT_NE(calendars[0].find("id: " + std::to_string(slot) +
+                              ",\r\ndurationEditable :false, \r\n"
+                              "\t\t\t\ttitle: \"ANA SOUZA\",\r\n\t\t\t\tstart: \"" +
+                              iso +
+                              "T10:30:00\",\r\n"
+                              "\t\t\t\tend: \"" +
+                              iso + "T11:00:00\"\r\n"),
             std::string::npos);
 }
 
@@ -198,15 +215,20 @@ TEST(AgendaBooking, ABookingLeftUnsavedIsDiscardedWhenTheNextOneStarts) {
   s.Get();
   const int before = static_cast<int>(s.Database().Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO"));
   const std::string day = DateText(3);
-  ASSERT_EQ(s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "08:00"}, {"EDCODPAC", "3"}}).alert, "");
+  ASSERT_EQ(
+      s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "08:00"}, {"EDCODPAC", "3"}}).alert, "");
   // The receptionist changed the fee, then closed the dialog without saving.
-  ASSERT_EQ(s.Click("BTNJANPAC", {{"EDVALOR", "99"}, {"DATAAG", day}, {"HORAAG", "09:00"}}).alert, "");
-  ASSERT_EQ(s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "09:00"}, {"EDCODPAC", "1"}}).alert, "");
+  ASSERT_EQ(s.Click("BTNJANPAC", {{"EDVALOR", "99"}, {"DATAAG", day}, {"HORAAG", "09:00"}}).alert,
+            "");
+  ASSERT_EQ(
+      s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "09:00"}, {"EDCODPAC", "1"}}).alert, "");
   ASSERT_EQ(s.Submit("BTNSALVAAGENDA"), 303);
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO"), before + 1);
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO WHERE CODPACIENTE = 3"), 0);
-  EXPECT_EQ(s.Database().Text("SELECT HORA FROM HORASAGENDAMENTO WHERE CODPACIENTE = 1 AND CODHORAAGENDAMENTO > 2"),
-            "09:00:00");
+  EXPECT_EQ(
+      s.Database().Text(
+          "SELECT HORA FROM HORASAGENDAMENTO WHERE CODPACIENTE = 1 AND CODHORAAGENDAMENTO > 2"),
+      "09:00:00");
 }
 
 TEST(AgendaBooking, CodesThatAreNotWholeNumbersAreRefusedAndNothingIsStored) {
@@ -218,24 +240,26 @@ TEST(AgendaBooking, CodesThatAreNotWholeNumbersAreRefusedAndNothingIsStored) {
     const char* paciente;
     const char* message;
   } cases[] = {
-      {"1", "abc", "Código do paciente inválido"},
-      {"1", "3 OR 1=1", "Código do paciente inválido"},
-      {"x", "3", "Código do médico inválido"},
-      {"EDCODMEDAG", "3", "Código do médico inválido"},
+      {"1", "abc", "Código do paciente inválido"}, {"1", "3 OR 1=1", "Código do paciente inválido"},
+      {"x", "3", "Código do médico inválido"},     {"EDCODMEDAG", "3", "Código do médico inválido"},
       {"", "3", "Código do médico inválido"},
   };
   for (const Case& c : cases) {
-    AsyncReply reply = s.Click("BTNCADAGENDA", {{"EDCODMEDAG", c.medico}, {"EDCODPAC", c.paciente},
-                                                {"DATAAG", day}, {"HORAAG", "08:00"}});
+    AsyncReply reply = s.Click(
+        "BTNCADAGENDA",
+        {{"EDCODMEDAG", c.medico}, {"EDCODPAC", c.paciente}, {"DATAAG", day}, {"HORAAG", "08:00"}});
     EXPECT_NE(reply.alert.find(c.message), std::string::npos) << reply.alert;
     EXPECT_TRUE(reply.scripts.empty());
   }
-  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM AGENDAMENTO WHERE DATA = CURRENT_DATE + 5"), 0);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM AGENDAMENTO WHERE DATA = CURRENT_DATE + 5"),
+            0);
   EXPECT_NE(s.Session().QHoraAgenda.State(), db::dsInsert);
   // A time that is not a time is refused before anything is written, too.
-  AsyncReply reply = s.Click("BTNCADAGENDA", {{"EDCODMEDAG", "1"}, {"EDCODPAC", "3"}, {"HORAAG", "25:99"}});
+  AsyncReply reply =
+      s.Click("BTNCADAGENDA", {{"EDCODMEDAG", "1"}, {"EDCODPAC", "3"}, {"HORAAG", "25:99"}});
   EXPECT_NE(reply.alert, "");
-  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM AGENDAMENTO WHERE DATA = CURRENT_DATE + 5"), 0);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM AGENDAMENTO WHERE DATA = CURRENT_DATE + 5"),
+            0);
 }
 
 TEST(AgendaBooking, SavingWithoutABookingSavesNothingAndSaysWhy) {
@@ -251,22 +275,28 @@ TEST(AgendaBooking, SavingWithoutABookingSavesNothingAndSaysWhy) {
 }
 
 TEST(AgendaBooking, APatientWithMarkupInTheNameBooksAndShowsAsTyped) {
-  AgendaSession s(testdb::Fixture::kSmall,
-                  {"INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (20, 'O''Brien <b>\"x\"</b>')"});
+  AgendaSession s(
+      testdb::Fixture::kSmall,
+      {"INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (20, 'O''Brien <b>\"x\"</b>')"});
   s.Get();
   AsyncReply reply = s.Click("BTNPESQPAC", {{"EDPESQPAC", "brien"}});
   const std::string html = reply.Html("LBPESQPAC");
   EXPECT_EQ(html.find("<b>"), std::string::npos);
-  EXPECT_NE(html.find("<td>O&#39;Brien &lt;b&gt;&quot;x&quot;&lt;/b&gt;</td>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<td>O&#39;Brien &lt;b&gt;&quot;x&quot;&lt;/b&gt;</td>"), std::string::npos)
+      << html;
 
   const std::string day = DateText(2);
-  ASSERT_EQ(s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "11:00"}, {"EDCODPAC", "20"}}).alert, "");
+  ASSERT_EQ(
+      s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "11:00"}, {"EDCODPAC", "20"}}).alert,
+      "");
   ASSERT_EQ(s.Submit("BTNSALVAAGENDA"), 303);
   std::string init;
   for (const std::string& script : s.InitScripts())
     if (script.find("fullCalendar") != std::string::npos) init = script;
-  EXPECT_NE(init.find("title: \"O\\'Brien \\u003Cb\\u003E\\\"x\\\"\\u003C/b\\u003E\","), std::string::npos);
-  const int slot = static_cast<int>(s.Database().Scalar("SELECT MAX(CODHORAAGENDAMENTO) FROM HORASAGENDAMENTO"));
+  EXPECT_NE(init.find("title: \"O\\'Brien \\u003Cb\\u003E\\\"x\\\"\\u003C/b\\u003E\","),
+            std::string::npos);
+  const int slot =
+      static_cast<int>(s.Database().Scalar("SELECT MAX(CODHORAAGENDAMENTO) FROM HORASAGENDAMENTO"));
   reply = s.Click("BTNMOSTRAAG", {{"EDCOD", std::to_string(slot)}});
   ASSERT_EQ(reply.scripts.size(), 14u);
   EXPECT_EQ(reply.scripts[6], "   document.getElementById(\"AGNOME\").innerHTML =\"" +

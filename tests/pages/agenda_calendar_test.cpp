@@ -29,13 +29,17 @@ struct Rendering {
 Rendering Render(AgendaSession& s) {
   Rendering r;
   for (const std::string& script : s.InitScripts()) {
-    if (script.rfind("alert(", 0) == 0) r.alerts.push_back(script);
-    else if (script.find("fullCalendar") != std::string::npos) r.init = script;
+    if (script.rfind("alert(", 0) == 0)
+      r.alerts.push_back(script);
+    else if (script.find("fullCalendar") != std::string::npos)
+      r.init = script;
   }
   return r;
 }
 
-std::string InitText(AgendaSession& s) { return Render(s).init; }
+std::string InitText(AgendaSession& s) {
+  return Render(s).init;
+}
 
 // The event ids of a calendar script.
 std::set<std::string> EventIds(const std::string& script) {
@@ -45,7 +49,9 @@ std::set<std::string> EventIds(const std::string& script) {
   return ids;
 }
 
-std::string Today() { return agenda::IsoDate(rtl::Date()); }
+std::string Today() {
+  return agenda::IsoDate(rtl::Date());
+}
 
 TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
   AgendaSession s;
@@ -54,7 +60,8 @@ TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
   const std::string& init = rendering.init;
   // Creation's memo scripts come first, then the name line and calendar
   // script of creation, then those of show.
-  const std::string memo = "$(\"#MEMOOBS\").attr(\"style\",\"resize: none;\");$(\"#MEMOOBS\").attr(\"rows\",\"5\");";
+  const std::string memo =
+      "$(\"#MEMOOBS\").attr(\"style\",\"resize: none;\");$(\"#MEMOOBS\").attr(\"rows\",\"5\");";
   ASSERT_EQ(init.rfind(memo, 0), 0u) << init.substr(0, 200);
   const std::string name_line = "$(\"#nomemed\").val(\"DR. ANTÔNIO TESTE\");";
   EXPECT_EQ(init.compare(memo.size(), name_line.size(), name_line), 0);
@@ -104,7 +111,8 @@ TEST(AgendaCalendar, DoctorWithoutAppointmentsHasLine68FollowedByTheClosingLines
   const std::string init = InitText(s);
   const std::vector<std::string> calendars = CalendarScripts(init);
   ASSERT_EQ(calendars.size(), 1u);
-  EXPECT_EQ(init.rfind("$(\"#nomemed\").val(\"DRA. BEATRIZ D\\'AVILA\");", 0), 0u) << init.substr(0, 80);
+  EXPECT_EQ(init.rfind("$(\"#nomemed\").val(\"DRA. BEATRIZ D\\'AVILA\");", 0), 0u)
+      << init.substr(0, 80);
   const std::vector<std::string> lines = ScriptLines(calendars[0]);
   ASSERT_EQ(lines.size(), 71u);
   EXPECT_EQ(lines[3], "        slotDuration: \"00:20:00\",");
@@ -118,14 +126,20 @@ TEST(AgendaCalendar, DoctorWithoutAppointmentsHasLine68FollowedByTheClosingLines
 TEST(AgendaCalendar, FifteenDayWindowAndTwoAppointmentsSeparatedByAComma) {
   AgendaSession s(testdb::Fixture::kSmall,
                   {
-                      "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (10, 2, CURRENT_DATE - 16)",
-                      "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (11, 2, CURRENT_DATE - 15)",
-                      "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (12, 2, CURRENT_DATE + 400)",
-                      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) "
+                      "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (10, 2, "
+                      "CURRENT_DATE - 16)",
+                      "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (11, 2, "
+                      "CURRENT_DATE - 15)",
+                      "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (12, 2, "
+                      "CURRENT_DATE + 400)",
+                      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, "
+                      "CODPACIENTE, HORA, SITUACAO) "
                       "VALUES (100, 10, 3, '08:00', 'MC')",
-                      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) "
+                      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, "
+                      "CODPACIENTE, HORA, SITUACAO) "
                       "VALUES (101, 11, 3, '08:20', 'MC')",
-                      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) "
+                      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, "
+                      "CODPACIENTE, HORA, SITUACAO) "
                       "VALUES (102, 12, 1, '23:50', 'MC')",
                   });
   s.Get();
@@ -151,8 +165,8 @@ TEST(AgendaCalendar, FifteenDayWindowAndTwoAppointmentsSeparatedByAComma) {
 class AgendaSlotLength : public testing::TestWithParam<const char*> {};
 
 TEST_P(AgendaSlotLength, EmptyZeroOrNegativeAverageTimeGives30MinuteSlotsAndEvents) {
-  AgendaSession s(testdb::Fixture::kSmall,
-                  {std::string("UPDATE MEDICOS SET TEMPOMEDIO = ") + GetParam() + " WHERE CODMEDICO = 1"});
+  AgendaSession s(testdb::Fixture::kSmall, {std::string("UPDATE MEDICOS SET TEMPOMEDIO = ") +
+                                            GetParam() + " WHERE CODMEDICO = 1"});
   const std::vector<std::string> calendars = CalendarScripts(InitText(s));
   ASSERT_EQ(calendars.size(), 2u);
   const std::vector<std::string> lines = ScriptLines(calendars[0]);
@@ -211,8 +225,8 @@ TEST(AgendaCalendar, ShowingThePageAgainReopensTheDoctorLastOpened) {
 }
 
 TEST(AgendaDoctorPicker, ListsEveryDoctorByNameAndOpensTheChosenOne) {
-  AgendaSession s(testdb::Fixture::kSmall,
-                  {"INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (3, 'ABEL <O''NEIL>', 45, 90)"});
+  AgendaSession s(testdb::Fixture::kSmall, {"INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, "
+                                            "VALORCONSULTA) VALUES (3, 'ABEL <O''NEIL>', 45, 90)"});
   s.Get();
   agenda_test::AsyncReply reply = s.Click("BTNPESQMEDICO");
   EXPECT_EQ(reply.alert, "");

@@ -22,8 +22,9 @@ using agenda_test::AsyncReply;
 namespace fs = std::filesystem;
 
 TEST(AgendaDetails, DoubleClickedAppointmentFillsTheDialogInOrder) {
-  AgendaSession s(testdb::Fixture::kSmall,
-                  {"UPDATE HORASAGENDAMENTO SET HORA = '14:00', VALOR = 150.5 WHERE CODHORAAGENDAMENTO = 1"});
+  AgendaSession s(
+      testdb::Fixture::kSmall,
+      {"UPDATE HORASAGENDAMENTO SET HORA = '14:00', VALOR = 150.5 WHERE CODHORAAGENDAMENTO = 1"});
   s.Get();
   AsyncReply reply = s.Click("BTNMOSTRAAG", {{"EDCOD", "1"}});
   EXPECT_EQ(reply.alert, "");
@@ -37,7 +38,8 @@ TEST(AgendaDetails, DoubleClickedAppointmentFillsTheDialogInOrder) {
   d.valor = "150,5";
   EXPECT_EQ(reply.scripts, agenda::DetailsScripts(d));
   EXPECT_EQ(reply.scripts[0], "   document.getElementById(\"AGHORA\").innerHTML =\"14:00\"");
-  EXPECT_EQ(reply.scripts[6], "   document.getElementById(\"AGNOME\").innerHTML =\"MARIA D\\u0026#39;AVILA\"");
+  EXPECT_EQ(reply.scripts[6],
+            "   document.getElementById(\"AGNOME\").innerHTML =\"MARIA D\\u0026#39;AVILA\"");
 }
 
 TEST(AgendaDetails, AppointmentWithoutPatientPlanOrKindShowsEmptyTexts) {
@@ -66,7 +68,8 @@ TEST(AgendaDetails, ACodeThatIsNotAWholeNumberOrNoAppointmentDoesNothing) {
 std::vector<std::string> GridNames(const std::string& html) {
   std::vector<std::string> names;
   static const std::regex name("PAGINA ([0-9]{2})");
-  for (std::sregex_iterator it(html.begin(), html.end(), name), end; it != end; ++it) names.push_back((*it)[1]);
+  for (std::sregex_iterator it(html.begin(), html.end(), name), end; it != end; ++it)
+    names.push_back((*it)[1]);
   return names;
 }
 
@@ -79,13 +82,15 @@ std::vector<std::string> Range(int first, int last) {
 TEST(AgendaPatientGrid, FifteenPatientsPageBySevenAndStayAtTheEnds) {
   std::vector<std::string> prepare;
   for (int i = 1; i <= 15; ++i) {
-    prepare.push_back("INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (" + std::to_string(100 + i) +
-                      ", 'PAGINA " + (i < 10 ? "0" : "") + std::to_string(i) + "')");
+    prepare.push_back("INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (" +
+                      std::to_string(100 + i) + ", 'PAGINA " + (i < 10 ? "0" : "") +
+                      std::to_string(i) + "')");
   }
   AgendaSession s(testdb::Fixture::kSmall, prepare);
   s.Get();
   // Before any search there is nothing to page through.
-  AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", rtl::DateToStr(rtl::Date() + 1)}, {"HORAAG", "08:00"}});
+  AsyncReply reply =
+      s.Click("BTNJANPAC", {{"DATAAG", rtl::DateToStr(rtl::Date() + 1)}, {"HORAAG", "08:00"}});
   reply = s.Click("BTNPROX");
   EXPECT_EQ(reply.alert, "");
   EXPECT_TRUE(reply.scripts.empty());
@@ -176,9 +181,13 @@ TEST(AgendaPrinting, TheRemovedLayoutFileGivesAnErrorNamingIt) {
 // in a folder of its own, removed with the object.
 class RecordingProgram {
  public:
-  RecordingProgram() : folder_(NewFolder()), program_(folder_ / "impressor-teste.sh"), record_(folder_ / "argumentos.txt") {
+  RecordingProgram()
+      : folder_(NewFolder()),
+        program_(folder_ / "impressor-teste.sh"),
+        record_(folder_ / "argumentos.txt") {
     std::ofstream out(program_);
-    out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record_.string() << ".tmp\"\n"
+    out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record_.string()
+        << ".tmp\"\n"
         << "mv \"" << record_.string() << ".tmp\" \"" << record_.string() << "\"\n";
     out.close();
     fs::permissions(program_, fs::perms::owner_all);
@@ -191,7 +200,8 @@ class RecordingProgram {
 
   // The recorded lines, after waiting up to five seconds for them.
   std::vector<std::string> Arguments() const {
-    for (int i = 0; i < 500 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(record_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> lines;
     std::ifstream in(record_);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -236,7 +246,8 @@ TEST(AgendaPrinting, AProgramThatCannotStartIsReported) {
   s.Get();
   AsyncReply reply = s.Click("BTNENVIAIMPRESSAO", {{"EDCOD", "1"}});
   ASSERT_EQ(reply.scripts.size(), 1u);
-  EXPECT_NE(reply.scripts[0].find("Não foi possível iniciar o programa de impressão"), std::string::npos);
+  EXPECT_NE(reply.scripts[0].find("Não foi possível iniciar o programa de impressão"),
+            std::string::npos);
 }
 
 }  // namespace

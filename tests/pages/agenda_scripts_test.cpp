@@ -13,7 +13,9 @@
 
 namespace {
 
-std::size_t Chars(const std::string& text) { return rtl::Utf8Length(text); }
+std::size_t Chars(const std::string& text) {
+  return rtl::Utf8Length(text);
+}
 
 // The lines of a script text in which every line ends with "\r\n".
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -67,7 +69,8 @@ const HeadLine kHeadLines[] = {
     {23, "  select: function(start) { ", "", 28, 0},
     {24, " start = moment(start.format());", "", 32, 0},
     {25, "       document.getElementById(\"HORAAG\").value = start.format('HH:mm');", "", 71, 0},
-    {26, "       document.getElementById(\"DATAAG\").value = start.format('DD/MM/YYYY');", "", 76, 0},
+    {26, "       document.getElementById(\"DATAAG\").value = start.format('DD/MM/YYYY');", "", 76,
+     0},
     {27, "       AddChangedControl('HORAAG');", "", 35, 0},
     {28, "       AddChangedControl('DATAAG');", "", 35, 0},
     {29, "       BTNJANPAC.click();", "", 25, 0},
@@ -79,9 +82,17 @@ const HeadLine kHeadLines[] = {
     {35, "   BTNMOSTRAAG.click();", "", 23, 0},
     {36, "   })},", "", 7, 0},
     {37, "        dayNamesShort: ['Dom', 'Seg', 'Ter', 'Qua', 'Qui', 'Sex', 'Sab'],", "", 73, 0},
-    {38, "        dayNames: ['Domingo', 'Segunda', 'Terça', 'Quarta', 'Quinta', 'Sexta', 'Sábado'],", "", 89, 0},
-    {39, "        monthNames: ['Janeiro', 'Fevereiro', 'Março', 'Abril', 'Maio', 'Junho', 'Julho', 'Agosto', 'Setembro', 'Outubro', 'Novembro', 'Dezembro'],", "", 146, 0},
-    {40, "        monthNamesShort: ['Jan', 'Fev', 'Mar', 'Abr', 'Mai', 'Jun','Jul', 'Ago', 'Set', 'Out', 'Nov', 'Dez'],", "", 109, 0},
+    {38,
+     "        dayNames: ['Domingo', 'Segunda', 'Terça', 'Quarta', 'Quinta', 'Sexta', 'Sábado'],",
+     "", 89, 0},
+    {39,
+     "        monthNames: ['Janeiro', 'Fevereiro', 'Março', 'Abril', 'Maio', 'Junho', 'Julho', "
+     "'Agosto', 'Setembro', 'Outubro', 'Novembro', 'Dezembro'],",
+     "", 146, 0},
+    {40,
+     "        monthNamesShort: ['Jan', 'Fev', 'Mar', 'Abr', 'Mai', 'Jun','Jul', 'Ago', 'Set', "
+     "'Out', 'Nov', 'Dez'],",
+     "", 109, 0},
     {41, " allDaySlot: false, ", "", 20, 0},
     {42, "defaultDate: \"", "\",", 14, 2},
     {43, "navLinks: true, ", "", 16, 0},
@@ -154,9 +165,9 @@ TEST(AgendaCalendarScript, DoctorNameIsAJavaScriptStringInLine12AndTheNameLine) 
   std::string text;
   agenda::AppendCalendarHead(text, head);
   const std::vector<std::string> lines = SplitLines(text);
-  EXPECT_EQ(lines[11],
-            "          text: \"DRA. O\\'BRIEN \\\"X\\\" \\u003C/script\\u003E\\\\\",");
-  EXPECT_EQ(agenda::DoctorNameScript("DR. ANTÔNIO TESTE"), "$(\"#nomemed\").val(\"DR. ANTÔNIO TESTE\");");
+  EXPECT_EQ(lines[11], "          text: \"DRA. O\\'BRIEN \\\"X\\\" \\u003C/script\\u003E\\\\\",");
+  EXPECT_EQ(agenda::DoctorNameScript("DR. ANTÔNIO TESTE"),
+            "$(\"#nomemed\").val(\"DR. ANTÔNIO TESTE\");");
   EXPECT_EQ(Chars(agenda::DoctorNameScript("")), 19u + 3u);
   EXPECT_EQ(agenda::DoctorNameScript("A\"B"), "$(\"#nomemed\").val(\"A\\\"B\");");
 }
@@ -249,9 +260,9 @@ TEST(AgendaCalendarScript, SeparatorAndClosingLines) {
 
 TEST(AgendaMinparaHora, Examples) {
   const std::pair<int, const char*> cases[] = {
-      {30, "00:30:00"}, {45, "00:45:00"}, {60, "01:00:00"},   {90, "01:30:00"},
-      {125, "02:05:00"}, {0, "00:00:00"}, {6000, "100:00:00"}, {-5, "00:-05:00"},
-      {59, "00:59:00"}, {20, "00:20:00"}, {1439, "23:59:00"},
+      {30, "00:30:00"},  {45, "00:45:00"}, {60, "01:00:00"},    {90, "01:30:00"},
+      {125, "02:05:00"}, {0, "00:00:00"},  {6000, "100:00:00"}, {-5, "00:-05:00"},
+      {59, "00:59:00"},  {20, "00:20:00"}, {1439, "23:59:00"},
   };
   for (const auto& [minutes, text] : cases) EXPECT_EQ(MinparaHora(minutes), text) << minutes;
 }
@@ -275,10 +286,11 @@ TEST(AgendaDateTexts, IsoDateAndTime) {
 
 TEST(AgendaPatientTable, HeadAndTailAreExact) {
   const std::string head = agenda::PatientTableHead();
-  EXPECT_EQ(head,
-            "   <table class=\"table table-striped table-bordered table-hover table-resposive\" "
-            "id=\"tab_pac1\"><thead><tr><th width=\"70\" class=\"text-right\">Codigo</th><th>Nome</th>"
-            "<th>DataNas</th><th>opcao</th></tr> </thead> <tbody>");
+  EXPECT_EQ(
+      head,
+      "   <table class=\"table table-striped table-bordered table-hover table-resposive\" "
+      "id=\"tab_pac1\"><thead><tr><th width=\"70\" class=\"text-right\">Codigo</th><th>Nome</th>"
+      "<th>DataNas</th><th>opcao</th></tr> </thead> <tbody>");
   EXPECT_EQ(Chars(head), 216u);
   EXPECT_EQ(agenda::PatientTableTail(), " </tbody></table>");
   EXPECT_EQ(Chars(agenda::PatientTableTail()), 17u);
@@ -312,10 +324,12 @@ TEST(AgendaPatientTable, RowsAreExactForPlainNames) {
 TEST(AgendaPatientTable, NamesAreEscapedForTheCellAndForTheCadAgendaCall) {
   std::string row;
   agenda::AppendPatientRow(row, 5, "O'Brien <b>\"x\"</b>", "");
-  EXPECT_NE(row.find("<td>O&#39;Brien &lt;b&gt;&quot;x&quot;&lt;/b&gt;</td>"), std::string::npos) << row;
+  EXPECT_NE(row.find("<td>O&#39;Brien &lt;b&gt;&quot;x&quot;&lt;/b&gt;</td>"), std::string::npos)
+      << row;
   // JavaScript escapes inside the HTML attribute, HTML-escaped once more.
-  EXPECT_NE(row.find("cadAgenda(5,'O\\&#39;Brien \\u003Cb\\u003E\\&quot;x\\&quot;\\u003C/b\\u003E')"),
-            std::string::npos)
+  EXPECT_NE(
+      row.find("cadAgenda(5,'O\\&#39;Brien \\u003Cb\\u003E\\&quot;x\\&quot;\\u003C/b\\u003E')"),
+      std::string::npos)
       << row;
   EXPECT_EQ(row.find("<b>"), std::string::npos);
 }
@@ -323,7 +337,8 @@ TEST(AgendaPatientTable, NamesAreEscapedForTheCellAndForTheCadAgendaCall) {
 TEST(AgendaPatientSearch, ScriptDTIsExact) {
   const std::string expected =
       "$('#tab_pac1').DataTable({\"info\" :false,\"pagingType\" : \"simple\",\"showing\":false,"
-      "\"aaSorting\": [[1, \"asc\"]],\"searching\":false,\"lengthChange\":false,\"iDisplayLength\": 7,"
+      "\"aaSorting\": [[1, "
+      "\"asc\"]],\"searching\":false,\"lengthChange\":false,\"iDisplayLength\": 7,"
       "\"scrollY\": \"250px\",\"scrollCollapse\": true,\"paging\": false});";
   EXPECT_EQ(std::string(agenda::kScriptDT), expected);
   EXPECT_EQ(Chars(agenda::kScriptDT), 225u);
@@ -347,7 +362,8 @@ TEST(AgendaBookingTexts, CaptionsMessagesAndReplyScripts) {
             "$(\"#TBLGRIDPESQPAC\").attr(\"class\",\"table table-striped table-bordered\");");
   EXPECT_EQ(std::string(agenda::kShowSearchDialog), "$('#pesqpac').modal('show');");
   EXPECT_EQ(std::string(agenda::kShowBookingDialog), "$('#cadagenda').modal('show');");
-  EXPECT_EQ(std::string(agenda::kMemoResizeScript), "$(\"#MEMOOBS\").attr(\"style\",\"resize: none\");");
+  EXPECT_EQ(std::string(agenda::kMemoResizeScript),
+            "$(\"#MEMOOBS\").attr(\"style\",\"resize: none\");");
   EXPECT_EQ(agenda::ChangedControlScript("LBPESQPAC"), "AddChangedControl('LBPESQPAC');");
 }
 
@@ -410,14 +426,16 @@ TEST(AgendaDetails, EmptyPlanAndKindAndEscapedNames) {
   EXPECT_EQ(scripts[7], "   document.getElementById(\"AGCONVENIO\").innerHTML =\"\"");
   EXPECT_EQ(scripts[9], "   document.getElementById(\"AGTIPO\").innerHTML =\"\"");
   // innerHTML gets the HTML escapes, written inside a JavaScript string.
-  EXPECT_EQ(scripts[6],
-            "   document.getElementById(\"AGNOME\").innerHTML =\"O\\u0026#39;Brien \\u0026lt;b\\u0026gt;"
-            "\\u0026quot;x\\u0026quot;\\u0026lt;/b\\u0026gt;\"");
+  EXPECT_EQ(
+      scripts[6],
+      "   document.getElementById(\"AGNOME\").innerHTML =\"O\\u0026#39;Brien \\u0026lt;b\\u0026gt;"
+      "\\u0026quot;x\\u0026quot;\\u0026lt;/b\\u0026gt;\"");
 }
 
 TEST(AgendaDoctorPicker, ListIsExact) {
   EXPECT_EQ(agenda::DoctorList({}), "<div class=\"list-group\"></div>");
-  const std::string entry_start = "<a href=\"#\" class=\"list-group-item\" onclick=\"return setaMedico(";
+  const std::string entry_start =
+      "<a href=\"#\" class=\"list-group-item\" onclick=\"return setaMedico(";
   const std::string icon = "<i class=\"fa fa-user-md fa-fw\"></i> ";
   const std::string note = "<span class=\"pull-right text-muted small\"><em></em>";
   EXPECT_EQ(Chars("<div class=\"list-group\">"), 24u);
@@ -425,10 +443,11 @@ TEST(AgendaDoctorPicker, ListIsExact) {
   EXPECT_EQ(Chars(icon), 36u);
   EXPECT_EQ(Chars(note), 51u);
   const std::string list = agenda::DoctorList({{1, "DR. ANTÔNIO TESTE"}, {2, "DRA. BEATRIZ"}});
-  EXPECT_EQ(list, "<div class=\"list-group\">" + entry_start + "1)\">" + icon + "DR. ANTÔNIO TESTE" + note +
-                      "</span></a>" + entry_start + "2)\">" + icon + "DRA. BEATRIZ" + note +
-                      "</span></a></div>");
-  EXPECT_NE(agenda::DoctorList({{3, "A <b>&</b>"}}).find("A &lt;b&gt;&amp;&lt;/b&gt;<span"), std::string::npos);
+  EXPECT_EQ(list, "<div class=\"list-group\">" + entry_start + "1)\">" + icon +
+                      "DR. ANTÔNIO TESTE" + note + "</span></a>" + entry_start + "2)\">" + icon +
+                      "DRA. BEATRIZ" + note + "</span></a></div>");
+  EXPECT_NE(agenda::DoctorList({{3, "A <b>&</b>"}}).find("A &lt;b&gt;&amp;&lt;/b&gt;<span"),
+            std::string::npos);
 }
 
 }  // namespace

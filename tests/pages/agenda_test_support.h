@@ -59,7 +59,10 @@ class JsonReader {
       v.kind = Json::kObject;
       ++pos_;
       Blank();
-      if (Peek() == '}') { ++pos_; return v; }
+      if (Peek() == '}') {
+        ++pos_;
+        return v;
+      }
       for (;;) {
         Blank();
         std::string key = String();
@@ -67,7 +70,10 @@ class JsonReader {
         Expect(':');
         v.members.emplace_back(key, Read());
         Blank();
-        if (Peek() == ',') { ++pos_; continue; }
+        if (Peek() == ',') {
+          ++pos_;
+          continue;
+        }
         Expect('}');
         return v;
       }
@@ -76,11 +82,17 @@ class JsonReader {
       v.kind = Json::kArray;
       ++pos_;
       Blank();
-      if (Peek() == ']') { ++pos_; return v; }
+      if (Peek() == ']') {
+        ++pos_;
+        return v;
+      }
       for (;;) {
         v.items.push_back(Read());
         Blank();
-        if (Peek() == ',') { ++pos_; continue; }
+        if (Peek() == ',') {
+          ++pos_;
+          continue;
+        }
         Expect(']');
         return v;
       }
@@ -90,9 +102,21 @@ class JsonReader {
       v.text = String();
       return v;
     }
-    if (s_.compare(pos_, 4, "true") == 0) { pos_ += 4; v.kind = Json::kBool; v.boolean = true; return v; }
-    if (s_.compare(pos_, 5, "false") == 0) { pos_ += 5; v.kind = Json::kBool; return v; }
-    if (s_.compare(pos_, 4, "null") == 0) { pos_ += 4; return v; }
+    if (s_.compare(pos_, 4, "true") == 0) {
+      pos_ += 4;
+      v.kind = Json::kBool;
+      v.boolean = true;
+      return v;
+    }
+    if (s_.compare(pos_, 5, "false") == 0) {
+      pos_ += 5;
+      v.kind = Json::kBool;
+      return v;
+    }
+    if (s_.compare(pos_, 4, "null") == 0) {
+      pos_ += 4;
+      return v;
+    }
     std::size_t used = 0;
     v.kind = Json::kNumber;
     v.number = std::stod(s_.substr(pos_, 32), &used);
@@ -103,10 +127,13 @@ class JsonReader {
  private:
   char Peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
   void Blank() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
+      ++pos_;
   }
   void Expect(char c) {
-    if (Peek() != c) throw std::runtime_error(std::string("JSON: expected ") + c + " at " + std::to_string(pos_));
+    if (Peek() != c)
+      throw std::runtime_error(std::string("JSON: expected ") + c + " at " + std::to_string(pos_));
     ++pos_;
   }
   static void Utf8(std::string& out, unsigned cp) {
@@ -136,7 +163,10 @@ class JsonReader {
     std::string out;
     while (pos_ < s_.size() && s_[pos_] != '"') {
       char c = s_[pos_++];
-      if (c != '\\') { out.push_back(c); continue; }
+      if (c != '\\') {
+        out.push_back(c);
+        continue;
+      }
       char e = s_[pos_++];
       switch (e) {
         case 'n': out.push_back('\n'); break;
@@ -164,7 +194,9 @@ class JsonReader {
   std::size_t pos_;
 };
 
-inline Json ParseJson(const std::string& text) { return JsonReader(text).Read(); }
+inline Json ParseJson(const std::string& text) {
+  return JsonReader(text).Read();
+}
 
 // The argument of IW.start({...}) in a rendered page.
 inline Json PageStart(const std::string& html) {
@@ -207,7 +239,8 @@ class AppFolder {
     fs::create_directories(path_ / "Templates");
     fs::create_directories(path_ / "files" / "relatorios");
     fs::create_directories(path_ / "wwwroot" / "pdf");
-    fs::copy_file(SourceRoot() / "Templates" / "fprincipal.html", path_ / "Templates" / "fprincipal.html");
+    fs::copy_file(SourceRoot() / "Templates" / "fprincipal.html",
+                  path_ / "Templates" / "fprincipal.html");
     const fs::path rtm = SourceRoot() / "files" / "relatorios" / "prontuario.rtm";
     if (fs::exists(rtm)) fs::copy_file(rtm, path_ / "files" / "relatorios" / "prontuario.rtm");
   }
@@ -256,14 +289,16 @@ class AgendaSession {
   // settings name the application folder and printer_program (default: an
   // "impressor" in the folder, which does not exist).
   explicit AgendaSession(testdb::Fixture fixture = testdb::Fixture::kSmall,
-                         const std::vector<std::string>& prepare = {}, const std::string& printer_program = {})
+                         const std::vector<std::string>& prepare = {},
+                         const std::string& printer_program = {})
       : database_(fixture) {
     for (const std::string& sql : prepare) database_.Exec(sql);
     web::SetApplicationPath(folder_.Path().string() + "/");
     data::Settings settings;
     settings.app_folder = folder_.Path().string();
     settings.database = {database_.Path(), database_.User(), database_.Password()};
-    settings.printer_program = printer_program.empty() ? settings.app_folder + "/impressor" : printer_program;
+    settings.printer_program =
+        printer_program.empty() ? settings.app_folder + "/impressor" : printer_program;
     settings.print_spool = settings.app_folder + "/spool";
     app_ = std::make_unique<web::TIWApplication>();
     app_->SetData(std::make_unique<TIWUserSession>(settings));
@@ -292,12 +327,14 @@ class AgendaSession {
   std::vector<std::string> InitScripts() { return PageStart(Get()).Strings("init"); }
 
   // An asynchronous click of `control` carrying `values` (element ids).
-  AsyncReply Click(const std::string& control, const std::map<std::string, std::string>& values = {}) {
+  AsyncReply Click(const std::string& control,
+                   const std::map<std::string, std::string>& values = {}) {
     web::Request r;
     r.method = "POST";
     r.path = "/$/async";
     r.headers["content-type"] = "application/x-www-form-urlencoded";
-    r.body = "IW_PAGE=" + std::to_string(page_->SerialNumber()) + "&IW_EVENT=" + control + ".DoOnAsyncClick";
+    r.body = "IW_PAGE=" + std::to_string(page_->SerialNumber()) + "&IW_EVENT=" + control +
+             ".DoOnAsyncClick";
     for (const auto& [id, value] : values) r.body += "&" + UrlEncode(id) + "=" + UrlEncode(value);
     web::Response response = app_->Handle(r);
     AsyncReply reply;

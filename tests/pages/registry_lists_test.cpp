@@ -24,7 +24,8 @@ using registry_test::TableBody;
 using registry_test::Today;
 
 const std::string kDoctorButton =
-    "<td class=\"text-center\"><button type=\"button\" class=\"btn btn-info btn-sm\" onclick=\"return setaMedico(";
+    "<td class=\"text-center\"><button type=\"button\" class=\"btn btn-info btn-sm\" "
+    "onclick=\"return setaMedico(";
 const std::string kDoctorEnd = ", 'alterar')\"><i class=\"fa fa-edit\"></i></button></td></tr>\r\n";
 
 // ------------------------------------------------------------ doctor list
@@ -36,20 +37,30 @@ TEST(DoctorList, RowsWithTheFeeInItsShortestForm) {
   EXPECT_EQ(Rows(html).size(), 4u);
   const std::string body = TableBody(html);
   const std::string start = "<tr class=\"gradeX\"><td class=\"text-right\" >";
-  EXPECT_NE(body.find(start + "1 </td><td  >DR. ANTÔNIO TESTE </td><td > </td><td class=\"text-right\" >150 </td>" +
-                      kDoctorButton + "1" + kDoctorEnd),
+  EXPECT_NE(
+      body.find(
+          start +
+          "1 </td><td  >DR. ANTÔNIO TESTE </td><td > </td><td class=\"text-right\" >150 </td>" +
+          kDoctorButton + "1" + kDoctorEnd),
+      std::string::npos);
+  EXPECT_NE(body.find(start +
+                      "2 </td><td  >DRA. BEATRIZ D&#39;AVILA </td><td > </td>"
+                      "<td class=\"text-right\" >150,5 </td>" +
+                      kDoctorButton + "2" + kDoctorEnd),
             std::string::npos);
-  EXPECT_NE(body.find(start + "2 </td><td  >DRA. BEATRIZ D&#39;AVILA </td><td > </td>"
-                              "<td class=\"text-right\" >150,5 </td>" + kDoctorButton + "2" + kDoctorEnd),
+  EXPECT_NE(body.find(start +
+                      "3 </td><td  >DR. SEM VALOR </td><td >(11) 5555-0000 </td>"
+                      "<td class=\"text-right\" > </td>" +
+                      kDoctorButton + "3" + kDoctorEnd),
             std::string::npos);
-  EXPECT_NE(body.find(start + "3 </td><td  >DR. SEM VALOR </td><td >(11) 5555-0000 </td>"
-                              "<td class=\"text-right\" > </td>" + kDoctorButton + "3" + kDoctorEnd),
-            std::string::npos);
-  EXPECT_NE(body.find("<td  >DR. O&#39;NEIL &lt;b&gt; </td><td > </td><td class=\"text-right\" >0,05 </td>"),
-            std::string::npos);
+  EXPECT_NE(
+      body.find(
+          "<td  >DR. O&#39;NEIL &lt;b&gt; </td><td > </td><td class=\"text-right\" >0,05 </td>"),
+      std::string::npos);
   // Enter in the filter clicks BTNPESQ, which is not a control of this page.
-  EXPECT_NE(html.find("onkeyup=\"if (event.keyCode == 13)\n{\n   BTNPESQ.click();\n} \nreturn true;\""),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("onkeyup=\"if (event.keyCode == 13)\n{\n   BTNPESQ.click();\n} \nreturn true;\""),
+      std::string::npos);
 }
 
 TEST(DoctorList, ReadOncePerSessionAndEachVisitIsANewPage) {
@@ -57,7 +68,8 @@ TEST(DoctorList, ReadOncePerSessionAndEachVisitIsANewPage) {
   s.Submit("BTNMEDICOS");
   auto* first = s.ActiveAs<Tfpesqmedicos>();
   ASSERT_NE(first, nullptr);
-  s.Database().Exec("INSERT INTO MEDICOS (CODMEDICO, NOME, VALORCONSULTA) VALUES (5, 'DR. NOVO', 200)");
+  s.Database().Exec(
+      "INSERT INTO MEDICOS (CODMEDICO, NOME, VALORCONSULTA) VALUES (5, 'DR. NOVO', 200)");
   s.Submit("BTNVOLTAR");
   ASSERT_NE(s.ActiveAs<Tfprincipal>(), nullptr);
   const std::string html = s.Submit("BTNMEDICOS");
@@ -69,7 +81,8 @@ TEST(DoctorList, ReadOncePerSessionAndEachVisitIsANewPage) {
 TEST(DoctorList, NoDoctorsGiveTheEmptyText) {
   testdb::TestDatabase database(testdb::Fixture::kEmpty);
   web::TIWApplication app;
-  app.SetData(std::make_unique<TIWUserSession>(database.Path(), database.User(), database.Password()));
+  app.SetData(
+      std::make_unique<TIWUserSession>(database.Path(), database.User(), database.Password()));
   web::CurrentApplicationScope scope(&app);
   auto* page = new Tfpesqmedicos(&app);
   page->IWAppFormCreate();
@@ -92,17 +105,20 @@ TEST(DayList, TodaysAgendaOfDoctorOneInTimeOrder) {
   const std::string cell = "<td class=\"text-right\" >";
   auto buttons = [](const std::string& cod) {
     return "<td><button type=\"button\" data-toggle=\"modal\" data-target=\"#cadagenda\" "
-           "class=\"btn btn-info btn-sm\" onclick=\"return setaProd(" + cod +
+           "class=\"btn btn-info btn-sm\" onclick=\"return setaProd(" +
+           cod +
            ", 'alterar')\"><i class=\"fa fa-plus\"></i></button>&nbsp;<button type=\"button\" "
-           "class=\"btn btn-danger btn-sm\" onclick=\"return setaProd(" + cod +
-           ", 'alterar')\"><i class=\"fa fa-trash-o\"></i></button></td></tr>\r\n";
+           "class=\"btn btn-danger btn-sm\" onclick=\"return setaProd(" +
+           cod + ", 'alterar')\"><i class=\"fa fa-trash-o\"></i></button></td></tr>\r\n";
   };
-  EXPECT_EQ(rows[0], "<tr class=\"gradeX\">" + cell + "08:05 </td>" + cell + "ANA SOUZA </td>" + cell + " </td>" +
-                         cell + "RETORNO </td>" + cell + "AMIL </td>" + buttons("11"));
-  EXPECT_EQ(rows[1], "<tr class=\"gradeX\">" + cell + "10:00 </td>" + cell + " </td>" + cell + " </td>" + cell +
-                         " </td>" + cell + " </td>" + buttons("12"));
-  EXPECT_EQ(rows[2], "<tr class=\"gradeX\">" + cell + "14:30 </td>" + cell + "MARIA D&#39;AVILA </td>" + cell +
-                         "(11) 3333-4444 </td>" + cell + "CONSULTA </td>" + cell + "UNIMED </td>" + buttons("10"));
+  EXPECT_EQ(rows[0], "<tr class=\"gradeX\">" + cell + "08:05 </td>" + cell + "ANA SOUZA </td>" +
+                         cell + " </td>" + cell + "RETORNO </td>" + cell + "AMIL </td>" +
+                         buttons("11"));
+  EXPECT_EQ(rows[1], "<tr class=\"gradeX\">" + cell + "10:00 </td>" + cell + " </td>" + cell +
+                         " </td>" + cell + " </td>" + cell + " </td>" + buttons("12"));
+  EXPECT_EQ(rows[2], "<tr class=\"gradeX\">" + cell + "14:30 </td>" + cell +
+                         "MARIA D&#39;AVILA </td>" + cell + "(11) 3333-4444 </td>" + cell +
+                         "CONSULTA </td>" + cell + "UNIMED </td>" + buttons("10"));
   // Found, not created.
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM AGENDAMENTO"), 2);
   EXPECT_NE(html.find("id=\"cadagenda\""), std::string::npos);
@@ -129,8 +145,11 @@ TEST(DayList, ADayWithoutAgendaIsCreatedOnceAndListsNothing) {
   ASSERT_NE(s.ActiveAs<Tfpesqagenda>(), nullptr);
   EXPECT_TRUE(Rows(html).empty());
   auto& db = s.Database();
-  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM AGENDAMENTO WHERE CODMEDICO=1 AND DATA=CURRENT_DATE"), 1);
-  EXPECT_EQ(db.Scalar("SELECT CODAGENDAMENTO FROM AGENDAMENTO WHERE CODMEDICO=1 AND DATA=CURRENT_DATE"), 2);
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM AGENDAMENTO WHERE CODMEDICO=1 AND DATA=CURRENT_DATE"),
+            1);
+  EXPECT_EQ(
+      db.Scalar("SELECT CODAGENDAMENTO FROM AGENDAMENTO WHERE CODMEDICO=1 AND DATA=CURRENT_DATE"),
+      2);
   s.Submit("BTNVOLTAR");
   s.Submit("BTNAGENDA");
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM AGENDAMENTO"), 2);
@@ -140,8 +159,10 @@ TEST(DayList, EachVisitReadsTheSlotsAsTheyStandNow) {
   RegistrySession s;
   EXPECT_EQ(Rows(s.Submit("BTNAGENDA")).size(), 3u);
   s.Submit("BTNVOLTAR");
-  s.Database().Exec("INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) "
-                    "VALUES (20, 10, 6, '16:45', 'MC')");
+  s.Database().Exec(
+      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, "
+      "SITUACAO) "
+      "VALUES (20, 10, 6, '16:45', 'MC')");
   const auto rows = Rows(s.Submit("BTNAGENDA"));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_NE(rows[3].find(">16:45 </td>"), std::string::npos);
@@ -202,8 +223,9 @@ TEST(Settings, AStartAfterTheEndIsRefused) {
   std::vector<std::string> init;
   s.Submit("BTNSALVAR", {{"EDHORAI", "19:00"}, {"EDHORAF", "08:00"}}, &init);
   ASSERT_NE(s.ActiveAs<Tfconf>(), nullptr);
-  EXPECT_NE(Joined(init).find("A hora inicial (19:00:00) deve ser anterior à hora final (08:00:00)."),
-            std::string::npos)
+  EXPECT_NE(
+      Joined(init).find("A hora inicial (19:00:00) deve ser anterior à hora final (08:00:00)."),
+      std::string::npos)
       << Joined(init);
   EXPECT_EQ(s.Database().Text("SELECT HORAINICIAL FROM CONFIGURACOES"), "08:00:00");
 }
@@ -212,7 +234,8 @@ TEST(Settings, ATextThatIsNotATimeIsRefusedAndKept) {
   RegistrySession s;
   s.Submit("BTNCONF");
   std::vector<std::string> init;
-  const std::string html = s.Submit("BTNVOLTAR", {{"EDHORAI", "25:99"}, {"EDHORAF", "17:00"}}, &init);
+  const std::string html =
+      s.Submit("BTNVOLTAR", {{"EDHORAI", "25:99"}, {"EDHORAF", "17:00"}}, &init);
   ASSERT_NE(s.ActiveAs<Tfconf>(), nullptr);  // not released
   EXPECT_NE(Joined(init).find("Hora inicial: "), std::string::npos);
   EXPECT_EQ(InputValue(html, "EDHORAI"), "25:99");
@@ -241,7 +264,8 @@ TEST(Navigation, EveryVisitIsANewPageAndBackShowsTheAgendaPage) {
     bool (*is)(web::TIWAppForm*);
   };
   const Case cases[] = {
-      {"BTNPACIENTES", [](web::TIWAppForm* f) { return dynamic_cast<Tfpesqpacientes*>(f) != nullptr; }},
+      {"BTNPACIENTES",
+       [](web::TIWAppForm* f) { return dynamic_cast<Tfpesqpacientes*>(f) != nullptr; }},
       {"LKPACI", [](web::TIWAppForm* f) { return dynamic_cast<Tfpesqpacientes*>(f) != nullptr; }},
       {"BTNMEDICOS", [](web::TIWAppForm* f) { return dynamic_cast<Tfpesqmedicos*>(f) != nullptr; }},
       {"BTNAGENDA", [](web::TIWAppForm* f) { return dynamic_cast<Tfpesqagenda*>(f) != nullptr; }},

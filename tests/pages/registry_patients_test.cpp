@@ -44,7 +44,8 @@ std::string OpenSearch(RegistrySession& s) {
   return html;
 }
 
-std::string Search(RegistrySession& s, const std::string& text, std::vector<std::string>* init = nullptr) {
+std::string Search(RegistrySession& s, const std::string& text,
+                   std::vector<std::string>* init = nullptr) {
   return s.Submit("BTNPESQ", {{"EDPESQUISA", text}}, init);
 }
 
@@ -54,10 +55,12 @@ TEST(PatientSearch, FirstDisplayIsEmptyWithThePlaceholder) {
   EXPECT_TRUE(Rows(html).empty());
   const std::string placeholder = "placeholder=\"Digite o Nome e pressione Enter\"";
   EXPECT_EQ(placeholder.size(), 45u);
-  EXPECT_NE(html.find("<input type=\"text\" " + placeholder + " id=\"EDPESQUISA\""), std::string::npos);
-  // Enter in the search input clicks the search button.
-  EXPECT_NE(html.find("onkeyup=\"if (event.keyCode == 13)\n{\n   BTNPESQ.click();\n} \nreturn true;\""),
+  EXPECT_NE(html.find("<input type=\"text\" " + placeholder + " id=\"EDPESQUISA\""),
             std::string::npos);
+  // Enter in the search input clicks the search button.
+  EXPECT_NE(
+      html.find("onkeyup=\"if (event.keyCode == 13)\n{\n   BTNPESQ.click();\n} \nreturn true;\""),
+      std::string::npos);
   EXPECT_EQ(InputValue(html, "EDCOD"), "cod");
 }
 
@@ -67,7 +70,8 @@ TEST(PatientSearch, TwoCharactersAlertAndKeepTheList) {
   EXPECT_EQ(Sorted(Codes(Search(s, "mar"))), (std::vector<std::string>{"1", "6"}));
   std::vector<std::string> init;
   const std::string html = Search(s, "ma", &init);
-  EXPECT_NE(Joined(init).find(SweetAlerts::swalError("", "Digite no minímo 3 caracteres")), std::string::npos);
+  EXPECT_NE(Joined(init).find(SweetAlerts::swalError("", "Digite no minímo 3 caracteres")),
+            std::string::npos);
   EXPECT_EQ(Sorted(Codes(html)), (std::vector<std::string>{"1", "6"}));
   // Three characters search again.
   EXPECT_EQ(Codes(Search(s, "ana")), (std::vector<std::string>{"3"}));
@@ -81,13 +85,13 @@ TEST(PatientSearch, PatternCases) {
     std::vector<std::string> codes;
   };
   const Case cases[] = {
-      {"   ", {"5"}},                 // three blanks in a row; two are not enough
-      {"maria", {"1", "6"}},          // lower case finds upper and mixed case
-      {"joão", {}},                   // a lower-case ã is not made upper case
+      {"   ", {"5"}},         // three blanks in a row; two are not enough
+      {"maria", {"1", "6"}},  // lower case finds upper and mixed case
+      {"joão", {}},           // a lower-case ã is not made upper case
       {"JOÃO", {"2"}},
-      {"d'av", {"1"}},                // an apostrophe is an ordinary character
-      {"mar%vila", {"1"}},            // % jumps any run of characters
-      {"an_ s", {"3"}},               // _ is any one character
+      {"d'av", {"1"}},      // an apostrophe is an ordinary character
+      {"mar%vila", {"1"}},  // % jumps any run of characters
+      {"an_ s", {"3"}},     // _ is any one character
       {"<script>", {"4"}},
       {"xyz", {}},
       {std::string(60, 'A'), {}},  // longer than any name: nothing, no failure
@@ -106,22 +110,31 @@ TEST(PatientSearch, RowsCarryCityPlanAndEscapedNames) {
   const std::string html = Search(s, "%%%");  // every patient
   const auto rows = Rows(html);
   ASSERT_EQ(rows.size(), 7u);
-  const std::string button = "<td class=\"text-center\"><button type=\"button\" class=\"btn btn-info btn-sm\" "
-                             "onclick=\"return setaPaciente(";
+  const std::string button =
+      "<td class=\"text-center\"><button type=\"button\" class=\"btn btn-info btn-sm\" "
+      "onclick=\"return setaPaciente(";
   const std::string end = ", 'alterar')\"><i class=\"fa fa-edit\"></i></button></td></tr>\r\n";
   const std::string body = registry_test::TableBody(html);
-  EXPECT_NE(body.find(kRowStart + "1 </td><td  >MARIA D&#39;AVILA </td><td >(11) 3333-4444 </td>"
-                      "<td >SÃO PAULO </td><td >UNIMED </td>" + button + "1" + end),
+  EXPECT_NE(body.find(kRowStart +
+                      "1 </td><td  >MARIA D&#39;AVILA </td><td >(11) 3333-4444 </td>"
+                      "<td >SÃO PAULO </td><td >UNIMED </td>" +
+                      button + "1" + end),
             std::string::npos);
-  EXPECT_NE(body.find(kRowStart + "2 </td><td  >JOÃO DA SILVA </td><td > </td>"
-                      "<td >Cidade não informada </td><td >Não informado </td>" + button + "2" + end),
+  EXPECT_NE(body.find(kRowStart +
+                      "2 </td><td  >JOÃO DA SILVA </td><td > </td>"
+                      "<td >Cidade não informada </td><td >Não informado </td>" +
+                      button + "2" + end),
             std::string::npos);
   // A city code without its row: an empty cell.
-  EXPECT_NE(body.find(kRowStart + "4 </td><td  >&lt;script&gt;alert(1)&lt;/script&gt; </td>"
-                      "<td >(11) 1111-2222 </td><td > </td><td >UNIMED </td>" + button + "4" + end),
+  EXPECT_NE(body.find(kRowStart +
+                      "4 </td><td  >&lt;script&gt;alert(1)&lt;/script&gt; </td>"
+                      "<td >(11) 1111-2222 </td><td > </td><td >UNIMED </td>" +
+                      button + "4" + end),
             std::string::npos);
-  EXPECT_NE(body.find("<td >NITERÓI </td><td >Não informado </td>" + button + "6" + end), std::string::npos);
-  EXPECT_NE(body.find("<td >SÃO PAULO </td><td >PARTICULAR </td>" + button + "5" + end), std::string::npos);
+  EXPECT_NE(body.find("<td >NITERÓI </td><td >Não informado </td>" + button + "6" + end),
+            std::string::npos);
+  EXPECT_NE(body.find("<td >SÃO PAULO </td><td >PARTICULAR </td>" + button + "5" + end),
+            std::string::npos);
   EXPECT_EQ(body.find("<script>"), std::string::npos);
 }
 
@@ -250,8 +263,9 @@ TEST(PatientRegistration, ABirthDateThatIsNotADateIsRefusedAndKept) {
   EXPECT_NE(reply.scripts[1].find("\"error\");"), std::string::npos);
 
   std::vector<std::string> init;
-  const std::string html = s.Submit("BTNSALVAR", {{"EDNOME", "ANA TROCADA"}, {"EDDATANASC", "31/02/2020"},
-                                                  {"EDBAIRRO", "CENTRO"}}, &init);
+  const std::string html = s.Submit(
+      "BTNSALVAR",
+      {{"EDNOME", "ANA TROCADA"}, {"EDDATANASC", "31/02/2020"}, {"EDBAIRRO", "CENTRO"}}, &init);
   ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);  // the page stays
   EXPECT_NE(Joined(init).find("Data de nascimento"), std::string::npos);
   EXPECT_EQ(InputValue(html, "EDDATANASC"), "31/02/2020");
@@ -260,10 +274,12 @@ TEST(PatientRegistration, ABirthDateThatIsNotADateIsRefusedAndKept) {
   EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=3"), "ANA SOUZA");
 
   // Corrected, it saves.
-  s.Submit("BTNSALVAR", {{"EDNOME", "ANA TROCADA"}, {"EDDATANASC", "28/02/2020"}, {"EDBAIRRO", "CENTRO"}});
+  s.Submit("BTNSALVAR",
+           {{"EDNOME", "ANA TROCADA"}, {"EDDATANASC", "28/02/2020"}, {"EDBAIRRO", "CENTRO"}});
   ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
-  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES WHERE CODPACIENTE=3 AND NOME='ANA TROCADA' "
-                                "AND DATANASC='2020-02-28' AND BAIRRO='CENTRO'"),
+  EXPECT_EQ(s.Database().Scalar(
+                "SELECT COUNT(*) FROM PACIENTES WHERE CODPACIENTE=3 AND NOME='ANA TROCADA' "
+                "AND DATANASC='2020-02-28' AND BAIRRO='CENTRO'"),
             1);
 }
 
@@ -273,8 +289,8 @@ TEST(PatientRegistration, ATextLongerThanItsColumnIsRefusedNamingTheField) {
   s.Submit("BTNCADPAC");
   std::vector<std::string> init;
   const std::string nome(51, 'N');
-  const std::string html =
-      s.Submit("BTNSALVAR", {{"EDNOME", nome}, {"EDCEP", "123456789"}, {"EDFONE", "(11) 1234"}}, &init);
+  const std::string html = s.Submit(
+      "BTNSALVAR", {{"EDNOME", nome}, {"EDCEP", "123456789"}, {"EDFONE", "(11) 1234"}}, &init);
   ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
   EXPECT_NE(Joined(init).find("Nome:"), std::string::npos) << Joined(init);
   EXPECT_EQ(InputValue(html, "EDNOME"), nome);
@@ -289,20 +305,23 @@ TEST(PatientRegistration, ANewPlanGoesToTheEndOfTheListAndBecomesThePatients) {
   s.Submit("BTNALT", {{"EDCOD", "2"}});
   auto prompt = s.Async("BTNCADCONVENIO", "DoOnAsyncClick");
   ASSERT_EQ(prompt.scripts.size(), 1u);
-  EXPECT_EQ(prompt.scripts[0], SweetAlerts::swalPrompt("Cadastrar Convenio", "Digite a Descrição", "EDTEMPDESC",
-                                                       "", "Salvar", "Cancelar", "BTNSALVACONV"));
+  EXPECT_EQ(prompt.scripts[0],
+            SweetAlerts::swalPrompt("Cadastrar Convenio", "Digite a Descrição", "EDTEMPDESC", "",
+                                    "Salvar", "Cancelar", "BTNSALVACONV"));
   auto reply = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", "BRADESCO SAÚDE"}});
   ASSERT_EQ(reply.alert, "");
   ASSERT_EQ(reply.scripts.size(), 1u);
   EXPECT_EQ(reply.scripts[0], "   AddChangedControl('EDCONVENIO');");
   EXPECT_EQ(reply.scripts[0].size(), 35u);
   const std::string list = reply.Html("EDCONVENIO");
-  EXPECT_NE(list.find("<option value=\"1\">UNIMED</option><option value=\"4\" selected>BRADESCO SAÚDE"
-                      "</option></select>"),
-            std::string::npos)
+  EXPECT_NE(
+      list.find("<option value=\"1\">UNIMED</option><option value=\"4\" selected>BRADESCO SAÚDE"
+                "</option></select>"),
+      std::string::npos)
       << list;
   EXPECT_EQ(s.Session().QPacienteCODCONVENIO.AsInteger(), 4);
-  EXPECT_EQ(s.Database().Text("SELECT DESCRICAO FROM CONVENIOS WHERE CODCONVENIO=4"), "BRADESCO SAÚDE");
+  EXPECT_EQ(s.Database().Text("SELECT DESCRICAO FROM CONVENIOS WHERE CODCONVENIO=4"),
+            "BRADESCO SAÚDE");
 
   // The plan stays even when the patient is cancelled.
   s.Submit("BTNCANCELAR");
@@ -318,7 +337,8 @@ TEST(PatientRegistration, APlanNameTooLongOrEmptyIsRefusedAndNothingIsStored) {
   EXPECT_EQ(longName.alert, "");
   ASSERT_EQ(longName.scripts.size(), 1u);
   EXPECT_EQ(longName.scripts[0],
-            SweetAlerts::swalError("", "O nome do convênio pode ter no máximo 30 caracteres; o digitado tem 31."));
+            SweetAlerts::swalError(
+                "", "O nome do convênio pode ter no máximo 30 caracteres; o digitado tem 31."));
   auto blank = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", "   "}});
   ASSERT_EQ(blank.scripts.size(), 1u);
   EXPECT_EQ(blank.scripts[0], SweetAlerts::swalError("", "Digite o nome do convênio."));
@@ -337,16 +357,20 @@ TEST(PatientRegistration, ANewCityGetsTheClinicsStateAndBecomesThePatients) {
   s.Submit("BTNALT", {{"EDCOD", "2"}});
   auto prompt = s.Async("BTNCADCIDADE", "DoOnAsyncClick");
   ASSERT_EQ(prompt.scripts.size(), 1u);
-  EXPECT_EQ(prompt.scripts[0], SweetAlerts::swalPrompt("Cadastrar Cidade", "Digite a Descrição", "EDTEMPDESC", "",
-                                                       "Salvar", "Cancelar", "BTNSALVACID"));
+  EXPECT_EQ(prompt.scripts[0],
+            SweetAlerts::swalPrompt("Cadastrar Cidade", "Digite a Descrição", "EDTEMPDESC", "",
+                                    "Salvar", "Cancelar", "BTNSALVACID"));
   auto reply = s.Async("BTNSALVACID", "DoOnAsyncClick", {{"EDTEMPDESC", "CAMPINAS"}});
   ASSERT_EQ(reply.alert, "");
   ASSERT_EQ(reply.scripts.size(), 1u);
   EXPECT_EQ(reply.scripts[0], "   AddChangedControl('EDCIDADE');");
-  EXPECT_NE(reply.Html("EDCIDADE").find("<option value=\"3\" selected>CAMPINAS</option>"), std::string::npos);
+  EXPECT_NE(reply.Html("EDCIDADE").find("<option value=\"3\" selected>CAMPINAS</option>"),
+            std::string::npos);
   auto& db = s.Database();
   // The key from GEN_CIDADES_ID (at 2); the state of the clinic's city (SÃO PAULO, SP).
-  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM CIDADES WHERE CODCIDADE=3 AND CODUF=1 AND NOME='CAMPINAS'"), 1);
+  EXPECT_EQ(
+      db.Scalar("SELECT COUNT(*) FROM CIDADES WHERE CODCIDADE=3 AND CODUF=1 AND NOME='CAMPINAS'"),
+      1);
   EXPECT_EQ(s.Session().QPacienteCODCIDADE.AsInteger(), 3);
 
   // A city already listed is chosen, not stored twice.
@@ -358,7 +382,8 @@ TEST(PatientRegistration, ANewCityGetsTheClinicsStateAndBecomesThePatients) {
   // Too long for the column (40): refused, nothing stored.
   reply = s.Async("BTNSALVACID", "DoOnAsyncClick", {{"EDTEMPDESC", std::string(41, 'C')}});
   ASSERT_EQ(reply.scripts.size(), 1u);
-  EXPECT_NE(reply.scripts[0].find("O nome da cidade pode ter no máximo 40 caracteres"), std::string::npos);
+  EXPECT_NE(reply.scripts[0].find("O nome da cidade pode ter no máximo 40 caracteres"),
+            std::string::npos);
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM CIDADES"), 3);
 
   // Saved with the patient.

@@ -52,7 +52,8 @@ TEST(RegistryRows, PatientRowHasTheTwentyThreeItems) {
       {"</tr>", 5},
       {"\r\n", 2},
   };
-  EXPECT_EQ(registry::PatientRow(42, "MARIA DA SILVA", "(11) 3333-4444", "SÃO PAULO", "UNIMED"), Join(items));
+  EXPECT_EQ(registry::PatientRow(42, "MARIA DA SILVA", "(11) 3333-4444", "SÃO PAULO", "UNIMED"),
+            Join(items));
 }
 
 TEST(RegistryRows, PatientRowMissingCityAndPlanTexts) {
@@ -61,16 +62,19 @@ TEST(RegistryRows, PatientRowMissingCityAndPlanTexts) {
   const std::string row = registry::PatientRow(2, "JOÃO", "", registry::kCidadeNaoInformada.data(),
                                                registry::kConvenioNaoInformado.data());
   EXPECT_NE(row.find("<td >Cidade não informada </td><td >Não informado </td>"), std::string::npos);
-  EXPECT_NE(row.find("<td >"  " </td>"), std::string::npos);  // the empty phone
+  EXPECT_NE(row.find("<td >"
+                     " </td>"),
+            std::string::npos);  // the empty phone
 }
 
 // Names come from the database: they show as text, and nothing of them can
 // reach the onclick script, which carries only the integer code.
 TEST(RegistryRows, PatientRowEscapesDatabaseTexts) {
-  const std::string row = registry::PatientRow(7, "<script>alert('x')</script>", "\"1\" & 2",
-                                               "D'ÁVILA <b>", "A&B");
+  const std::string row =
+      registry::PatientRow(7, "<script>alert('x')</script>", "\"1\" & 2", "D'ÁVILA <b>", "A&B");
   EXPECT_EQ(row.find("<script>"), std::string::npos);
-  EXPECT_NE(row.find("<td  >&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; </td>"), std::string::npos);
+  EXPECT_NE(row.find("<td  >&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; </td>"),
+            std::string::npos);
   EXPECT_NE(row.find("<td >&quot;1&quot; &amp; 2 </td>"), std::string::npos);
   EXPECT_NE(row.find("<td >D&#39;ÁVILA &lt;b&gt; </td>"), std::string::npos);
   EXPECT_NE(row.find("<td >A&amp;B </td>"), std::string::npos);
@@ -106,7 +110,8 @@ TEST(RegistryRows, DoctorRowHasTheTwentyItems) {
   EXPECT_EQ(registry::DoctorRow(3, "DR. ANTÔNIO", "(11) 2222-1111", "150,5"), Join(items));
   EXPECT_NE(registry::DoctorRow(1, "DRA. D'AVILA", "", "").find("<td  >DRA. D&#39;AVILA </td>"),
             std::string::npos);
-  EXPECT_NE(registry::DoctorRow(1, "X", "", "").find("<td class=\"text-right\" > </td>"), std::string::npos);
+  EXPECT_NE(registry::DoctorRow(1, "X", "", "").find("<td class=\"text-right\" > </td>"),
+            std::string::npos);
 }
 
 TEST(RegistryRows, DaySlotRowHasTheTwentySixItems) {
@@ -129,19 +134,22 @@ TEST(RegistryRows, DaySlotRowHasTheTwentySixItems) {
       {"AMIL", 0},
       {" </td>", 6},
       {"<td>", 4},
-      {"<button type=\"button\" data-toggle=\"modal\" data-target=\"#cadagenda\" class=\"btn btn-info btn-sm\" "
+      {"<button type=\"button\" data-toggle=\"modal\" data-target=\"#cadagenda\" class=\"btn "
+       "btn-info btn-sm\" "
        "onclick=\"return setaProd(",
        120},
       {"11", 0},
       {", 'alterar')\"><i class=\"fa fa-plus\"></i></button>", 49},
-      {"&nbsp;<button type=\"button\" class=\"btn btn-danger btn-sm\" onclick=\"return setaProd(", 83},
+      {"&nbsp;<button type=\"button\" class=\"btn btn-danger btn-sm\" onclick=\"return setaProd(",
+       83},
       {"11", 0},
       {", 'alterar')\"><i class=\"fa fa-trash-o\"></i></button>", 52},
       {"</td>", 5},
       {"</tr>", 5},
       {"\r\n", 2},
   };
-  EXPECT_EQ(registry::DaySlotRow("08:05", "ANA SOUZA", "(21) 9999-0000", "RETORNO", "AMIL", 11), Join(items));
+  EXPECT_EQ(registry::DaySlotRow("08:05", "ANA SOUZA", "(21) 9999-0000", "RETORNO", "AMIL", 11),
+            Join(items));
 }
 
 // A free slot: empty cells, both buttons still there.
@@ -161,7 +169,8 @@ TEST(RegistryRows, DaySlotRowEscapesNames) {
 }
 
 TEST(RegistryRows, DayListTitle) {
-  EXPECT_EQ(registry::DayListTitle("15/01/2030", "DR. ANTÔNIO TESTE"), "Agenda 15/01/2030 - DR. ANTÔNIO TESTE");
+  EXPECT_EQ(registry::DayListTitle("15/01/2030", "DR. ANTÔNIO TESTE"),
+            "Agenda 15/01/2030 - DR. ANTÔNIO TESTE");
   EXPECT_EQ(registry::DayListTitle("15/01/2030", ""), "Agenda 15/01/2030 - ");
   EXPECT_EQ(std::string("Agenda ").size(), 7u);
   EXPECT_EQ(std::string(" - ").size(), 3u);
@@ -174,12 +183,12 @@ TEST(RegistryRows, SearchPattern) {
   };
   const Case cases[] = {
       {"mar", "%MAR%"},
-      {"Maria da", "%MARIA DA%"},          // blanks stay blanks
-      {"   ", "%   %"},                    // three blanks
-      {"joão", "%JOãO%"},                  // only a-z change: ã stays lower case
-      {"d'av", "%D'AV%"},                  // the apostrophe is a plain character (bound)
-      {"mar%silva", "%MAR%SILVA%"},        // the user's % stays a wildcard
-      {"an_", "%AN_%"},                    // and so does _
+      {"Maria da", "%MARIA DA%"},    // blanks stay blanks
+      {"   ", "%   %"},              // three blanks
+      {"joão", "%JOãO%"},            // only a-z change: ã stays lower case
+      {"d'av", "%D'AV%"},            // the apostrophe is a plain character (bound)
+      {"mar%silva", "%MAR%SILVA%"},  // the user's % stays a wildcard
+      {"an_", "%AN_%"},              // and so does _
       {"ÁGUA", "%ÁGUA%"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry::SearchPattern(c.typed), c.pattern) << c.typed;

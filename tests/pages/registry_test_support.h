@@ -35,11 +35,13 @@ inline const std::vector<std::string>& RegistryRows() {
   static const std::vector<std::string> rows = {
       "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME, FONE) "
       "VALUES (4, 99, 1, '<script>alert(1)</script>', '(11) 1111-2222')",
-      "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME) VALUES (5, 1, 3, 'JOSE   TRES ESPACOS')",
+      "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, CODCONVENIO, NOME) VALUES (5, 1, 3, 'JOSE   "
+      "TRES ESPACOS')",
       "INSERT INTO PACIENTES (CODPACIENTE, CODCIDADE, NOME) VALUES (6, 2, 'Maria Mistura')",
       "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (7, 'JOSE DOIS  ESPACOS')",
       "SET GENERATOR GEN_PACIENTES TO 7",
-      "INSERT INTO MEDICOS (CODMEDICO, NOME, FONE, VALORCONSULTA) VALUES (3, 'DR. SEM VALOR', '(11) 5555-0000', NULL)",
+      "INSERT INTO MEDICOS (CODMEDICO, NOME, FONE, VALORCONSULTA) VALUES (3, 'DR. SEM VALOR', "
+      "'(11) 5555-0000', NULL)",
       "INSERT INTO MEDICOS (CODMEDICO, NOME, VALORCONSULTA) VALUES (4, 'DR. O''NEIL <b>', 0.05)",
       "SET GENERATOR GEN_MEDICOS_ID TO 4",
       "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (10, 1, CURRENT_DATE)",
@@ -121,10 +123,10 @@ class RegistrySession {
   explicit RegistrySession(const std::vector<std::string>& more = {}, bool registryRows = true)
       : base_(testdb::Fixture::kSmall, registryRows ? WithRegistryRows(more) : more) {
     namespace fs = std::filesystem;
-    for (const char* name :
-         {"fpesqpacientes.html", "fcadpaciente.html", "fpesqmedicos.html", "fpesqagenda.html", "fconf.html"}) {
-      fs::copy_file(agenda_test::SourceRoot() / "Templates" / name, base_.Folder() / "Templates" / name,
-                    fs::copy_options::overwrite_existing);
+    for (const char* name : {"fpesqpacientes.html", "fcadpaciente.html", "fpesqmedicos.html",
+                             "fpesqagenda.html", "fconf.html"}) {
+      fs::copy_file(agenda_test::SourceRoot() / "Templates" / name,
+                    base_.Folder() / "Templates" / name, fs::copy_options::overwrite_existing);
     }
     Get();  // the agenda page as the browser first sees it
   }
@@ -151,7 +153,8 @@ class RegistrySession {
 
   // An ordinary submit of the active page clicking `control` (element id)
   // with `values`; then the page now active, rendered (its scripts in `init`).
-  std::string Submit(const std::string& control, const std::map<std::string, std::string>& values = {},
+  std::string Submit(const std::string& control,
+                     const std::map<std::string, std::string>& values = {},
                      std::vector<std::string>* init = nullptr) {
     web::Request r;
     r.method = "POST";
@@ -172,7 +175,8 @@ class RegistrySession {
     r.method = "POST";
     r.path = "/$/async";
     r.headers["content-type"] = "application/x-www-form-urlencoded";
-    r.body = "IW_PAGE=" + std::to_string(Active()->SerialNumber()) + "&IW_EVENT=" + control + "." + event;
+    r.body = "IW_PAGE=" + std::to_string(Active()->SerialNumber()) + "&IW_EVENT=" + control + "." +
+             event;
     for (const auto& [id, value] : values)
       r.body += "&" + agenda_test::UrlEncode(id) + "=" + agenda_test::UrlEncode(value);
     web::Response response = App().Handle(r);
@@ -205,6 +209,8 @@ inline std::string Joined(const std::vector<std::string>& scripts) {
 }
 
 // Today as the pages write it.
-inline std::string Today() { return rtl::DateToStr(rtl::Date()); }
+inline std::string Today() {
+  return rtl::DateToStr(rtl::Date());
+}
 
 }  // namespace registry_test

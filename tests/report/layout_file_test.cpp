@@ -103,12 +103,15 @@ TEST(LayoutFile, WritesThroughATemporaryFileAndReadsBack) {
 TEST(LayoutFile, TextIsReadableInADiff) {
   const std::string text = report::WriteLayout(printing::RecordSheetLayout());
   EXPECT_NE(text.find("\n  label name=ppLabel2 left=100.013 top=11.642 width=15.346 height=3.704 "
-                      "caption=\"Prontuário\" font=Arial size=8 style=bold colour=0 align=left auto-size=yes\n"),
+                      "caption=\"Prontuário\" font=Arial size=8 style=bold colour=0 align=left "
+                      "auto-size=yes\n"),
             std::string::npos);
-  EXPECT_NE(text.find("\n  text name=ppDBText3 left=165.629 top=15.875 width=7.144 height=3.704 "
-                      "pipeline=PipeReport field=HORA font=Arial size=8 style=regular colour=0 align=left "
-                      "auto-size=yes format=\"h:nn\"\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "\n  text name=ppDBText3 left=165.629 top=15.875 width=7.144 height=3.704 "
+          "pipeline=PipeReport field=HORA font=Arial size=8 style=regular colour=0 align=left "
+          "auto-size=yes format=\"h:nn\"\n"),
+      std::string::npos);
   EXPECT_NE(text.find("caption=\"Receitado\\\\Indicado\""), std::string::npos);
   for (size_t start = 0, end; start < text.size(); start = end + 1) {
     end = text.find('\n', start);
@@ -131,16 +134,20 @@ TEST(LayoutFile, LoaderErrorsNameFileAndLine) {
       "  label name=L1 left=1 top=2 width=10 height=4 caption=\"Olá\" font=Arial size=8 style=bold "
       "colour=0 align=left auto-size=yes";
   auto image = [&](const std::string& bytes, const std::string& data) {
-    return Replace(kValid, "end\n",
-                   "  image name=I left=0 top=0 width=10 height=5 type=jpeg stretch=yes keep-aspect=no "
-                   "center=yes bytes=" + bytes + "\n    data " + data + "\nend\n");
+    return Replace(
+        kValid, "end\n",
+        "  image name=I left=0 top=0 width=10 height=5 type=jpeg stretch=yes keep-aspect=no "
+        "center=yes bytes=" +
+            bytes + "\n    data " + data + "\nend\n");
   };
   const BadCase cases[] = {
       {"not a layout", "olá mundo\n", 1, "report-layout"},
       {"empty file", "", 0, "report-layout"},
       {"newer version", Replace(kValid, "version=1", "version=2"), 1, "versão 2"},
-      {"unknown keyword", Replace(kValid, "margins", "color x=1\nmargins"), 4, "palavra-chave desconhecida 'color'"},
-      {"unknown attribute", Replace(kValid, "auto-size=yes", "auto-size=yes foo=1"), 6, "atributo desconhecido foo"},
+      {"unknown keyword", Replace(kValid, "margins", "color x=1\nmargins"), 4,
+       "palavra-chave desconhecida 'color'"},
+      {"unknown attribute", Replace(kValid, "auto-size=yes", "auto-size=yes foo=1"), 6,
+       "atributo desconhecido foo"},
       {"missing attribute", Replace(kValid, " caption=\"Olá\"", ""), 6, "falta o atributo caption"},
       {"repeated attribute", Replace(kValid, "left=1 ", "left=1 left=2 "), 6, "left repetido"},
       {"not a number", Replace(kValid, "top=2 ", "top=dois "), 6, "top deve ser um número"},
@@ -148,24 +155,33 @@ TEST(LayoutFile, LoaderErrorsNameFileAndLine) {
       {"bad escape", Replace(kValid, "\"Olá\"", "\"O\\qlá\""), 6, "escape"},
       {"bad yes/no", Replace(kValid, "auto-size=yes", "auto-size=talvez"), 6, "yes ou no"},
       {"colour out of range", Replace(kValid, "colour=0", "colour=16777216"), 6, "cor"},
-      {"bad style", Replace(kValid, "style=bold", "style=heavy"), 6, "regular, bold, italic, bold-italic"},
+      {"bad style", Replace(kValid, "style=bold", "style=heavy"), 6,
+       "regular, bold, italic, bold-italic"},
       {"band without end", Replace(kValid, "end\n", ""), 5, "não tem 'end'"},
       {"end without band", kValid + "end\n", 8, "'end' sem banda"},
-      {"band inside band", Replace(kValid, "end\n", "band kind=header name=H height=5 background=none\nend\n"), 7,
+      {"band inside band",
+       Replace(kValid, "end\n", "band kind=header name=H height=5 background=none\nend\n"), 7,
        "falta 'end'"},
       {"element outside band", kValid + label_line + "\n", 8, "palavra-chave desconhecida 'label'"},
-      {"data outside image", Replace(kValid, "end\n", "  data AAAA\nend\n"), 7, "fora de uma imagem"},
+      {"data outside image", Replace(kValid, "end\n", "  data AAAA\nend\n"), 7,
+       "fora de uma imagem"},
       {"image not base64", image("3", "@@@@"), 7, "base64"},
       {"image size differs", image("5", "AAAA"), 7, "3 bytes, mas a linha diz 5"},
       {"image not a jpeg", image("3", "AAAA"), 7, "JPEG"},
-      {"image truncated", image("39", report::Base64Encode(printing::ClinicLogoJpeg().substr(0, 39))), 7, "JPEG"},
-      {"repeated section", Replace(kValid, "margins", "paper name=A4 code=9 width=210 height=297 orientation=portrait\nmargins"),
+      {"image truncated",
+       image("39", report::Base64Encode(printing::ClinicLogoJpeg().substr(0, 39))), 7, "JPEG"},
+      {"repeated section",
+       Replace(kValid, "margins",
+               "paper name=A4 code=9 width=210 height=297 orientation=portrait\nmargins"),
        4, "duas vezes"},
-      {"missing margins", Replace(kValid, "margins top=10 bottom=10 left=10 right=10\n", ""), 0, "falta a linha 'margins'"},
+      {"missing margins", Replace(kValid, "margins top=10 bottom=10 left=10 right=10\n", ""), 0,
+       "falta a linha 'margins'"},
       {"bands taller than the page", Replace(kValid, "height=20", "height=300"), 0, "não cabem"},
-      {"wrong pipeline", Replace(kValid, label_line,
-                                 "  text name=T1 left=1 top=2 width=10 height=4 pipeline=Q field=NOME font=Arial size=8 "
-                                 "style=regular colour=0 align=left auto-size=no"),
+      {"wrong pipeline",
+       Replace(
+           kValid, label_line,
+           "  text name=T1 left=1 top=2 width=10 height=4 pipeline=Q field=NOME font=Arial size=8 "
+           "style=regular colour=0 align=left auto-size=no"),
        0, "T1"},
       {"other units", Replace(kValid, "millimetres", "inches"), 2, "millimetres"},
       {"not UTF-8", Replace(kValid, "Olá", "Ol\xe1"), 0, "UTF-8"},
@@ -214,7 +230,8 @@ TEST(Base64, RoundTripsAndRejectsJunk) {
     EXPECT_EQ(*back, s);
   }
   EXPECT_EQ(report::Base64Encode("Olá"), "T2zDoQ==");
-  for (const char* bad : {"abc", "ab=c", "a===", "ab\ncd", "AB=A"}) EXPECT_FALSE(report::Base64Decode(bad)) << bad;
+  for (const char* bad : {"abc", "ab=c", "a===", "ab\ncd", "AB=A"})
+    EXPECT_FALSE(report::Base64Decode(bad)) << bad;
 }
 
 }  // namespace

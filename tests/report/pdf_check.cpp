@@ -25,7 +25,8 @@ std::string Unescape(std::string s) {
 }  // namespace
 
 std::vector<Word> PageWords(const std::string& pdf) {
-  const rtl::ProgramResult r = rtl::RunProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  const rtl::ProgramResult r =
+      rtl::RunProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
   if (r.exit_code != 0) throw std::runtime_error("pdftotext -bbox failed: " + r.err);
   static const std::regex word_re(
       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");

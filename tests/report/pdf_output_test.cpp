@@ -22,7 +22,8 @@ using report_test::FindWord;
 
 const std::string kRoot = REPORT_SOURCE_ROOT;
 
-std::string PrintSheet(const std::string& path, std::vector<report::MemoryPipeline::Record> records) {
+std::string PrintSheet(const std::string& path,
+                       std::vector<report::MemoryPipeline::Record> records) {
   report::MemoryPipeline data("PipeReport", std::move(records));
   report::Report r(printing::RecordSheetLayout());
   r.SetDataPipeline(&data);
@@ -57,7 +58,8 @@ TEST_F(RecordSheetPdf, IsOneA4Page) {
     const auto info = rtl::RunProgram({"pdfinfo", pdf});
     ASSERT_EQ(info.exit_code, 0) << info.err;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(\nPages:\s+1\n)"))) << info.out;
-    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(\nPage size:\s+595\.27\d* x 841\.89 pts \(A4\))")))
+    EXPECT_TRUE(std::regex_search(info.out,
+                                  std::regex(R"(\nPage size:\s+595\.27\d* x 841\.89 pts \(A4\))")))
         << info.out;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"((^|\n)Title:\s+Report\n)"))) << info.out;
   }
@@ -76,13 +78,16 @@ TEST_F(RecordSheetPdf, FontsAreEmbeddedSubsetsOfArialsMetricTwin) {
     if (line.empty()) continue;
     ++count;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(^[A-Z]{6}\+(\S+)\s.*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+$)")))
+    ASSERT_TRUE(std::regex_search(
+        line, m,
+        std::regex(R"(^[A-Z]{6}\+(\S+)\s.*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+$)")))
         << line;
     families.insert(m[1].str());
     EXPECT_EQ(m[2].str(), "yes") << "not embedded: " << line;
     EXPECT_EQ(m[3].str(), "yes") << "not a subset: " << line;
   }
-  EXPECT_EQ(families, (std::set<std::string>{"LiberationSans", "LiberationSans-Bold"})) << fonts.out;
+  EXPECT_EQ(families, (std::set<std::string>{"LiberationSans", "LiberationSans-Bold"}))
+      << fonts.out;
   EXPECT_EQ(count, 2);
 }
 
@@ -90,17 +95,37 @@ TEST_F(RecordSheetPdf, PassesQpdfCheck) {
   for (const std::string& pdf : {full_, empty_}) {
     const auto check = rtl::RunProgram({"qpdf", "--check", pdf});
     EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
-    EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos)
+        << check.out;
   }
 }
 
 TEST_F(RecordSheetPdf, TextsAndValuesInPlace) {
   const std::string text = report_test::LayoutText(full_);
-  const char* expected[] = {"Nome", "Maria Aparecida dos Santos Oliveira", "Prontuário", "10234", "Idade",
-                            "Data", "07/03/2024", "as:", "Convênio:", "Unimed", "Professora", "Belo Horizonte",
-                            "02/11/1976", "Contagem", "MG", "32017-090", "(31) 3391-2020", "(31) 99876-5432",
-                            "maria.oliveira@example.com.br", "Dr. Paulo Mendes", "Joaquim Barbosa Lima",
-                            "Antônio Ferreira dos Santos", "Luzia Aparecida dos Santos", "José Carlos Oliveira"};
+  const char* expected[] = {"Nome",
+                            "Maria Aparecida dos Santos Oliveira",
+                            "Prontuário",
+                            "10234",
+                            "Idade",
+                            "Data",
+                            "07/03/2024",
+                            "as:",
+                            "Convênio:",
+                            "Unimed",
+                            "Professora",
+                            "Belo Horizonte",
+                            "02/11/1976",
+                            "Contagem",
+                            "MG",
+                            "32017-090",
+                            "(31) 3391-2020",
+                            "(31) 99876-5432",
+                            "maria.oliveira@example.com.br",
+                            "Dr. Paulo Mendes",
+                            "Joaquim Barbosa Lima",
+                            "Antônio Ferreira dos Santos",
+                            "Luzia Aparecida dos Santos",
+                            "José Carlos Oliveira"};
   for (const char* s : expected) EXPECT_NE(text.find(s), std::string::npos) << s;
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(Idade\s+47\b)"))) << text;
   // The appointment at 08:05 prints as 8:05.
@@ -119,8 +144,8 @@ TEST_F(RecordSheetPdf, EveryCaptionOfTheDetailBlocks) {
     }
   }
   // Repeated captions appear as often as the form has them.
-  const std::pair<const char*, int> repeated[] = {{"20/", 6}, {"Esf:", 6}, {"C/Cil:", 6}, {"Eixo:", 6},
-                                                  {"OD:", 5}, {"OE:", 5}};
+  const std::pair<const char*, int> repeated[] = {{"20/", 6},   {"Esf:", 6}, {"C/Cil:", 6},
+                                                  {"Eixo:", 6}, {"OD:", 5},  {"OE:", 5}};
   const auto words = report_test::PageWords(full_);
   for (const auto& [caption, n] : repeated) {
     int found = 0;
@@ -136,14 +161,22 @@ TEST_F(RecordSheetPdf, ElementsWithinHalfAMillimetre) {
     double band_top, left, top;
   };
   const Where where[] = {
-      {"Nome", 0, 100.013, 7.938},          {"Maria", 0, 110.594, 7.938},
-      {"Prontuário", 0, 100.013, 11.642},   {"10234", 0, 118.522, 11.642},
-      {"Idade", 0, 165.629, 11.642},        {"47", 0, 175.948, 11.642},
-      {"07/03/2024", 0, 110.067, 15.875},   {"as:", 0, 157.163, 15.875},
-      {"8:05", 0, 165.629, 15.875},         {"Convênio:", detail_top, 1.058, 0.794},
-      {"Bairro", detail_top, 122.767, 8.996}, {"32017-090", detail_top, 154.782, 13.230},
-      {"ANAMNESE:", detail_top, 1.058, 50.009}, {"Cover", detail_top, 159.544, 132.292},
-      {"Diagnostico", detail_top, 1.058, 179.652}, {"Exames", detail_top, 129.382, 196.321},
+      {"Nome", 0, 100.013, 7.938},
+      {"Maria", 0, 110.594, 7.938},
+      {"Prontuário", 0, 100.013, 11.642},
+      {"10234", 0, 118.522, 11.642},
+      {"Idade", 0, 165.629, 11.642},
+      {"47", 0, 175.948, 11.642},
+      {"07/03/2024", 0, 110.067, 15.875},
+      {"as:", 0, 157.163, 15.875},
+      {"8:05", 0, 165.629, 15.875},
+      {"Convênio:", detail_top, 1.058, 0.794},
+      {"Bairro", detail_top, 122.767, 8.996},
+      {"32017-090", detail_top, 154.782, 13.230},
+      {"ANAMNESE:", detail_top, 1.058, 50.009},
+      {"Cover", detail_top, 159.544, 132.292},
+      {"Diagnostico", detail_top, 1.058, 179.652},
+      {"Exames", detail_top, 129.382, 196.321},
   };
   const auto words = report_test::PageWords(full_);
   for (const auto& w : where) {
@@ -171,7 +204,8 @@ TEST_F(RecordSheetPdf, LogoStoredAsTheJpegItself) {
   EXPECT_NE(pdf.find("/DCTDecode"), std::string::npos);
   const auto images = rtl::RunProgram({"pdfimages", "-list", full_});
   if (images.exit_code == 0) {
-    EXPECT_TRUE(std::regex_search(images.out, std::regex(R"(\bimage\s+370\s+82\s+rgb\s+3\s+8\s+jpeg\b)")))
+    EXPECT_TRUE(
+        std::regex_search(images.out, std::regex(R"(\bimage\s+370\s+82\s+rgb\s+3\s+8\s+jpeg\b)")))
         << images.out;
   }
 }
@@ -188,9 +222,12 @@ TEST_F(RecordSheetPdf, OutlineHasTheReportAndItsPage) {
 TEST(RecordSheetPdfValues, LongTextsGrowOrStayInTheirElements) {
   report_test::TempDir dir;
   auto record = report_test::FullRecord();
-  record["NOME"] = std::string("Maria Aparecida dos Santos Oliveira de Albuquerque Cavalcanti Figueiredo");
-  record["PROFISSAO"] = std::string("Engenheira agrônoma especialista em irrigação de precisão e solos tropicais");
-  record["EMAIL"] = std::string("um.endereco.de.correio.muito.comprido.mesmo@provedor-de-exemplo.com.br");
+  record["NOME"] =
+      std::string("Maria Aparecida dos Santos Oliveira de Albuquerque Cavalcanti Figueiredo");
+  record["PROFISSAO"] =
+      std::string("Engenheira agrônoma especialista em irrigação de precisão e solos tropicais");
+  record["EMAIL"] =
+      std::string("um.endereco.de.correio.muito.comprido.mesmo@provedor-de-exemplo.com.br");
   const std::string pdf = PrintSheet(dir / "longo.pdf", {record});
   const auto words = report_test::PageWords(pdf);
   const double margin = 6.35, detail_top = 23.813;
@@ -203,12 +240,14 @@ TEST(RecordSheetPdfValues, LongTextsGrowOrStayInTheirElements) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(FindWord(words, "tropicais"), nullptr);
   for (const auto& w : words) {
-    if (w.y_min > margin + detail_top && w.y_min < margin + detail_top + 3 && w.x_min >= margin + 95.776 - 0.1 &&
-        w.x_min < margin + 147.109 - 0.1) {
+    if (w.y_min > margin + detail_top && w.y_min < margin + detail_top + 3 &&
+        w.x_min >= margin + 95.776 - 0.1 && w.x_min < margin + 147.109 - 0.1) {
       EXPECT_LE(w.x_max, margin + 95.776 + 51.329 + 0.05) << w.text;
     }
   }
-  EXPECT_EQ(FindWord(words, "um.endereco.de.correio.muito.comprido.mesmo@provedor-de-exemplo.com.br"), nullptr);
+  EXPECT_EQ(
+      FindWord(words, "um.endereco.de.correio.muito.comprido.mesmo@provedor-de-exemplo.com.br"),
+      nullptr);
 }
 
 TEST(RecordSheetPdfValues, OnePagePerRecordWithAnOutlineNodeEach) {
@@ -222,7 +261,8 @@ TEST(RecordSheetPdfValues, OnePagePerRecordWithAnOutlineNodeEach) {
   EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(\nPages:\s+3\n)"))) << info.out;
   const auto json = rtl::RunProgram({"qpdf", "--json", "--json-key=outlines", pdf});
   for (const char* title : {"Página 1", "Página 2", "Página 3"})
-    EXPECT_NE(json.out.find(std::string("\"title\": \"") + title + "\""), std::string::npos) << title;
+    EXPECT_NE(json.out.find(std::string("\"title\": \"") + title + "\""), std::string::npos)
+        << title;
   const auto page3 = rtl::RunProgram({"pdftotext", "-f", "3", "-l", "3", "-layout", pdf, "-"});
   EXPECT_NE(page3.out.find("Terceira Paciente"), std::string::npos);
 }

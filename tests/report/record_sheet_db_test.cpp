@@ -32,14 +32,17 @@ struct AppFolder {
     fs::create_directories(dir / "wwwroot/pdf");
     report::WriteLayoutFile(printing::RecordSheetLayout(), dir / "files/relatorios/prontuario.rtm");
   }
-  printing::SheetPaths Paths(int slot) const { return printing::RecordSheetPaths(dir.path(), slot); }
+  printing::SheetPaths Paths(int slot) const {
+    return printing::RecordSheetPaths(dir.path(), slot);
+  }
 };
 
 class RecordSheetFromDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
     database_ = std::make_unique<testdb::TestDatabase>();
-    session_ = std::make_unique<TIWUserSession>(database_->Path(), database_->User(), database_->Password());
+    session_ = std::make_unique<TIWUserSession>(database_->Path(), database_->User(),
+                                                database_->Password());
   }
   std::string Print(int slot) {
     const auto p = app_.Paths(slot);
@@ -54,8 +57,8 @@ class RecordSheetFromDatabase : public ::testing::Test {
 
 TEST_F(RecordSheetFromDatabase, PrintsTheSlotsPatientAndAppointment) {
   const std::string text = Print(1);
-  const std::string age = std::to_string(
-      database_->Scalar("SELECT CAST(((current_date - DATE '1980-05-10') / 365) AS INTEGER) FROM RDB$DATABASE"));
+  const std::string age = std::to_string(database_->Scalar(
+      "SELECT CAST(((current_date - DATE '1980-05-10') / 365) AS INTEGER) FROM RDB$DATABASE"));
   for (const char* s : {"MARIA D'AVILA", "UNIMED", "SÃO PAULO", "10/05/1980", "15/01/2030"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("Idade\\s+" + age + "\\b"))) << text;
@@ -72,7 +75,8 @@ TEST_F(RecordSheetFromDatabase, SlotWithoutPatientPrintsCaptionsDateAndTimeButNo
   const std::string text = Print(2);
   EXPECT_NE(text.find("15/01/2030"), std::string::npos) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(as:\s+10:00\b)"))) << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(Idade\s*\n)"))) << "an age was printed:\n" << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(Idade\s*\n)"))) << "an age was printed:\n"
+                                                                    << text;
   // Only captions, the date and the time: no patient value, no age.
   const auto captions = report_test::RecordSheetCaptionWords();
   for (const auto& w : report_test::PageWords(app_.Paths(2).pdf_file))
@@ -83,7 +87,8 @@ TEST_F(RecordSheetFromDatabase, PatientWithoutBirthDatePrintsAnEmptyAge) {
   database_->Exec("UPDATE HORASAGENDAMENTO SET CODPACIENTE=2 WHERE CODHORAAGENDAMENTO=1");
   const std::string text = Print(1);
   EXPECT_NE(text.find("JOÃO DA SILVA"), std::string::npos) << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(Idade\s*\n)"))) << "an age was printed:\n" << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(Idade\s*\n)"))) << "an age was printed:\n"
+                                                                    << text;
 }
 
 TEST_F(RecordSheetFromDatabase, EachPrintShowsTheCurrentData) {
@@ -92,7 +97,8 @@ TEST_F(RecordSheetFromDatabase, EachPrintShowsTheCurrentData) {
   const std::string again = Print(1);
   EXPECT_NE(again.find("MARIA DE SOUZA"), std::string::npos) << again;
   EXPECT_EQ(again.find("MARIA D'AVILA"), std::string::npos) << again;
-  EXPECT_EQ(report_test::ListFolder(app_.dir / "wwwroot/pdf"), std::vector<std::string>{"consulta-1.pdf"});
+  EXPECT_EQ(report_test::ListFolder(app_.dir / "wwwroot/pdf"),
+            std::vector<std::string>{"consulta-1.pdf"});
 }
 
 TEST_F(RecordSheetFromDatabase, UnknownSlotWritesNothing) {
@@ -119,7 +125,8 @@ TEST_F(RecordSheetFromDatabase, MissingTemplateIsAnErrorNamingTheFileNotAPrintFa
 TEST_F(RecordSheetFromDatabase, AReportThatCannotBeWrittenIsAPrintFailure) {
   const auto p = app_.Paths(1);
   fs::remove_all(p.pdf_folder);
-  EXPECT_THROW(printing::ProduceRecordSheet(*session_, 1, p.template_file, p.pdf_file), printing::PrintFailed);
+  EXPECT_THROW(printing::ProduceRecordSheet(*session_, 1, p.template_file, p.pdf_file),
+               printing::PrintFailed);
 }
 
 // ---------------------------------------------------------------- impressor
@@ -140,7 +147,9 @@ class PrintingProgram : public ::testing::Test {
   }
   void TearDown() override {
     setenv("PATH", saved_path_.c_str(), 1);
-    for (const char* v : {"CLINIC_DB", "CLINIC_DB_USER", "CLINIC_DB_PASSWORD", "CLINIC_PRINT_SPOOL"}) unsetenv(v);
+    for (const char* v :
+         {"CLINIC_DB", "CLINIC_DB_USER", "CLINIC_DB_PASSWORD", "CLINIC_PRINT_SPOOL"})
+      unsetenv(v);
   }
   // A stand-in for a CUPS tool in the test's PATH.
   void FakeTool(const std::string& name, const std::string& body) {
@@ -148,8 +157,12 @@ class PrintingProgram : public ::testing::Test {
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     chmod(path.c_str(), 0755);
   }
-  rtl::ProgramResult Run(const std::string& arg) { return rtl::RunProgram({app_.dir / "impressor", arg}); }
-  std::vector<std::string> Spooled() { return fs::exists(spool_) ? report_test::ListFolder(spool_) : std::vector<std::string>{}; }
+  rtl::ProgramResult Run(const std::string& arg) {
+    return rtl::RunProgram({app_.dir / "impressor", arg});
+  }
+  std::vector<std::string> Spooled() {
+    return fs::exists(spool_) ? report_test::ListFolder(spool_) : std::vector<std::string>{};
+  }
 
   std::unique_ptr<testdb::TestDatabase> database_;
   AppFolder app_;
@@ -164,7 +177,8 @@ TEST_F(PrintingProgram, WithoutADefaultPrinterTheSheetGoesToTheSpool) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const auto files = Spooled();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(consulta-1-\d{8}-\d{6}-\d+\.pdf)"))) << files[0];
+  EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(consulta-1-\d{8}-\d{6}-\d+\.pdf)")))
+      << files[0];
   EXPECT_NE(r.out.find("sem impressora padrão"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(spool_ + "/" + files[0]), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(database_->Password()), std::string::npos);
@@ -175,20 +189,22 @@ TEST_F(PrintingProgram, WithoutADefaultPrinterTheSheetGoesToTheSpool) {
 TEST_F(PrintingProgram, WithADefaultPrinterTheSheetIsQueuedWithLp) {
   const std::string got = bin_ / "received.pdf", args = bin_ / "args.txt";
   FakeTool("lpstat", "echo 'system default destination: Consultorio'");
-  FakeTool("lp", "printf '%s\\n' \"$@\" > '" + args + "'\nfor last; do :; done\ncp \"$last\" '" + got +
-                     "'\necho 'request id is Consultorio-7 (1 file(s))'");
+  FakeTool("lp", "printf '%s\\n' \"$@\" > '" + args + "'\nfor last; do :; done\ncp \"$last\" '" +
+                     got + "'\necho 'request id is Consultorio-7 (1 file(s))'");
   const auto r = Run("1");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   std::ifstream in(args);
   std::stringstream argv;
   argv << in.rdbuf();
-  EXPECT_TRUE(std::regex_match(argv.str(), std::regex("-d\nConsultorio\n-t\nFicha do horário 1\n--\n" + spool_ +
-                                                       R"(/consulta-1-\d{8}-\d{6}-\d+\.pdf\n)")))
+  EXPECT_TRUE(
+      std::regex_match(argv.str(), std::regex("-d\nConsultorio\n-t\nFicha do horário 1\n--\n" +
+                                              spool_ + R"(/consulta-1-\d{8}-\d{6}-\d+\.pdf\n)")))
       << argv.str();
   EXPECT_NE(report_test::LayoutText(got).find("MARIA D'AVILA"), std::string::npos);
   EXPECT_TRUE(Spooled().empty());  // CUPS holds the job now
-  EXPECT_NE(r.out.find("enviada à impressora Consultorio (request id is Consultorio-7 (1 file(s)))"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("enviada à impressora Consultorio (request id is Consultorio-7 (1 file(s)))"),
+      std::string::npos)
       << r.out;
 }
 

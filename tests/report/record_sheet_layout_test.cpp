@@ -86,7 +86,8 @@ TEST(RecordSheetLayout, ShapesAreFramesStripesAndRules) {
   EXPECT_EQ(stripes, 27);
   EXPECT_EQ(rules, 3);
   // Each band's frame comes first, so stripes and text lie over it.
-  for (const auto& band : l.bands) EXPECT_EQ(report::ElementName(band.elements[0]).substr(0, 7), "ppShape");
+  for (const auto& band : l.bands)
+    EXPECT_EQ(report::ElementName(band.elements[0]).substr(0, 7), "ppShape");
   EXPECT_EQ(report::ElementName(l.bands[0].elements[0]), "ppShape41");
   EXPECT_EQ(report::ElementName(l.bands[1].elements[0]), "ppShape42");
 }
@@ -110,19 +111,57 @@ TEST(RecordSheetLayout, TextsUseArial8AndTheSheetCaptions) {
     int count;
   };
   const Caption captions[] = {
-      {"Nome", 4, 1}, {"Prontuário", 10, 1}, {"Idade", 5, 1}, {"Data", 4, 1}, {"as:", 3, 1},
-      {"Convênio:", 9, 1}, {"Profissão", 9, 1}, {"Empresa", 7, 1}, {"Naturalidade", 12, 1},
-      {"Data Nasc", 9, 1}, {"Sexo:", 5, 1}, {"Endereço", 8, 1}, {"Bairro", 6, 1}, {"Cidade", 6, 1},
-      {"Estado", 6, 1}, {"Cep", 3, 1}, {"Fone Res:", 9, 1}, {"Celular:", 8, 1}, {"E-Mail", 6, 1},
-      {"Indicado Por", 12, 1}, {"Acompanhante", 12, 1}, {"Filiação", 8, 1}, {"Cônjuge", 7, 1},
-      {"L.C.", 4, 1}, {"Doenças Oculares", 16, 1}, {"Doença Atual", 12, 1}, {"Alergia", 7, 1},
-      {"Cirurgia", 8, 1}, {"Med.Uso", 7, 1}, {"ANAMNESE:", 9, 1},
-      {"OD. Ultima refração", 19, 1}, {"OD. Ref. Dinamica", 17, 1}, {"OD. Ref. Ciclo", 14, 1},
-      {"OE. Ultima refração", 19, 1}, {"OE. Ref. Dinamica", 17, 1}, {"OE. Ref. Ciclo", 14, 1},
-      {"20/", 3, 6}, {"Esf:", 4, 6}, {"C/Cil:", 6, 6}, {"Eixo:", 5, 6},
-      {"Ceratometria", 12, 1}, {"Tonometria", 10, 1}, {"Adição", 6, 1}, {"Cover", 5, 1},
-      {"OD:", 3, 5}, {"OE:", 3, 5}, {"Biomicroscopia", 14, 1}, {"Fundoscopia", 11, 1},
-      {"Diagnostico", 11, 1}, {"Receitado\\Indicado", 18, 1}, {"Exames solicitados", 18, 1},
+      {"Nome", 4, 1},
+      {"Prontuário", 10, 1},
+      {"Idade", 5, 1},
+      {"Data", 4, 1},
+      {"as:", 3, 1},
+      {"Convênio:", 9, 1},
+      {"Profissão", 9, 1},
+      {"Empresa", 7, 1},
+      {"Naturalidade", 12, 1},
+      {"Data Nasc", 9, 1},
+      {"Sexo:", 5, 1},
+      {"Endereço", 8, 1},
+      {"Bairro", 6, 1},
+      {"Cidade", 6, 1},
+      {"Estado", 6, 1},
+      {"Cep", 3, 1},
+      {"Fone Res:", 9, 1},
+      {"Celular:", 8, 1},
+      {"E-Mail", 6, 1},
+      {"Indicado Por", 12, 1},
+      {"Acompanhante", 12, 1},
+      {"Filiação", 8, 1},
+      {"Cônjuge", 7, 1},
+      {"L.C.", 4, 1},
+      {"Doenças Oculares", 16, 1},
+      {"Doença Atual", 12, 1},
+      {"Alergia", 7, 1},
+      {"Cirurgia", 8, 1},
+      {"Med.Uso", 7, 1},
+      {"ANAMNESE:", 9, 1},
+      {"OD. Ultima refração", 19, 1},
+      {"OD. Ref. Dinamica", 17, 1},
+      {"OD. Ref. Ciclo", 14, 1},
+      {"OE. Ultima refração", 19, 1},
+      {"OE. Ref. Dinamica", 17, 1},
+      {"OE. Ref. Ciclo", 14, 1},
+      {"20/", 3, 6},
+      {"Esf:", 4, 6},
+      {"C/Cil:", 6, 6},
+      {"Eixo:", 5, 6},
+      {"Ceratometria", 12, 1},
+      {"Tonometria", 10, 1},
+      {"Adição", 6, 1},
+      {"Cover", 5, 1},
+      {"OD:", 3, 5},
+      {"OE:", 3, 5},
+      {"Biomicroscopia", 14, 1},
+      {"Fundoscopia", 11, 1},
+      {"Diagnostico", 11, 1},
+      {"Receitado\\Indicado", 18, 1},
+      {"Exames solicitados", 18, 1},
   };
   int total = 0;
   for (const auto& c : captions) {
@@ -155,8 +194,8 @@ TEST(RecordSheetLayout, DataElementsReadThePipelineColumns) {
   EXPECT_EQ(by_field["HORA"].display_format, "h:nn");
   for (const char* f : {"NOME", "IDADE", "DATA", "HORA", "CONVENIO", "DATANASC", "FONE", "CELULAR"})
     EXPECT_TRUE(by_field[f].auto_size) << f;
-  for (const char* f : {"PRONTUARIO", "PROFISSAO", "NATURALIDADE", "SEXO", "CIDADE", "UF", "CEP", "EMAIL",
-                        "INDICADOPOR", "ACOMPANHANTE", "PAI", "MAE", "CONJUGE"})
+  for (const char* f : {"PRONTUARIO", "PROFISSAO", "NATURALIDADE", "SEXO", "CIDADE", "UF", "CEP",
+                        "EMAIL", "INDICADOPOR", "ACOMPANHANTE", "PAI", "MAE", "CONJUGE"})
     EXPECT_FALSE(by_field[f].auto_size) << f;
   const auto& name = by_field["NOME"];
   EXPECT_TRUE((name.box == report::Box{110.594, 7.938, 24.871, 3.704}));
@@ -181,7 +220,8 @@ TEST(RecordSheetLayout, LogoIsTheShippedJpeg) {
 TEST(RecordSheetLayout, ShippedTemplateFileIsTheBuiltInLayout) {
   const std::string path = kRoot + "/files/relatorios/prontuario.rtm";
   EXPECT_EQ(report::ReadWholeFile(path), report::WriteLayout(printing::RecordSheetLayout()))
-      << "files/relatorios/prontuario.rtm is out of date: build the target record-sheet-assets-update";
+      << "files/relatorios/prontuario.rtm is out of date: build the target "
+         "record-sheet-assets-update";
   EXPECT_TRUE(report::ReadLayoutFile(path) == printing::RecordSheetLayout());
 }
 

@@ -60,10 +60,13 @@ TEST(ReportComponent, SettingsThatCannotWorkOnAServerAreErrors) {
     const char* fragment;
   };
   const Case cases[] = {
-      {"screen device", [](report::Report& r) { r.DeviceType = "Screen"; }, "\"Screen\" não disponível"},
-      {"printer device", [](report::Report& r) { r.DeviceType = "Printer"; }, "\"Printer\" não disponível"},
+      {"screen device", [](report::Report& r) { r.DeviceType = "Screen"; },
+       "\"Screen\" não disponível"},
+      {"printer device", [](report::Report& r) { r.DeviceType = "Printer"; },
+       "\"Printer\" não disponível"},
       {"print dialog", [](report::Report& r) { r.ShowPrintDialog = true; }, "ShowPrintDialog"},
-      {"no print to file", [](report::Report& r) { r.AllowPrintToFile = false; }, "AllowPrintToFile"},
+      {"no print to file", [](report::Report& r) { r.AllowPrintToFile = false; },
+       "AllowPrintToFile"},
       {"no file name", [](report::Report& r) { r.TextFileName.clear(); }, "TextFileName"},
       {"no pipeline", [](report::Report& r) { r.SetDataPipeline(nullptr); }, "nenhum dado"},
   };
@@ -217,7 +220,9 @@ TEST(ReportComponent, ReadersNeverSeeAHalfWrittenFile) {
       int err = 0;
       if (!report::TryReadWholeFile(target, &bytes, &err)) continue;
       ++reads;
-      if (bytes.rfind("%PDF-", 0) != 0 || bytes.find("%%EOF", bytes.size() - 8) == std::string::npos) ++bad;
+      if (bytes.rfind("%PDF-", 0) != 0 ||
+          bytes.find("%%EOF", bytes.size() - 8) == std::string::npos)
+        ++bad;
     }
   });
   std::vector<std::thread> writers;

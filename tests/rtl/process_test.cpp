@@ -41,7 +41,9 @@ class ScratchFolder {
   std::string path_;
 };
 
-bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+bool IsOpen(int fd) {
+  return fcntl(fd, F_GETFD) != -1;
+}
 
 TEST(UniqueFd, OwnsOneDescriptorAndHandsItOver) {
   int raw[2];
@@ -110,9 +112,10 @@ TEST(StartDetached, StartsWithOneArgumentDoesNotWaitAndLeavesNoZombie) {
     // The program waits (up to 20 s) for a file the test makes only after
     // StartDetached has returned: a caller that waited would see "waited".
     std::ofstream out(script);
-    out << "#!/bin/sh\nn=0\nwhile [ ! -f '" << go << "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
-        << "if [ -f '" << go << "' ]; then printf '%s\\n' \"$#\" \"$@\"; else echo waited; fi > '" << record
-        << ".tmp'\nmv '" << record << ".tmp' '" << record << "'\n";
+    out << "#!/bin/sh\nn=0\nwhile [ ! -f '" << go
+        << "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
+        << "if [ -f '" << go << "' ]; then printf '%s\\n' \"$#\" \"$@\"; else echo waited; fi > '"
+        << record << ".tmp'\nmv '" << record << ".tmp' '" << record << "'\n";
   }
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   ASSERT_TRUE(rtl::StartDetached({script, "12; touch /tmp/owned"}));
@@ -123,11 +126,11 @@ TEST(StartDetached, StartsWithOneArgumentDoesNotWaitAndLeavesNoZombie) {
   std::stringstream got;
   got << in.rdbuf();
   EXPECT_EQ(got.str(), "1\n12; touch /tmp/owned\n");
-  for (int i = 0; i < 200 && Zombies() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && Zombies() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Zombies(), 0);
   EXPECT_FALSE(rtl::StartDetached({dir / "missing-program", "1"}));
 }
-
 
 TEST(RunProgram, InputErrorsJoinedAndEnvironment) {
   rtl::ProgramOptions options;
@@ -158,8 +161,8 @@ TEST(RunProgram, NoDescriptorAboveTwoReachesTheProgram) {
   ASSERT_TRUE(leak.valid());
   ASSERT_GT(leak.get(), 2);
   const std::string fd = std::to_string(leak.get());
-  const auto r =
-      rtl::RunProgram({"sh", "-c", "if [ -e /proc/$$/fd/" + fd + " ]; then echo aberto; else echo fechado; fi"});
+  const auto r = rtl::RunProgram(
+      {"sh", "-c", "if [ -e /proc/$$/fd/" + fd + " ]; then echo aberto; else echo fechado; fi"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "fechado\n");
 }

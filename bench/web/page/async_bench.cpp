@@ -41,7 +41,8 @@ class Client {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (!fd_.valid() || ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    if (!fd_.valid() ||
+        ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
       throw std::runtime_error("cannot connect to the server");
     }
     int one = 1;
@@ -125,7 +126,8 @@ int main() {
     auto t1 = webpagebench::Clock::now();
     if (i >= 200) samples.push_back(webpagebench::Micros(t1 - t0));
   }
-  int rc = webpagebench::Report("async event round trip (empty handler, keep-alive)", samples, 1000.0);
+  int rc =
+      webpagebench::Report("async event round trip (empty handler, keep-alive)", samples, 1000.0);
   server.Stop();
   server.Wait();
   std::filesystem::remove_all(dir);

@@ -10,7 +10,9 @@ namespace webpagebench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+inline double Micros(Clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
 
 // Prints median, 95th percentile and mean of the samples (microseconds) and
 // whether the median meets the target; returns 0 when it does.
@@ -20,8 +22,8 @@ inline int Report(const char* what, std::vector<double> samples, double target_u
   for (double s : samples) sum += s;
   double median = samples[samples.size() / 2];
   double p95 = samples[samples.size() * 95 / 100];
-  std::printf("%s: n=%zu median=%.1f us p95=%.1f us mean=%.1f us (target median <= %.0f us): %s\n", what,
-              samples.size(), median, p95, sum / samples.size(), target_us,
+  std::printf("%s: n=%zu median=%.1f us p95=%.1f us mean=%.1f us (target median <= %.0f us): %s\n",
+              what, samples.size(), median, p95, sum / samples.size(), target_us,
               median <= target_us ? "met" : "NOT met");
   return median <= target_us ? 0 : 1;
 }

@@ -55,8 +55,9 @@ class Tfbench : public web::TIWAppForm {
 int main() {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "web_page_render_bench";
   std::filesystem::create_directories(dir / "Templates");
-  std::string html = "<!DOCTYPE html>\n<html><head><title>Bench</title>"
-                     "<link rel=\"stylesheet\" href=\"../files/a.css\"></head><body>\n";
+  std::string html =
+      "<!DOCTYPE html>\n<html><head><title>Bench</title>"
+      "<link rel=\"stylesheet\" href=\"../files/a.css\"></head><body>\n";
   std::string filler =
       "<div class=\"row\"><div class=\"col-md-6\"><p>Texto de preenchimento da página de teste, "
       "com acentuação e <b>marcação</b> comum.</p></div></div>\n";
@@ -64,7 +65,8 @@ int main() {
   while (html.size() < 20 * 1024 - 200) {
     html += filler;
     if (tag < 30 && html.size() > static_cast<std::size_t>(tag + 1) * 600) {
-      html += tag < 20 ? "{%CTL" + std::to_string(tag) + "%}\n" : "{%EXTRA" + std::to_string(tag) + "%}\n";
+      html += tag < 20 ? "{%CTL" + std::to_string(tag) + "%}\n"
+                       : "{%EXTRA" + std::to_string(tag) + "%}\n";
       ++tag;
     }
   }

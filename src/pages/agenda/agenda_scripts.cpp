@@ -204,7 +204,9 @@ void AppendEventBlock(std::string& out, const CalendarEvent& event) {
   Line(out, "\t\t\t}");
 }
 
-void AppendEventSeparator(std::string& out) { Line(out, ","); }
+void AppendEventSeparator(std::string& out) {
+  Line(out, ",");
+}
 
 void AppendCalendarTail(std::string& out) {
   Line(out, "]");
@@ -256,8 +258,9 @@ void AppendPatientRow(std::string& out, int64_t cod, std::string_view nome,
   out += "</td><td>";
   out += web::HtmlEscape(data_nasc);
   out += "</td><td>";
-  out += "<button type=\"button\" data-dismiss=\"modal\" aria-hidden=\"true\" "
-         "class=\"btn btn-info btn-sm btn-block\" onclick=\"return cadAgenda(";
+  out +=
+      "<button type=\"button\" data-dismiss=\"modal\" aria-hidden=\"true\" "
+      "class=\"btn btn-info btn-sm btn-block\" onclick=\"return cadAgenda(";
   out += code;
   out += ",'";
   out += web::JsInHtmlAttr(nome);
@@ -265,7 +268,9 @@ void AppendPatientRow(std::string& out, int64_t cod, std::string_view nome,
   out += "</td></tr>";
 }
 
-std::string PatientTableTail() { return " </tbody></table>"; }
+std::string PatientTableTail() {
+  return " </tbody></table>";
+}
 
 // ---------------------------------------------------------------- details
 
@@ -274,18 +279,15 @@ std::vector<std::string> DetailsScripts(const AppointmentDetails& d) {
     return std::string("   document.getElementById(\"") + id + "\").innerHTML =\"" +
            web::JsForInnerHtml(value) + "\"";
   };
-  auto changed = [](const char* id) {
-    return std::string("   AddChangedControl('") + id + "');";
-  };
+  auto changed = [](const char* id) { return std::string("   AddChangedControl('") + id + "');"; };
   return {
-      set("AGHORA", d.hora),         changed("AGHORA"),
-      set("AGDATA", d.data),         changed("AGDATA"),
-      set("AGMEDICO", d.medico),     changed("AGMEDICO"),
-      set("AGNOME", d.paciente),
-      set("AGCONVENIO", d.convenio), changed("AGCONVENIO"),
-      set("AGTIPO", d.tipo),         changed("AGTIPO"),
-      set("AGVALOR", d.valor),       changed("AGVALOR"),
-      "$('#jn_mostraagenda').modal('show');",
+      set("AGHORA", d.hora),     changed("AGHORA"),
+      set("AGDATA", d.data),     changed("AGDATA"),
+      set("AGMEDICO", d.medico), changed("AGMEDICO"),
+      set("AGNOME", d.paciente), set("AGCONVENIO", d.convenio),
+      changed("AGCONVENIO"),     set("AGTIPO", d.tipo),
+      changed("AGTIPO"),         set("AGVALOR", d.valor),
+      changed("AGVALOR"),        "$('#jn_mostraagenda').modal('show');",
   };
 }
 

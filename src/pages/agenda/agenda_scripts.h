@@ -43,18 +43,18 @@ struct CalendarHead {
 
 // One appointment of the calendar.
 struct CalendarEvent {
-  int64_t id = 0;               // CODHORAAGENDAMENTO
-  std::string_view title;       // the patient's name, as read from the database
-  rtl::TDateTime date = 0;      // the day agenda's date (whole day)
-  rtl::TDateTime time = 0;      // HORA (time of day)
+  int64_t id = 0;                     // CODHORAAGENDAMENTO
+  std::string_view title;             // the patient's name, as read from the database
+  rtl::TDateTime date = 0;            // the day agenda's date (whole day)
+  rtl::TDateTime time = 0;            // HORA (time of day)
   int minutes = kDefaultSlotMinutes;  // event length
 };
 
 // Every line is followed by "\r\n" (the last one too).
-void AppendCalendarHead(std::string& out, const CalendarHead& head);   // lines 1-68
-void AppendEventBlock(std::string& out, const CalendarEvent& event);   // 7 lines
-void AppendEventSeparator(std::string& out);                           // ","
-void AppendCalendarTail(std::string& out);                             // "]", " });", "    });"
+void AppendCalendarHead(std::string& out, const CalendarHead& head);  // lines 1-68
+void AppendEventBlock(std::string& out, const CalendarEvent& event);  // 7 lines
+void AppendEventSeparator(std::string& out);                          // ","
+void AppendCalendarTail(std::string& out);                            // "]", " });", "    });"
 
 // "yyyy-mm-dd" and "hh:mm:ss" (hours 00-23) of a date-time.
 std::string IsoDate(rtl::TDateTime value);
@@ -72,7 +72,8 @@ inline constexpr const char* kGridClassScript =
     "$(\"#TBLGRIDPESQPAC\").attr(\"class\",\"table table-striped table-bordered\");";
 inline constexpr const char* kShowSearchDialog = "$('#pesqpac').modal('show');";
 inline constexpr const char* kShowBookingDialog = "$('#cadagenda').modal('show');";
-inline constexpr const char* kMemoResizeScript = "$(\"#MEMOOBS\").attr(\"style\",\"resize: none\");";
+inline constexpr const char* kMemoResizeScript =
+    "$(\"#MEMOOBS\").attr(\"style\",\"resize: none\");";
 // The DataTables call for the patient table (225 characters).
 extern const char* const kScriptDT;
 
@@ -95,13 +96,13 @@ std::string PatientTableTail();
 
 // What the details dialog shows; texts as read from the database.
 struct AppointmentDetails {
-  std::string hora;      // "HH:mm"
-  std::string data;      // dd/mm/yyyy
+  std::string hora;  // "HH:mm"
+  std::string data;  // dd/mm/yyyy
   std::string medico;
   std::string paciente;
   std::string convenio;
   std::string tipo;
-  std::string valor;     // decimal text with a comma
+  std::string valor;  // decimal text with a comma
 };
 // The fourteen scripts that fill the AG elements and open "jn_mostraagenda".
 std::vector<std::string> DetailsScripts(const AppointmentDetails& details);

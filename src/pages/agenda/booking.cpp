@@ -47,7 +47,8 @@ void Tfprincipal::btnjanpacAsyncClick(web::TObject* /*Sender*/, web::TStringList
   AddReplyScript(agenda::kShowSearchDialog);
 }
 
-void Tfprincipal::btnpesqpacAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+void Tfprincipal::btnpesqpacAsyncClick(web::TObject* /*Sender*/,
+                                       web::TStringList* /*EventParams*/) {
   const std::string t = edpesqpac->Text;
   if (rtl::Utf8Length(t) < 3) {
     LBPESQPAC->Caption = agenda::kSearchTooShort;
@@ -91,7 +92,8 @@ void Tfprincipal::btnpesqpacAsyncClick(web::TObject* /*Sender*/, web::TStringLis
   AddReplyScript(agenda::kScriptDT);
 }
 
-void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
+                                         web::TStringList* /*EventParams*/) {
   // Every input is checked before anything is written.
   const int medico = CodeOrError(EDCODMEDAG->Text, "do médico");
   const int paciente = CodeOrError(EDCODPAC->Text, "do paciente");
@@ -138,7 +140,8 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
     // Only a new appointment is ever saved here; a stored one is not rewritten.
     if (slot.State() == db::dsEdit) slot.Cancel();
     throw rtl::Error(
-        "Nenhuma consulta sendo marcada: escolha um horário na agenda e o paciente antes de salvar.");
+        "Nenhuma consulta sendo marcada: escolha um horário na agenda e o paciente antes de "
+        "salvar.");
   }
   slot.Post();
   s.TsPadrao.EnsureActive();

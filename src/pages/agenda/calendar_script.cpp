@@ -64,7 +64,8 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
 
   db::TField& tempo = s.QMedAge.FieldByName("TEMPOMEDIO");
   const bool has_doctor = !s.QMedAge.IsEmpty();
-  const int minutes = agenda::SlotMinutes(!has_doctor || tempo.IsNull(), has_doctor ? tempo.AsInteger() : 0);
+  const int minutes =
+      agenda::SlotMinutes(!has_doctor || tempo.IsNull(), has_doctor ? tempo.AsInteger() : 0);
 
   agenda::CalendarHead head;
   head.slot_duration = MinparaHora(minutes);

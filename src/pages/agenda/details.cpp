@@ -15,7 +15,8 @@ constexpr int kGridPage = 7;
 
 }  // namespace
 
-void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
+                                        web::TStringList* /*EventParams*/) {
   // Only a whole number reaches the statement; anything else does nothing.
   int cod = 0;
   if (!rtl::TryStrToInt(EDCOD->Text, cod)) return;
@@ -24,7 +25,8 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/, web::TStringLi
   q.Close();
   q.SQL.Clear();
   q.SQL.Add(
-      "SELECT hr.*, A.DATA, m.nome medico, c.descricao convenio, p.nome paciente, t.descricao tipo  "
+      "SELECT hr.*, A.DATA, m.nome medico, c.descricao convenio, p.nome paciente, t.descricao tipo "
+      " "
       "FROM horasagendamento HR");
   q.SQL.Add("join agendamento a on a.codagendamento=hr.codagendamento");
   q.SQL.Add("LEFT join medicos m on m.codmedico=a.codmedico");
@@ -47,7 +49,8 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/, web::TStringLi
   for (const std::string& script : agenda::DetailsScripts(d)) AddReplyScript(script);
 }
 
-void Tfprincipal::btnpesqmedicoAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+void Tfprincipal::btnpesqmedicoAsyncClick(web::TObject* /*Sender*/,
+                                          web::TStringList* /*EventParams*/) {
   db::TIBQuery& q = Sessao().QPesquisa;
   q.Close();
   q.SQL.Clear();
@@ -69,7 +72,9 @@ void Tfprincipal::btnpesqmedicoAsyncClick(web::TObject* /*Sender*/, web::TString
   AddReplyScript(agenda::kShowDoctorPicker);
 }
 
-void Tfprincipal::BTNABREAGClick(web::TObject* /*Sender*/) { AbreAgenda(EDCODMEDAG->Text); }
+void Tfprincipal::BTNABREAGClick(web::TObject* /*Sender*/) {
+  AbreAgenda(EDCODMEDAG->Text);
+}
 
 void Tfprincipal::btnantAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
   // Before the first search (or after a new time was chosen) there is no

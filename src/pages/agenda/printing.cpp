@@ -20,13 +20,15 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
+                                        web::TStringList* /*EventParams*/) {
   // The code becomes an integer before any statement, path or file is built
   // from it; any other text does nothing.
   const std::optional<int> slot = printing::SlotCodeFromText(EDCOD->Text);
   if (!slot) return;
 
-  const printing::SheetPaths paths = printing::RecordSheetPaths(Sessao().Settings().app_folder, *slot);
+  const printing::SheetPaths paths =
+      printing::RecordSheetPaths(Sessao().Settings().app_folder, *slot);
   std::filesystem::create_directories(paths.pdf_folder);
 
   // The sheet is made again from the current data at every print. A missing
@@ -40,11 +42,13 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/, web::TStringLi
   } catch (const printing::PrintFailed&) {
     // The report failed while it ran: the not-found document is shown.
   }
-  IWModalWindow1->Src = produced && FileExists(paths.pdf_file) ? paths.pdf_name : printing::kNotFoundPdfName;
+  IWModalWindow1->Src =
+      produced && FileExists(paths.pdf_file) ? paths.pdf_name : printing::kNotFoundPdfName;
   IWModalWindow1->Show();
 }
 
-void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/,
+                                              web::TStringList* /*EventParams*/) {
   const std::optional<int> slot = printing::SlotCodeFromText(EDCOD->Text);
   if (!slot) return;
   // Started with an argument vector (program, slot code) and never waited

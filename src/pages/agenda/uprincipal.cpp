@@ -13,7 +13,9 @@
 namespace {
 
 // A button that only scripts and the template's own buttons click.
-web::TIWButton* Button(Tfprincipal* page, const char* name) { return new web::TIWButton(page, name); }
+web::TIWButton* Button(Tfprincipal* page, const char* name) {
+  return new web::TIWButton(page, name);
+}
 
 // An edit that travels with the next asynchronous event; its placeholder text
 // is `text` until the page or the browser writes it.
@@ -66,7 +68,9 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   memoobs->SubmitOnAsyncEvent = true;
   memoobs->AutoEditable = false;
   memoobs->SetStylesOff();
-  memoobs->OnHTMLTag = [this](TObject* ASender, web::TIWHTMLTag* ATag) { memoobsHTMLTag(ASender, ATag); };
+  memoobs->OnHTMLTag = [this](TObject* ASender, web::TIWHTMLTag* ATag) {
+    memoobsHTMLTag(ASender, ATag);
+  };
 
   GRIDPESQPAC = new web::TIWDBGrid(this, "GRIDPESQPAC");
   GRIDPESQPAC->DataSource = pages::Bind(DsPesqPac);
@@ -83,8 +87,8 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
 
   edpesqpac = Edit(this, "edpesqpac", "");
   edpesqpac->Css = "form-control";
-  edpesqpac->ScriptEvents.Add(
-      "onKeyDown", {"if (event.keyCode == 13)", "{", "   BTNPESQPAC.click();", "} ", "return true;"});
+  edpesqpac->ScriptEvents.Add("onKeyDown", {"if (event.keyCode == 13)", "{",
+                                            "   BTNPESQPAC.click();", "} ", "return true;"});
 
   btnjanpac = Button(this, "btnjanpac");
   btnjanpac->OnAsyncClick = async(&Tfprincipal::btnjanpacAsyncClick);

@@ -5,7 +5,8 @@
 
 namespace pages {
 
-web::TIWDBLabel* NewClinicNameLabel(web::TIWAppForm* page, const std::string& name, TIWUserSession& session) {
+web::TIWDBLabel* NewClinicNameLabel(web::TIWAppForm* page, const std::string& name,
+                                    TIWUserSession& session) {
   auto* label = new web::TIWDBLabel(page, name);
   label->DataSource = pages::Bind(session.DsEmpresa);
   label->DataField = "NOMEFANTAZIA";

@@ -11,6 +11,7 @@ class TIWUserSession;
 
 namespace pages {
 
-web::TIWDBLabel* NewClinicNameLabel(web::TIWAppForm* page, const std::string& name, TIWUserSession& session);
+web::TIWDBLabel* NewClinicNameLabel(web::TIWAppForm* page, const std::string& name,
+                                    TIWUserSession& session);
 
 }  // namespace pages

@@ -13,7 +13,8 @@ namespace {
 const std::string& PlainName(const std::string& name) {
   bool plain = name.empty() || !(name[0] >= '0' && name[0] <= '9');
   for (char c : name) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) plain = false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      plain = false;
   }
   if (!plain) throw std::invalid_argument("Nome de botão inválido no diálogo: " + name + ".");
   return name;

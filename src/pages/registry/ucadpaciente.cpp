@@ -149,7 +149,8 @@ Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
 
 void Tfcadpaciente::ConfereDigitados() const {
   for (const TKeptTextDBEdit* edit : textos_) {
-    if (edit->Refused()) throw registry::Refusal(edit->Refusal() + " Corrija o campo antes de salvar.");
+    if (edit->Refused())
+      throw registry::Refusal(edit->Refusal() + " Corrija o campo antes de salvar.");
   }
 }
 
@@ -179,9 +180,12 @@ void Tfcadpaciente::btncancelarClick(web::TObject* /*Sender*/) {
 }
 
 // The typed values stay in the session's patient record, unsaved.
-void Tfcadpaciente::BTNVOLTARClick(web::TObject* /*Sender*/) { Release(); }
+void Tfcadpaciente::BTNVOLTARClick(web::TObject* /*Sender*/) {
+  Release();
+}
 
-void Tfcadpaciente::eddatanascAsyncExit(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+void Tfcadpaciente::eddatanascAsyncExit(web::TObject* /*Sender*/,
+                                        web::TStringList* /*EventParams*/) {
   // The age was recomputed when the date reached its field.
   WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('LBIDADE');");
   if (eddatanasc->Refused()) {
@@ -190,16 +194,18 @@ void Tfcadpaciente::eddatanascAsyncExit(web::TObject* /*Sender*/, web::TStringLi
   }
 }
 
-void Tfcadpaciente::BTNCADCIDADEAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
-  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(SweetAlerts::swalPrompt(
-      "Cadastrar Cidade", "Digite a Descrição", "EDTEMPDESC", "", "Salvar", "Cancelar", "BTNSALVACID"));
+void Tfcadpaciente::BTNCADCIDADEAsyncClick(web::TObject* /*Sender*/,
+                                           web::TStringList* /*EventParams*/) {
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
+      SweetAlerts::swalPrompt("Cadastrar Cidade", "Digite a Descrição", "EDTEMPDESC", "", "Salvar",
+                              "Cancelar", "BTNSALVACID"));
 }
 
 void Tfcadpaciente::BTNCADCONVENIOAsyncClick(web::TObject* /*Sender*/,
                                              web::TStringList* /*EventParams*/) {
   WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
-      SweetAlerts::swalPrompt("Cadastrar Convenio", "Digite a Descrição", "EDTEMPDESC", "", "Salvar",
-                              "Cancelar", "BTNSALVACONV"));
+      SweetAlerts::swalPrompt("Cadastrar Convenio", "Digite a Descrição", "EDTEMPDESC", "",
+                              "Salvar", "Cancelar", "BTNSALVACONV"));
 }
 
 std::string Tfcadpaciente::DescricaoDigitada(const std::string& oque, int largura) const {
@@ -208,7 +214,7 @@ std::string Tfcadpaciente::DescricaoDigitada(const std::string& oque, int largur
   const std::size_t tamanho = rtl::Utf8Length(texto);
   if (tamanho > static_cast<std::size_t>(largura)) {
     throw registry::Refusal("O nome " + oque + " pode ter no máximo " + std::to_string(largura) +
-                     " caracteres; o digitado tem " + std::to_string(tamanho) + ".");
+                            " caracteres; o digitado tem " + std::to_string(tamanho) + ".");
   }
   return texto;
 }
@@ -243,10 +249,12 @@ void Tfcadpaciente::BTNSALVACONVAsyncClick(web::TObject* /*Sender*/,
   edconvenio->RepaintControl();
   s.DsPaciente.Edit();
   s.QPaciente.FieldByName("CODCONVENIO").SetAsInteger(q.FieldByName("CODCONVENIO").AsInteger());
-  WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('EDCONVENIO');");
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
+      "   AddChangedControl('EDCONVENIO');");
 }
 
-void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
+                                          web::TStringList* /*EventParams*/) {
   std::string nome;
   try {
     nome = DescricaoDigitada("da cidade", 40);

@@ -65,8 +65,8 @@ void Tfconf::BTNSALVARClick(web::TObject* /*Sender*/) {
       throw registry::Refusal("Informe a hora inicial e a hora final antes de salvar.");
     }
     if (inicio.AsDateTime() >= fim.AsDateTime()) {
-      throw registry::Refusal("A hora inicial (" + inicio.AsString() + ") deve ser anterior à hora final (" +
-                              fim.AsString() + ").");
+      throw registry::Refusal("A hora inicial (" + inicio.AsString() +
+                              ") deve ser anterior à hora final (" + fim.AsString() + ").");
     }
   } catch (const registry::Refusal& e) {
     AddToInitProc(registry::RefusalScript(e.what()));
@@ -76,6 +76,7 @@ void Tfconf::BTNSALVARClick(web::TObject* /*Sender*/) {
   if (q.UpdatesPending()) q.ApplyUpdates();  // nothing in the session applies Qconf by itself
   s.TsPadrao.EnsureActive();
   s.TsPadrao.CommitRetaining();
-  AddToInitProc("swal(\"Horários salvos\", \"" + web::JsEscape("Os novos horários valem também para as próximas sessões.") +
+  AddToInitProc("swal(\"Horários salvos\", \"" +
+                web::JsEscape("Os novos horários valem também para as próximas sessões.") +
                 "\", \"success\");");
 }

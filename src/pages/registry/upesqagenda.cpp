@@ -45,7 +45,8 @@ void Tfpesqagenda::IWAppFormCreate() {
   lbtitulo->Caption = registry::DayListTitle(agenda.FieldByName("DATA").AsString(), medico);
 }
 
-void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName, std::string& VValue) {
+void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
+                                                      std::string& VValue) {
   if (rtl::UpperAscii(AName) != "GRIDAGENDA") return;
   db::TIBQuery& q = UserSession()->QSpHoraAgendamento;
   if (!q.Active()) return;
@@ -63,4 +64,6 @@ void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName, 
   }
 }
 
-void Tfpesqagenda::BTNVOLTARClick(web::TObject* /*Sender*/) { Release(); }
+void Tfpesqagenda::BTNVOLTARClick(web::TObject* /*Sender*/) {
+  Release();
+}

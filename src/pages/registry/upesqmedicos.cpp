@@ -20,8 +20,8 @@ Tfpesqmedicos::Tfpesqmedicos(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
   EDPESQUISA = new web::TIWEdit(this, "EDPESQUISA");
   EDPESQUISA->Css = "form-control";
   EDPESQUISA->SetStylesOff();
-  EDPESQUISA->ScriptEvents.Add("onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ",
-                                           "return true;"});
+  EDPESQUISA->ScriptEvents.Add(
+      "onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ", "return true;"});
 
   BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
   BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };
@@ -32,9 +32,12 @@ Tfpesqmedicos::Tfpesqmedicos(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
 }
 
 // Opened once per session: later visits show the rows read then.
-void Tfpesqmedicos::IWAppFormCreate() { UserSession()->QMedicos.Open(); }
+void Tfpesqmedicos::IWAppFormCreate() {
+  UserSession()->QMedicos.Open();
+}
 
-void Tfpesqmedicos::IWTemplateProcessorHTML1UnknownTag(const std::string& AName, std::string& VValue) {
+void Tfpesqmedicos::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
+                                                       std::string& VValue) {
   if (rtl::UpperAscii(AName) != "GRIDPESQ") return;
   db::TIBQuery& q = UserSession()->QMedicos;
   if (!q.Active()) return;
@@ -43,8 +46,11 @@ void Tfpesqmedicos::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
   db::TField& fone = q.FieldByName("FONE");
   db::TField& valor = q.FieldByName("VALORCONSULTA");  // shortest form, decimal comma
   for (q.First(); !q.Eof(); q.Next()) {
-    VValue += registry::DoctorRow(cod.AsInteger(), nome.AsString(), fone.AsString(), valor.AsString());
+    VValue +=
+        registry::DoctorRow(cod.AsInteger(), nome.AsString(), fone.AsString(), valor.AsString());
   }
 }
 
-void Tfpesqmedicos::BTNVOLTARClick(web::TObject* /*Sender*/) { Release(); }
+void Tfpesqmedicos::BTNVOLTARClick(web::TObject* /*Sender*/) {
+  Release();
+}

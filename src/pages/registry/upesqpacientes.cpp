@@ -32,7 +32,8 @@ class LookupCache {
     scratch_.ParamByName("CODIGO").SetAsInteger(code);
     scratch_.Open();
     // A code without its row gives the empty text.
-    std::string text = scratch_.IsEmpty() ? std::string() : scratch_.FieldByName(column_).AsString();
+    std::string text =
+        scratch_.IsEmpty() ? std::string() : scratch_.FieldByName(column_).AsString();
     return texts_.emplace(code, std::move(text)).first->second;
   }
 
@@ -57,8 +58,8 @@ Tfpesqpacientes::Tfpesqpacientes(web::TIWApplication* AOwner) : web::TIWAppForm(
   EDPESQUISA = new web::TIWEdit(this, "EDPESQUISA");
   EDPESQUISA->Css = "form-control";
   EDPESQUISA->SetStylesOff();
-  EDPESQUISA->ScriptEvents.Add("onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ",
-                                           "return true;"});
+  EDPESQUISA->ScriptEvents.Add(
+      "onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ", "return true;"});
   EDPESQUISA->OnHTMLTag = [this](web::TObject* ASender, web::TIWHTMLTag* ATag) {
     EDPESQUISAHTMLTag(ASender, ATag);
   };
@@ -115,7 +116,8 @@ void Tfpesqpacientes::btnaltClick(web::TObject* /*Sender*/) {
   // patient.
   int codigo = 0;
   if (!rtl::TryStrToInt(EDCOD->Text, codigo)) {
-    AddToInitProc(SweetAlerts::swalError("", "Escolha um paciente da lista pelo botão da sua linha."));
+    AddToInitProc(
+        SweetAlerts::swalError("", "Escolha um paciente da lista pelo botão da sua linha."));
     return;
   }
   AbreCadastro(codigo);
@@ -143,7 +145,9 @@ void Tfpesqpacientes::AbreCadastro(int codigo) {
   (new Tfcadpaciente(WebApplication()))->Show();
 }
 
-void Tfpesqpacientes::BTNVOLTARClick(web::TObject* /*Sender*/) { Release(); }
+void Tfpesqpacientes::BTNVOLTARClick(web::TObject* /*Sender*/) {
+  Release();
+}
 
 void Tfpesqpacientes::EDPESQUISAHTMLTag(web::TObject* /*ASender*/, web::TIWHTMLTag* ATag) {
   ATag->Add("placeholder=\"Digite o Nome e pressione Enter\"");
@@ -156,7 +160,8 @@ void Tfpesqpacientes::IWTemplateProcessorHTML1UnknownTag(const std::string& ANam
 
   TIWUserSession& s = *UserSession();
   LookupCache cidades(s.QPesquisa, "SELECT * FROM CIDADES WHERE CODCIDADE=:CODIGO", "NOME");
-  LookupCache convenios(s.QPesquisa, "SELECT * FROM CONVENIOS WHERE CODCONVENIO=:CODIGO", "DESCRICAO");
+  LookupCache convenios(s.QPesquisa, "SELECT * FROM CONVENIOS WHERE CODCONVENIO=:CODIGO",
+                        "DESCRICAO");
 
   db::TField& cod = QPacientes.FieldByName("CODPACIENTE");
   db::TField& nome = QPacientes.FieldByName("NOME");
@@ -167,7 +172,8 @@ void Tfpesqpacientes::IWTemplateProcessorHTML1UnknownTag(const std::string& ANam
   const std::string semCidade(registry::kCidadeNaoInformada);
   const std::string semConvenio(registry::kConvenioNaoInformado);
   for (QPacientes.First(); !QPacientes.Eof(); QPacientes.Next()) {
-    const std::string& cidade = codcidade.IsNull() ? semCidade : cidades.Text(codcidade.AsInteger());
+    const std::string& cidade =
+        codcidade.IsNull() ? semCidade : cidades.Text(codcidade.AsInteger());
     const std::string& conv =
         codconvenio.IsNull() ? semConvenio : convenios.Text(codconvenio.AsInteger());
     VValue += registry::PatientRow(cod.AsInteger(), nome.AsString(), fone.AsString(), cidade, conv);

@@ -22,13 +22,17 @@ std::string g_app_path;  // guarded by g_path_mutex
 
 }  // namespace
 
-TIWApplication* CurrentApplication() { return t_current; }
+TIWApplication* CurrentApplication() {
+  return t_current;
+}
 
 CurrentApplicationScope::CurrentApplicationScope(TIWApplication* app) : previous_(t_current) {
   t_current = app;
 }
 
-CurrentApplicationScope::~CurrentApplicationScope() { t_current = previous_; }
+CurrentApplicationScope::~CurrentApplicationScope() {
+  t_current = previous_;
+}
 
 std::string ApplicationFolder() {
   std::lock_guard<std::mutex> lock(g_path_mutex);
@@ -65,7 +69,9 @@ void TIWApplication::ShowMessage(const std::string& text) {
   }
 }
 
-std::string TIWApplication::ApplicationPath() const { return ApplicationFolder(); }
+std::string TIWApplication::ApplicationPath() const {
+  return ApplicationFolder();
+}
 
 std::vector<std::string> TIWApplication::TakeReplyScripts(TIWAppForm& form) {
   std::vector<std::string> scripts;
@@ -85,7 +91,9 @@ void TIWApplication::DropReplyScripts(TIWAppForm& form) {
   form.TakeLoadScripts();
 }
 
-void TIWApplication::Adopt(TIWAppForm* form) { forms_.push_back(form); }
+void TIWApplication::Adopt(TIWAppForm* form) {
+  forms_.push_back(form);
+}
 
 void TIWApplication::Forget(TIWAppForm* form) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
@@ -97,7 +105,9 @@ void TIWApplication::PushOrRaise(TIWAppForm* form) {
   stack_.push_back(form);
 }
 
-void TIWApplication::DestroyForm(TIWAppForm* form) { delete form; }
+void TIWApplication::DestroyForm(TIWAppForm* form) {
+  delete form;
+}
 
 void TIWApplication::ProcessReleases() {
   // A show handler may release or show pages again; a few rounds settle it.

@@ -123,10 +123,10 @@ class TIWApplication : public SessionApp, public TObject {
   void PushOrRaise(TIWAppForm* form);
   void DestroyForm(TIWAppForm* form);
 
-  std::vector<TIWAppForm*> forms_;          // all pages, owned, creation order
-  std::vector<TIWAppForm*> stack_;          // bottom .. top (active)
+  std::vector<TIWAppForm*> forms_;  // all pages, owned, creation order
+  std::vector<TIWAppForm*> stack_;  // bottom .. top (active)
   TIWCallBackResponse callback_;
-  std::vector<std::string> messages_;       // ShowMessage texts not yet shown
+  std::vector<std::string> messages_;  // ShowMessage texts not yet shown
   bool in_callback_ = false;
   long next_serial_ = 1;
   bool destroying_ = false;

@@ -66,7 +66,9 @@ void TIWControl::SetStylesOff() {
   StyleRenderOptions.SetAll(false);
 }
 
-void TIWControl::RepaintControl() { repaint_ = true; }
+void TIWControl::RepaintControl() {
+  repaint_ = true;
+}
 
 void TIWControl::FillState(ControlState& state) const {
   state.enabled = Enabled;
@@ -75,9 +77,12 @@ void TIWControl::FillState(ControlState& state) const {
 
 const TIWAsyncEvent* TIWControl::AsyncHandler(const std::string& event_name) const {
   const TIWAsyncEvent* handler = nullptr;
-  if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncClick")) handler = &OnAsyncClick;
-  else if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncExit")) handler = &OnAsyncExit;
-  else if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncChange")) handler = &OnAsyncChange;
+  if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncClick"))
+    handler = &OnAsyncClick;
+  else if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncExit"))
+    handler = &OnAsyncExit;
+  else if (rtl::EqualsNoCaseAscii(event_name, "DoOnAsyncChange"))
+    handler = &OnAsyncChange;
   return handler && *handler ? handler : nullptr;
 }
 

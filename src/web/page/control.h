@@ -96,7 +96,7 @@ struct ControlState {
   bool enabled = true;
   bool readonly = false;
   bool visible = true;
-  std::string structure;   // e.g. the option list; a change re-renders the control
+  std::string structure;  // e.g. the option list; a change re-renders the control
 };
 
 class TIWControl : public TComponent {
@@ -148,7 +148,7 @@ class TIWControl : public TComponent {
   // event markers, script events and the OnHTMLTag text. `tag` is the element
   // name given to OnHTMLTag.
   void AppendCommonAttributes(std::string& out, const RenderContext& ctx, const char* tag,
-                              bool with_name, bool disabled) ;
+                              bool with_name, bool disabled);
   // The inline style (size, z-index, hidden) or "" when nothing applies.
   std::string StyleText() const;
 

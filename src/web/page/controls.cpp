@@ -151,7 +151,8 @@ void TIWComboBox::RenderHTML(std::string& out, const RenderContext& ctx) {
 void TIWComboBox::FillState(ControlState& state) const {
   TIWControl::FillState(state);
   state.has_value = true;
-  state.value = (ItemIndex < 0 || ItemIndex >= Items.Count()) ? std::string() : std::to_string(ItemIndex);
+  state.value =
+      (ItemIndex < 0 || ItemIndex >= Items.Count()) ? std::string() : std::to_string(ItemIndex);
   state.structure = std::to_string(RequireSelection) + NoSelectionText;
   for (const auto& item : Items) {
     state.structure += '\x1f';

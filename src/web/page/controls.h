@@ -23,7 +23,7 @@ class TIWEdit : public TIWControl {
  public:
   TIWEdit(TIWAppForm* AOwner, const std::string& AName) : TIWControl(AOwner, AName) {}
   std::string Text;
-  int MaxLength = 0;          // 0: no limit
+  int MaxLength = 0;  // 0: no limit
   bool ReadOnly = false;
   bool PasswordPrompt = false;
   bool SubmitOnAsyncEvent = true;
@@ -41,8 +41,8 @@ class TIWButton : public TIWControl {
  public:
   TIWButton(TIWAppForm* AOwner, const std::string& AName)
       : TIWControl(AOwner, AName), Caption(AName) {}
-  std::string Caption;       // defaults to the control's name
-  TNotifyEvent OnClick;      // ordinary submit
+  std::string Caption;   // defaults to the control's name
+  TNotifyEvent OnClick;  // ordinary submit
 
   void RenderHTML(std::string& out, const RenderContext& ctx) override;
   void FillState(ControlState& state) const override;
@@ -56,9 +56,11 @@ class TIWButton : public TIWControl {
 class TIWLabel : public TIWControl {
  public:
   TIWLabel(TIWAppForm* AOwner, const std::string& AName)
-      : TIWControl(AOwner, AName), Caption(AName) { HasTabOrder = false; }
-  std::string Caption;       // defaults to the control's name
-  bool RawText = false;      // true: Caption is emitted as HTML, unescaped
+      : TIWControl(AOwner, AName), Caption(AName) {
+    HasTabOrder = false;
+  }
+  std::string Caption;   // defaults to the control's name
+  bool RawText = false;  // true: Caption is emitted as HTML, unescaped
 
   void RenderHTML(std::string& out, const RenderContext& ctx) override;
   void FillState(ControlState& state) const override;
@@ -73,7 +75,7 @@ class TIWLink : public TIWControl {
       : TIWControl(AOwner, AName), Caption(AName) {}
   std::string Caption;
   bool RawText = false;
-  bool Underline = false;     // adds text-decoration: underline
+  bool Underline = false;           // adds text-decoration: underline
   bool DoSubmitValidation = false;  // kept for page code; no validation exists
   TNotifyEvent OnClick;
 
@@ -108,8 +110,8 @@ class TIWComboBox : public TIWControl {
  public:
   TIWComboBox(TIWAppForm* AOwner, const std::string& AName) : TIWControl(AOwner, AName) {}
   TStringList Items;
-  int ItemIndex = -1;               // -1: nothing chosen
-  bool RequireSelection = true;     // false: a first option with NoSelectionText
+  int ItemIndex = -1;            // -1: nothing chosen
+  bool RequireSelection = true;  // false: a first option with NoSelectionText
   std::string NoSelectionText = "-- No Selection --";
   bool SubmitOnAsyncEvent = true;
 

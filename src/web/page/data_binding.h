@@ -18,10 +18,10 @@ namespace web {
 
 struct DataBinding {  // one dataset seen through its data source
   virtual ~DataBinding() = default;
-  virtual bool Active() const = 0;        // dataset open
-  virtual int RecordCount() const = 0;    // rows fetched, 0 when closed
-  virtual int RecNo() const = 0;          // current row, 1-based; 0 when none
-  virtual bool Browsing() const = 0;      // open, not editing/inserting
+  virtual bool Active() const = 0;      // dataset open
+  virtual int RecordCount() const = 0;  // rows fetched, 0 when closed
+  virtual int RecNo() const = 0;        // current row, 1-based; 0 when none
+  virtual bool Browsing() const = 0;    // open, not editing/inserting
   // Display text of a field of the current row ("" for null or when closed).
   virtual std::string FieldText(const std::string& field) const = 0;
   // Display text of a field of any fetched row, without moving the cursor.

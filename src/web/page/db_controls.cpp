@@ -27,7 +27,9 @@ void AppendMaxLength(std::string& out, int max_length) {
 
 // ---- TIWDBLabel ----
 
-std::string TIWDBLabel::Text() const { return FieldTextOf(DataSource, DataField); }
+std::string TIWDBLabel::Text() const {
+  return FieldTextOf(DataSource, DataField);
+}
 
 void TIWDBLabel::RenderHTML(std::string& out, const RenderContext& ctx) {
   out += "<span";
@@ -177,7 +179,8 @@ void TIWDBLookupComboBox::StorePostedValue(const std::string& value) {
     bool known = false;
     if (!ListEmpty()) {
       int count = ListSource->RecordCount();
-      for (int r = 1; r <= count && !known; ++r) known = ListSource->FieldTextAt(r, KeyField) == value;
+      for (int r = 1; r <= count && !known; ++r)
+        known = ListSource->FieldTextAt(r, KeyField) == value;
     }
     if (!known) throw std::invalid_argument("Opção inválida na lista " + HTMLName() + ".");
   }
@@ -285,6 +288,8 @@ void TIWDBGrid::RenderHTML(std::string& out, const RenderContext& ctx) {
   out += "</tbody></table></div>";
 }
 
-void TIWDBGrid::FillState(ControlState& state) const { TIWControl::FillState(state); }
+void TIWDBGrid::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+}
 
 }  // namespace web

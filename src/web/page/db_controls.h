@@ -129,9 +129,9 @@ class TIWDBComboBox : public TIWDBInputControl {
 
 struct TIWDBGridColumn {
   std::string DataField;
-  std::string Title;        // header text
-  bool TitleRawText = true; // the title is emitted as HTML
-  int TitleWidth = 0;       // px; 0: automatic
+  std::string Title;         // header text
+  bool TitleRawText = true;  // the title is emitted as HTML
+  int TitleWidth = 0;        // px; 0: automatic
 };
 
 class TIWDBGrid : public TIWControl {
@@ -139,7 +139,7 @@ class TIWDBGrid : public TIWControl {
   TIWDBGrid(TIWAppForm* AOwner, const std::string& AName) : TIWControl(AOwner, AName) {}
   DataBindingPtr DataSource;
   std::vector<TIWDBGridColumn> Columns;
-  int RowLimit = 0;         // rows shown; 0: all
+  int RowLimit = 0;  // rows shown; 0: all
   bool ShowTitles = true;
   int BorderSize = 1;
   int CellPadding = 0;

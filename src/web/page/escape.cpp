@@ -76,8 +76,8 @@ namespace {
 
 bool NeedsJsEscape(std::string_view text) {
   for (unsigned char c : text) {
-    if (c < 0x20 || c == '\\' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '&' || c == 0x7f ||
-        c == 0xE2)
+    if (c < 0x20 || c == '\\' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '&' ||
+        c == 0x7f || c == 0xE2)
       return true;
   }
   return false;
@@ -128,8 +128,12 @@ std::string JsEscape(std::string_view text) {
   return out;
 }
 
-std::string JsInHtmlAttr(std::string_view text) { return HtmlEscape(JsEscape(text)); }
+std::string JsInHtmlAttr(std::string_view text) {
+  return HtmlEscape(JsEscape(text));
+}
 
-std::string JsForInnerHtml(std::string_view text) { return JsEscape(HtmlEscape(text)); }
+std::string JsForInnerHtml(std::string_view text) {
+  return JsEscape(HtmlEscape(text));
+}
 
 }  // namespace web

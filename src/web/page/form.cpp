@@ -63,9 +63,13 @@ void TIWAppForm::Show() {
   IWAppFormShow();
 }
 
-void TIWAppForm::Release() { released_ = true; }
+void TIWAppForm::Release() {
+  released_ = true;
+}
 
-void TIWAppForm::AddToInitProc(const std::string& script) { init_proc_ += script; }
+void TIWAppForm::AddToInitProc(const std::string& script) {
+  init_proc_ += script;
+}
 
 std::vector<std::string> TIWAppForm::TakeLoadScripts() {
   std::vector<std::string> scripts;
@@ -103,7 +107,8 @@ void TIWAppForm::Register(TComponent* component) {
   const std::string& key = component->HTMLName();
   if (key.empty()) throw std::invalid_argument("Um componente da página precisa de nome");
   if (by_name_.count(key)) {
-    throw std::invalid_argument("Já existe um componente chamado " + component->Name() + " nesta página");
+    throw std::invalid_argument("Já existe um componente chamado " + component->Name() +
+                                " nesta página");
   }
   by_name_[key] = component;
   components_.push_back(component);
@@ -111,7 +116,8 @@ void TIWAppForm::Register(TComponent* component) {
 
 void TIWAppForm::Unregister(TComponent* component) {
   by_name_.erase(component->HTMLName());
-  components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
+  components_.erase(std::remove(components_.begin(), components_.end(), component),
+                    components_.end());
   // During destruction the dynamic type is already TComponent, so compare
   // addresses instead of casting down.
   controls_.erase(std::remove_if(controls_.begin(), controls_.end(),

@@ -95,7 +95,9 @@ class TIWAppForm : public TObject {
   bool XPTheme = true;
   bool HandleTabs = false;
   bool LeftToRight = true;
-  struct { bool Fixed = false; } Background;
+  struct {
+    bool Fixed = false;
+  } Background;
   std::string Title;  // replaces the template's <title> when set
   TActiveControlRef ActiveControl;
 
@@ -163,11 +165,11 @@ class TIWAppForm : public TObject {
   bool created_ = false;
   bool released_ = false;
   bool destroying_ = false;
-  std::vector<TComponent*> components_;           // owned, creation order
-  std::vector<TIWControl*> controls_;             // the controls among them
-  std::map<std::string, TComponent*> by_name_;    // capitals -> component
-  std::string init_proc_;                         // load-time script
-  std::vector<TIWModalWindow*> shown_windows_;    // shown since the last rendering
+  std::vector<TComponent*> components_;         // owned, creation order
+  std::vector<TIWControl*> controls_;           // the controls among them
+  std::map<std::string, TComponent*> by_name_;  // capitals -> component
+  std::string init_proc_;                       // load-time script
+  std::vector<TIWModalWindow*> shown_windows_;  // shown since the last rendering
   BrowserView browser_;
 };
 

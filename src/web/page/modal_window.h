@@ -20,9 +20,9 @@ class TIWModalWindow : public TComponent {
  public:
   TIWModalWindow(TIWAppForm* AOwner, const std::string& AName) : TComponent(AOwner, AName) {}
   std::string Title;
-  int WidthPercent = 50;   // of the browser window
+  int WidthPercent = 50;  // of the browser window
   int HeightPercent = 50;
-  std::string Src;         // address shown in the inline frame
+  std::string Src;  // address shown in the inline frame
   bool CloseButtonVisible = true;
   bool CloseOnEscKey = true;
   bool Draggable = true;

@@ -5,7 +5,8 @@
 namespace web {
 
 void TStringList::Delete(int index) {
-  if (index < 0 || index >= Count()) throw std::out_of_range("TStringList::Delete: índice fora da lista");
+  if (index < 0 || index >= Count())
+    throw std::out_of_range("TStringList::Delete: índice fora da lista");
   lines_.erase(lines_.begin() + index);
 }
 

@@ -47,8 +47,8 @@ class TStringList {
   std::string Join(const std::string& separator) const;
 
   // Name/value pairs. Names compare exactly.
-  std::string Names(int index) const;            // part before the first '='
-  std::string ValueFromIndex(int index) const;   // part after the first '='
+  std::string Names(int index) const;                 // part before the first '='
+  std::string ValueFromIndex(int index) const;        // part after the first '='
   std::string Values(const std::string& name) const;  // "" when absent
   int IndexOfName(const std::string& name) const;
   void SetValue(const std::string& name, const std::string& value);  // adds when absent

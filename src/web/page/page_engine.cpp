@@ -55,17 +55,21 @@ const std::string* FindValue(const std::vector<std::pair<std::string, std::strin
   return nullptr;
 }
 
-bool IsFrameworkField(const std::string& name) { return name.rfind("IW_", 0) == 0; }
+bool IsFrameworkField(const std::string& name) {
+  return name.rfind("IW_", 0) == 0;
+}
 
 // Stores the posted values into the page's input controls that the last
 // rendering placed; other names are ignored. The browser shows what it
 // posted, so that is what was sent.
-void StorePostedValues(TIWAppForm& form, const std::vector<std::pair<std::string, std::string>>& pairs) {
+void StorePostedValues(TIWAppForm& form,
+                       const std::vector<std::pair<std::string, std::string>>& pairs) {
   TIWAppForm::BrowserView& browser = form.Browser();
   for (const auto& [name, value] : pairs) {
     if (IsFrameworkField(name)) continue;
     TIWControl* control = form.FindControl(name);
-    if (!control || !control->AcceptsInput() || !browser.placed.count(control->HTMLName())) continue;
+    if (!control || !control->AcceptsInput() || !browser.placed.count(control->HTMLName()))
+      continue;
     control->StorePostedValue(value);
     ControlState& sent = browser.sent[control->HTMLName()];
     if (sent.has_value) sent.value = value;
@@ -73,9 +77,10 @@ void StorePostedValues(TIWAppForm& form, const std::vector<std::pair<std::string
 }
 
 void AppendFormOpen(std::string& out, const TIWAppForm& form) {
-  out += "<form id=\"IWFORM\" name=\"IWFORM\" method=\"post\" action=\"/$/submit\" "
-         "accept-charset=\"utf-8\" autocomplete=\"off\" onsubmit=\"return false;\">"
-         "<input type=\"hidden\" id=\"IW_PAGE\" name=\"IW_PAGE\" value=\"";
+  out +=
+      "<form id=\"IWFORM\" name=\"IWFORM\" method=\"post\" action=\"/$/submit\" "
+      "accept-charset=\"utf-8\" autocomplete=\"off\" onsubmit=\"return false;\">"
+      "<input type=\"hidden\" id=\"IW_PAGE\" name=\"IW_PAGE\" value=\"";
   out += std::to_string(form.SerialNumber());
   out += "\"><input type=\"hidden\" id=\"IW_ACTION\" name=\"IW_ACTION\" value=\"\">";
   if (form.LockUntilLoaded) out += "<div id=\"IW_LOCK\" class=\"iw-lock\"></div>";
@@ -195,12 +200,12 @@ void PageEngine::WalkTemplate(Rendering& r, const ParsedTemplate& tpl) {
   out.reserve(tpl.literal_size + 4096);
   for (const TemplateSegment& seg : tpl.segments) {
     switch (seg.kind) {
-      case TemplateSegment::kText:
-        out += seg.text;
-        break;
+      case TemplateSegment::kText: out += seg.text; break;
       case TemplateSegment::kTitle:
-        if (form.Title.empty()) out += seg.text;
-        else AppendHtmlEscaped(out, form.Title);
+        if (form.Title.empty())
+          out += seg.text;
+        else
+          AppendHtmlEscaped(out, form.Title);
         break;
       case TemplateSegment::kHeadInject:
         if (seg.text == "wrap") {
@@ -211,12 +216,8 @@ void PageEngine::WalkTemplate(Rendering& r, const ParsedTemplate& tpl) {
           out += kHeadInjection;
         }
         break;
-      case TemplateSegment::kFormOpen:
-        AppendFormOpen(out, form);
-        break;
-      case TemplateSegment::kFormClose:
-        AppendClosingScript(r);
-        break;
+      case TemplateSegment::kFormOpen: AppendFormOpen(out, form); break;
+      case TemplateSegment::kFormClose: AppendClosingScript(r); break;
       case TemplateSegment::kTag: {
         if (TComponent* component = form.FindComponent(seg.upper)) {
           if (auto* control = dynamic_cast<TIWControl*>(component)) RenderControl(r, control);
@@ -233,8 +234,7 @@ void PageEngine::WalkTemplate(Rendering& r, const ParsedTemplate& tpl) {
         }
         break;
       }
-      case TemplateSegment::kTitleEnd:
-        break;
+      case TemplateSegment::kTitleEnd: break;
     }
   }
 }
@@ -260,8 +260,8 @@ void PageEngine::DefaultLayout(Rendering& r) {
       top = 8 + 36 * stacked++;
     }
     std::size_t mark = out.size();
-    out += "<div class=\"iw-pos\" style=\"left:" + std::to_string(left) + "px;top:" +
-           std::to_string(top) + "px\">";
+    out += "<div class=\"iw-pos\" style=\"left:" + std::to_string(left) +
+           "px;top:" + std::to_string(top) + "px\">";
     std::size_t before = out.size();
     RenderControl(r, control);
     if (out.size() == before) {
@@ -324,9 +324,12 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
       return pages::FailureResponse(400, "Controle desconhecido nesta página: " + *action + ".");
     }
     if (!clicked->HasSubmitClick()) {
-      return pages::FailureResponse(400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
+      return pages::FailureResponse(
+          400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
     }
-    if (!clicked->Enabled) return pages::FailureResponse(400, "O controle " + clicked->HTMLName() + " está desabilitado.");
+    if (!clicked->Enabled)
+      return pages::FailureResponse(400,
+                                    "O controle " + clicked->HTMLName() + " está desabilitado.");
   }
 
   app.CallBackResponse()->Clear();
@@ -366,7 +369,8 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   }
   const TIWAsyncEvent* handler = sender->AsyncHandler(event_name);
   if (!handler) return JsonError(400, "Evento desconhecido: " + *event + ".");
-  if (!sender->Enabled) return JsonError(400, "O controle " + sender->HTMLName() + " está desabilitado.");
+  if (!sender->Enabled)
+    return JsonError(400, "O controle " + sender->HTMLName() + " está desabilitado.");
 
   TStringList params;
   for (const auto& [name, value] : pairs) params.Add(name + "=" + value);

@@ -32,7 +32,9 @@ TIWAppForm* CreateMainForm(TIWApplication* app) {
 
 }  // namespace detail
 
-TIWServerControllerBase* ServerController() { return g_controller.get(); }
+TIWServerControllerBase* ServerController() {
+  return g_controller.get();
+}
 
 SessionFactory MakeSessionFactory() {
   return []() -> std::unique_ptr<SessionApp> {

@@ -25,10 +25,12 @@ std::size_t FindStartTag(const std::string& html, const char* name, std::size_t 
   for (std::size_t i = html.find('<', from); i != std::string::npos; i = html.find('<', i + 1)) {
     if (i + 1 + n > html.size()) return std::string::npos;
     bool match = true;
-    for (std::size_t k = 0; k < n && match; ++k) match = rtl::LowerAscii(html[i + 1 + k]) == name[k];
+    for (std::size_t k = 0; k < n && match; ++k)
+      match = rtl::LowerAscii(html[i + 1 + k]) == name[k];
     if (!match) continue;
     char after = i + 1 + n < html.size() ? html[i + 1 + n] : '>';
-    if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r') {
+    if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' ||
+        after == '\r') {
       return i;
     }
   }
@@ -38,10 +40,12 @@ std::size_t FindStartTag(const std::string& html, const char* name, std::size_t 
 // Position of the last "</name" end tag; npos if none.
 std::size_t FindLastEndTag(const std::string& html, const char* name) {
   std::size_t n = std::strlen(name);
-  for (std::size_t i = html.rfind("</"); i != std::string::npos; i = i == 0 ? std::string::npos : html.rfind("</", i - 1)) {
+  for (std::size_t i = html.rfind("</"); i != std::string::npos;
+       i = i == 0 ? std::string::npos : html.rfind("</", i - 1)) {
     if (i + 2 + n > html.size()) continue;
     bool match = true;
-    for (std::size_t k = 0; k < n && match; ++k) match = rtl::LowerAscii(html[i + 2 + k]) == name[k];
+    for (std::size_t k = 0; k < n && match; ++k)
+      match = rtl::LowerAscii(html[i + 2 + k]) == name[k];
     if (match) return i;
   }
   return std::string::npos;
@@ -63,11 +67,14 @@ std::string RewriteFilesPaths(const std::string& html) {
   std::size_t copied = 0;
   for (std::size_t i = 0; i < html.size(); ++i) {
     char c = html[i];
-    if (c == '<') last_lt = i;
-    else if (c == '>') last_gt = i;
+    if (c == '<')
+      last_lt = i;
+    else if (c == '>')
+      last_gt = i;
     else if (c == '.' && html.compare(i, kFrom.size(), kFrom) == 0 && i > 0) {
       char before = html[i - 1];
-      bool in_tag = last_lt != std::string::npos && (last_gt == std::string::npos || last_gt < last_lt);
+      bool in_tag =
+          last_lt != std::string::npos && (last_gt == std::string::npos || last_gt < last_lt);
       if (in_tag && (before == '"' || before == '\'' || before == '=' || before == '(')) {
         out.append(html, copied, i - copied);
         out += "/files/";
@@ -110,7 +117,8 @@ void AddLiteral(ParsedTemplate& t, const std::string& html, std::size_t from, st
       pos = open + 2;
       continue;
     }
-    if (open > pos) t.segments.push_back({TemplateSegment::kText, html.substr(pos, open - pos), {}});
+    if (open > pos)
+      t.segments.push_back({TemplateSegment::kText, html.substr(pos, open - pos), {}});
     std::string name = html.substr(a, b - a);
     t.segments.push_back({TemplateSegment::kTag, name, rtl::UpperAscii(name)});
     pos = close + 2;
@@ -149,7 +157,8 @@ std::shared_ptr<const ParsedTemplate> ParseTemplate(const std::string& source) {
     std::size_t content = TagEnd(html, title);
     std::size_t title_end = FindLastEndTag(html, "title");
     if (title_end != std::string::npos && title_end >= content) {
-      marks.push_back({content, 1, TemplateSegment::kTitle, html.substr(content, title_end - content)});
+      marks.push_back(
+          {content, 1, TemplateSegment::kTitle, html.substr(content, title_end - content)});
       marks.push_back({title_end, -1, TemplateSegment::kTitleEnd, ""});
     }
   }
@@ -163,10 +172,12 @@ std::shared_ptr<const ParsedTemplate> ParseTemplate(const std::string& source) {
     form_close = (body_end != std::string::npos && body_end >= form_open) ? body_end : html.size();
   } else {
     std::size_t head_close = FindLastEndTag(html, "head");
-    form_open = head_close != std::string::npos ? TagEnd(html, head_close)
-                                                : (head_end_pos == std::string::npos ? 0 : head_end_pos);
+    form_open = head_close != std::string::npos
+                    ? TagEnd(html, head_close)
+                    : (head_end_pos == std::string::npos ? 0 : head_end_pos);
     std::size_t html_close = FindLastEndTag(html, "html");
-    form_close = (html_close != std::string::npos && html_close >= form_open) ? html_close : html.size();
+    form_close =
+        (html_close != std::string::npos && html_close >= form_open) ? html_close : html.size();
   }
   marks.push_back({form_open, 2, TemplateSegment::kFormOpen, ""});
   marks.push_back({form_close, -2, TemplateSegment::kFormClose, ""});
@@ -192,7 +203,8 @@ std::shared_ptr<const ParsedTemplate> ParseTemplate(const std::string& source) {
   }
   if (pos < html.size()) AddLiteral(*t, html, pos, html.size());
   for (const auto& s : t->segments) {
-    if (s.kind == TemplateSegment::kText || s.kind == TemplateSegment::kTitle) t->literal_size += s.text.size();
+    if (s.kind == TemplateSegment::kText || s.kind == TemplateSegment::kTitle)
+      t->literal_size += s.text.size();
   }
   return t;
 }
@@ -227,7 +239,8 @@ std::shared_ptr<const ParsedTemplate> LoadTemplate(const std::string& path) {
     throw std::runtime_error("Não foi possível ler o modelo de página " + FileNameOf(path) + ".");
   }
   if (!S_ISREG(st.st_mode)) return nullptr;
-  long long mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  long long mtime_ns =
+      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   long long size = static_cast<long long>(st.st_size);
   {
     std::lock_guard<std::mutex> lock(g_cache_mutex);
@@ -237,7 +250,8 @@ std::shared_ptr<const ParsedTemplate> LoadTemplate(const std::string& path) {
     }
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Não foi possível abrir o modelo de página " + FileNameOf(path) + ".");
+  if (!in)
+    throw std::runtime_error("Não foi possível abrir o modelo de página " + FileNameOf(path) + ".");
   std::ostringstream text;
   text << in.rdbuf();
   auto parsed = ParseTemplate(text.str());

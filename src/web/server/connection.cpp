@@ -30,7 +30,9 @@ constexpr std::uintmax_t kInMemoryFileLimit = 512 * 1024;
 constexpr std::size_t kKeptFileBuffer = 64 * 1024;
 
 // Room for the request line and the header fields together.
-std::size_t HeaderLimit(const ServerOptions& o) { return o.max_uri + o.max_header_bytes + 512; }
+std::size_t HeaderLimit(const ServerOptions& o) {
+  return o.max_uri + o.max_header_bytes + 512;
+}
 
 bool IsConnectionEnd(const beast::error_code& ec) {
   return ec == http::error::end_of_stream || ec == http::error::partial_message ||
@@ -39,7 +41,9 @@ bool IsConnectionEnd(const beast::error_code& ec) {
          ec == net::error::broken_pipe || ec == net::error::bad_descriptor;
 }
 
-std::string_view SV(beast::string_view s) { return {s.data(), s.size()}; }
+std::string_view SV(beast::string_view s) {
+  return {s.data(), s.size()};
+}
 
 bool ETagMatches(std::string_view header, std::string_view etag) {
   while (!header.empty()) {
@@ -65,7 +69,9 @@ bool SafeHeaderText(std::string_view s) {
 Connection::Connection(net::ip::tcp::socket socket, ServerCore& core)
     : core_(core), stream_(std::move(socket)), buffer_(HeaderLimit(core.options) + 64 * 1024) {}
 
-Connection::~Connection() { core_.Unregister(this); }
+Connection::~Connection() {
+  core_.Unregister(this);
+}
 
 void Connection::Start() {
   core_.Register(this, weak_from_this());
@@ -109,10 +115,9 @@ void Connection::ReadHeader() {
   parser_->header_limit(static_cast<std::uint32_t>(HeaderLimit(core_.options)));
   parser_->body_limit(core_.options.max_body);
   stream_.expires_after(core_.options.header_timeout);
-  http::async_read_header(stream_, buffer_, *parser_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                            self->OnHeader(ec);
-                          });
+  http::async_read_header(
+      stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
 }
 
 void Connection::OnReadError(beast::error_code ec) {
@@ -178,8 +183,9 @@ void Connection::OnHeader(beast::error_code ec) {
 
 void Connection::ReadBody() {
   stream_.expires_after(core_.options.body_timeout);
-  http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
+  http::async_read(
+      stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
 }
 
 void Connection::OnBody(beast::error_code ec) {
@@ -211,7 +217,8 @@ void Connection::Route() {
     return;
   }
   if (IsApplicationPath(*path)) {
-    std::string query = q == std::string_view::npos ? std::string() : std::string(target.substr(q + 1));
+    std::string query =
+        q == std::string_view::npos ? std::string() : std::string(target.substr(q + 1));
     ServeApplication(std::move(req), std::move(*path), std::move(query));
   } else {
     ServeStatic(req, raw_path);
@@ -258,7 +265,8 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
     if (auto since = http_util::ParseHttpDate(ims)) not_modified = modified <= *since;
   }
   if (not_modified) {
-    auto res = std::make_shared<http::response<http::empty_body>>(http::status::not_modified, version);
+    auto res =
+        std::make_shared<http::response<http::empty_body>>(http::status::not_modified, version);
     common(*res);
     Send(res, keep_alive);
     return;
@@ -307,7 +315,8 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
     return;
   }
   auto res = std::make_shared<http::response<http::file_body>>(
-      std::piecewise_construct, std::make_tuple(std::move(body)), std::make_tuple(http::status::ok, version));
+      std::piecewise_construct, std::make_tuple(std::move(body)),
+      std::make_tuple(http::status::ok, version));
   common(*res);
   res->set(http::field::content_type, content_type);
   res->set("X-Content-Type-Options", "nosniff");
@@ -335,15 +344,17 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
 
   auto reply = [self = shared_from_this(), version, keep_alive, head](Response response) {
     auto executor = self->stream_.get_executor();
-    net::post(executor, [self = std::move(self), response = std::move(response), version, keep_alive,
-                         head]() mutable { self->SendAppResponse(response, version, keep_alive, head); });
+    net::post(executor,
+              [self = std::move(self), response = std::move(response), version, keep_alive,
+               head]() mutable { self->SendAppResponse(response, version, keep_alive, head); });
   };
 
   if (const SessionlessHandler* handler = FindSessionless(core_.options, request.path)) {
     ServerCore& core = core_;
     if (!core_.workers.Post(core_.workers.executor(), [&core, handler, request = std::move(request),
-                                                      reply = std::move(reply)]() mutable {
-          reply(AnswerSessionless(*handler, request, [&core](const std::string& line) { core.log(line); }));
+                                                       reply = std::move(reply)]() mutable {
+          reply(AnswerSessionless(*handler, request,
+                                  [&core](const std::string& line) { core.log(line); }));
         }))
       SendError(503);
     return;
@@ -371,7 +382,7 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
     });
   } else {
     posted = core_.workers.Post(core_.workers.executor(), [&core, request = std::move(request),
-                                                          reply = std::move(reply)]() mutable {
+                                                           reply = std::move(reply)]() mutable {
       if (core.stopping) {
         reply(SessionManager::Unavailable());
         return;
@@ -382,7 +393,8 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
   if (!posted) SendError(503);
 }
 
-void Connection::SendAppResponse(const Response& response, unsigned version, bool keep_alive, bool head) {
+void Connection::SendAppResponse(const Response& response, unsigned version, bool keep_alive,
+                                 bool head) {
   int status = response.status;
   if (status < 100 || status > 599) status = 500;
   auto res = std::make_shared<http::response<http::string_body>>();
@@ -392,7 +404,8 @@ void Connection::SendAppResponse(const Response& response, unsigned version, boo
   bool has_cache_control = false;
   for (const auto& [name, value] : response.headers) {
     if (name.empty() || !SafeHeaderText(name) || !SafeHeaderText(value)) {
-      core_.log("Cabeçalho de resposta inválido descartado: " + rtl::LowerAscii(name.substr(0, 40)));
+      core_.log("Cabeçalho de resposta inválido descartado: " +
+                rtl::LowerAscii(name.substr(0, 40)));
       continue;
     }
     if (rtl::EqualsNoCaseAscii(name, "cache-control")) has_cache_control = true;
@@ -409,7 +422,8 @@ void Connection::SendError(int status) {
   unsigned version = 11;
   if (parser_ && parser_->got_some()) version = parser_->get().version() == 10 ? 10 : 11;
   parser_.reset();
-  auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), version);
+  auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status),
+                                                                 version);
   res->set(http::field::content_type, "text/html; charset=utf-8");
   res->set(http::field::cache_control, "no-store");
   res->body() = pages::HttpError(status);
@@ -424,9 +438,10 @@ void Connection::Send(std::shared_ptr<Message> message, bool keep_alive) {
   Message& ref = *message;
   pending_ = std::move(message);
   stream_.expires_after(core_.options.write_timeout);
-  http::async_write(stream_, ref, [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
-    self->OnWritten(ec, keep_alive);
-  });
+  http::async_write(stream_, ref,
+                    [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
+                      self->OnWritten(ec, keep_alive);
+                    });
 }
 
 void Connection::OnWritten(beast::error_code ec, bool keep_alive) {

@@ -57,7 +57,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
-  std::shared_ptr<void> pending_;  // the response being written
+  std::shared_ptr<void> pending_;        // the response being written
   std::unique_ptr<char[]> file_buffer_;  // small static files are read into this
   std::size_t file_buffer_capacity_ = 0;
   bool first_request_ = true;

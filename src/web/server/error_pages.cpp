@@ -22,10 +22,11 @@ std::string Page(std::string_view title, std::string_view body_html) {
 }  // namespace
 
 std::string SessionExpired() {
-  return Page("Sessão encerrada",
-              "<h1>Sua sessão expirou</h1>\n"
-              "<p>A sessão foi encerrada por falta de uso ou porque o servidor foi reiniciado.</p>\n"
-              "<p><a id=\"nova-sessao\" href=\"/\">Iniciar uma nova sessão</a></p>");
+  return Page(
+      "Sessão encerrada",
+      "<h1>Sua sessão expirou</h1>\n"
+      "<p>A sessão foi encerrada por falta de uso ou porque o servidor foi reiniciado.</p>\n"
+      "<p><a id=\"nova-sessao\" href=\"/\">Iniciar uma nova sessão</a></p>");
 }
 
 std::string SessionStartFailed(std::string_view message) {
@@ -40,8 +41,7 @@ std::string SessionStartFailed(std::string_view message) {
 }
 
 std::string RequestFailed(std::string_view message) {
-  std::string body =
-      "<h1>Erro ao processar a requisição</h1>\n<p><strong id=\"motivo\">";
+  std::string body = "<h1>Erro ao processar a requisição</h1>\n<p><strong id=\"motivo\">";
   body += HtmlEscape(message);
   body += "</strong></p>\n<p><a href=\"/\">Voltar ao início</a></p>";
   return Page("Erro", body);

@@ -109,7 +109,8 @@ void HttpServer::Start() {
     if (ec == net::error::address_in_use)
       throw std::runtime_error("a porta " + std::to_string(o.port) + " já está em uso (" + where +
                                "); feche o outro programa que a usa ou escolha outra porta");
-    throw std::runtime_error(std::string("não foi possível ") + what + " " + where + ": " + ec.message());
+    throw std::runtime_error(std::string("não foi possível ") + what + " " + where + ": " +
+                             ec.message());
   };
   d.acceptor.open(endpoint.protocol(), ec);
   if (ec) fail("abrir o socket de");
@@ -121,7 +122,8 @@ void HttpServer::Start() {
   d.port = d.acceptor.local_endpoint().port();
 
   if (o.wwwroot.empty() || d.core.statics.wwwroot().empty())
-    d.core.log("Aviso: a pasta wwwroot \"" + o.wwwroot.string() + "\" não existe; arquivos estáticos não serão servidos");
+    d.core.log("Aviso: a pasta wwwroot \"" + o.wwwroot.string() +
+               "\" não existe; arquivos estáticos não serão servidos");
   if (!o.files.empty() && d.core.statics.files().empty())
     d.core.log("Aviso: a pasta files \"" + o.files.string() + "\" não existe");
 
@@ -130,14 +132,17 @@ void HttpServer::Start() {
   d.Accept();
   for (auto& io : d.ios) d.io_threads.emplace_back([&io = *io] { io.run(); });
   d.serving = true;
-  d.core.log("Servidor HTTP iniciado em http://" + o.address + ":" + std::to_string(d.port) + "/ (" +
-             std::to_string(d.ios.size()) + " threads de E/S, " + std::to_string(o.workers) +
-             " threads de trabalho, sessões expiram após " +
-             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(o.session_timeout).count()) +
-             " s sem uso)");
+  d.core.log(
+      "Servidor HTTP iniciado em http://" + o.address + ":" + std::to_string(d.port) + "/ (" +
+      std::to_string(d.ios.size()) + " threads de E/S, " + std::to_string(o.workers) +
+      " threads de trabalho, sessões expiram após " +
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(o.session_timeout).count()) +
+      " s sem uso)");
 }
 
-std::uint16_t HttpServer::Port() const { return impl_->port; }
+std::uint16_t HttpServer::Port() const {
+  return impl_->port;
+}
 
 void HttpServer::StopOnSignals() {
   Impl& d = *impl_;
@@ -150,7 +155,8 @@ void HttpServer::StopOnSignals() {
   }
   d.signals->async_wait([this, &d](boost::system::error_code ec, int signal) {
     if (ec) return;
-    d.core.log(std::string("Sinal ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " recebido; parando");
+    d.core.log(std::string("Sinal ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+               " recebido; parando");
     Stop();
   });
 }
@@ -210,6 +216,8 @@ void HttpServer::Impl::Shutdown() {
     core.log("Servidor HTTP parado (" + std::to_string(sessions) + " sessões encerradas)");
 }
 
-std::size_t HttpServer::SessionCount() const { return impl_->core.sessions.Count(); }
+std::size_t HttpServer::SessionCount() const {
+  return impl_->core.sessions.Count();
+}
 
 }  // namespace web

@@ -46,14 +46,14 @@
 namespace web {
 
 struct ServerOptions {
-  std::string address = "127.0.0.1";          // "0.0.0.0" to listen on every interface
-  std::uint16_t port = 3070;                   // 0 picks a free port (see HttpServer::Port)
-  std::filesystem::path wwwroot;               // served at "/"
-  std::filesystem::path files;                 // served at "/files/"
+  std::string address = "127.0.0.1";  // "0.0.0.0" to listen on every interface
+  std::uint16_t port = 3070;          // 0 picks a free port (see HttpServer::Port)
+  std::filesystem::path wwwroot;      // served at "/"
+  std::filesystem::path files;        // served at "/files/"
   std::chrono::milliseconds session_timeout = std::chrono::minutes(10);
-  int workers = 8;                             // threads running application code
-  int io_threads = 0;                          // threads serving connections; 0: one per core, at most 4
-  std::function<void(const std::string&)> log; // start, stop, errors; may be empty
+  int workers = 8;     // threads running application code
+  int io_threads = 0;  // threads serving connections; 0: one per core, at most 4
+  std::function<void(const std::string&)> log;  // start, stop, errors; may be empty
 
   // The server's own answers at fixed application paths (a monitoring probe
   // such as "/$/saude"): GET and HEAD of exactly that path run the handler on
@@ -63,16 +63,16 @@ struct ServerOptions {
   std::map<std::string, std::function<Response(const Request&)>> sessionless;
 
   // Request limits.
-  std::size_t max_uri = 8 * 1024;              // request target length -> 414
-  std::size_t max_header_bytes = 16 * 1024;    // all header fields together -> 431
-  std::size_t max_header_count = 100;          // number of header fields -> 431
-  std::uint64_t max_body = 1024 * 1024;        // body, chunked or not -> 413
+  std::size_t max_uri = 8 * 1024;            // request target length -> 414
+  std::size_t max_header_bytes = 16 * 1024;  // all header fields together -> 431
+  std::size_t max_header_count = 100;        // number of header fields -> 431
+  std::uint64_t max_body = 1024 * 1024;      // body, chunked or not -> 413
 
   // Timeouts.
   std::chrono::milliseconds header_timeout = std::chrono::seconds(10);  // whole header must arrive
   std::chrono::milliseconds body_timeout = std::chrono::seconds(30);    // whole body must arrive
-  std::chrono::milliseconds idle_timeout = std::chrono::seconds(60);    // keep-alive between requests
-  std::chrono::milliseconds write_timeout = std::chrono::seconds(60);   // sending one response
+  std::chrono::milliseconds idle_timeout = std::chrono::seconds(60);  // keep-alive between requests
+  std::chrono::milliseconds write_timeout = std::chrono::seconds(60);  // sending one response
 };
 
 class HttpServer {

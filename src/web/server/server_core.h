@@ -97,12 +97,13 @@ struct ServerCore {
   const ServerOptions options;
   const Logger log;
   const StaticFiles statics;
-  WorkerPool workers;        // declared before sessions: the sessions' strands live on it
+  WorkerPool workers;  // declared before sessions: the sessions' strands live on it
   SessionManager sessions;
   std::atomic<bool> stopping{false};
 
   std::mutex connections_mutex;
-  std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;  // guarded by connections_mutex
+  std::unordered_map<Connection*, std::weak_ptr<Connection>>
+      connections;  // guarded by connections_mutex
 };
 
 }  // namespace web

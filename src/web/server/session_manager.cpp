@@ -19,7 +19,9 @@ SessionManager::SessionManager(SessionFactory factory, Executor pool,
                                std::chrono::milliseconds timeout, LogFunction log)
     : factory_(std::move(factory)), pool_(pool), timeout_(timeout), log_(std::move(log)) {}
 
-SessionManager::~SessionManager() { EndAll(); }
+SessionManager::~SessionManager() {
+  EndAll();
+}
 
 std::shared_ptr<SessionManager::Session> SessionManager::Find(std::string_view id) {
   if (!IsSessionIdShape(id)) return nullptr;
@@ -95,7 +97,8 @@ Response SessionManager::CreateAndServe(const Request& request) {
       session->app_.reset();
       return Unavailable();
     }
-    if (!sessions_.emplace(id, session).second) {  // 128 random bits never collide; refuse if they do
+    if (!sessions_.emplace(id, session)
+             .second) {  // 128 random bits never collide; refuse if they do
       session->app_.reset();
       return HtmlResponse(500, pages::SessionStartFailed("identificador de sessão repetido"));
     }
@@ -109,12 +112,15 @@ Response SessionManager::CreateAndServe(const Request& request) {
 
 Response SessionManager::Expired() {
   Response r = HtmlResponse(200, pages::SessionExpired());
-  r.headers["Set-Cookie"] = std::string(kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
+  r.headers["Set-Cookie"] =
+      std::string(kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
   r.headers["X-Session-Expired"] = "1";
   return r;
 }
 
-Response SessionManager::Unavailable() { return HtmlResponse(503, pages::HttpError(503)); }
+Response SessionManager::Unavailable() {
+  return HtmlResponse(503, pages::HttpError(503));
+}
 
 std::string SessionManager::CookieFor(const std::string& id) const {
   return std::string(kCookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Lax";

@@ -109,8 +109,8 @@ class SessionManager {
 
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<Session>> sessions_;  // guarded by mutex_
-  bool closed_ = false;                                                  // guarded by mutex_
-  std::condition_variable reaper_wake_;                                  // with mutex_
+  bool closed_ = false;                                                 // guarded by mutex_
+  std::condition_variable reaper_wake_;                                 // with mutex_
   std::thread reaper_;
 };
 

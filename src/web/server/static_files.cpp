@@ -177,7 +177,8 @@ StaticFile StaticFiles::Resolve(std::string_view raw_path) const {
 }
 
 std::string MakeETag(std::uintmax_t size, std::chrono::system_clock::time_point modified) {
-  auto secs = std::chrono::duration_cast<std::chrono::microseconds>(modified.time_since_epoch()).count();
+  auto secs =
+      std::chrono::duration_cast<std::chrono::microseconds>(modified.time_since_epoch()).count();
   char buf[64];
   std::snprintf(buf, sizeof buf, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
                 static_cast<unsigned long long>(secs));

@@ -20,12 +20,12 @@
 namespace web {
 
 struct StaticFile {
-  int status = 404;                 // 200 found; 400 bad escape; 403 outside its folder; 404 absent
-  std::filesystem::path path;       // the file as requested (for its type), when status is 200
-  rtl::UniqueFd file;               // the file, open for reading, when status is 200
+  int status = 404;            // 200 found; 400 bad escape; 403 outside its folder; 404 absent
+  std::filesystem::path path;  // the file as requested (for its type), when status is 200
+  rtl::UniqueFd file;          // the file, open for reading, when status is 200
   std::uintmax_t size = 0;
   std::chrono::system_clock::time_point modified;
-  bool long_cache = false;          // under /lib/: the browser may keep it for a long time
+  bool long_cache = false;  // under /lib/: the browser may keep it for a long time
 };
 
 class StaticFiles {

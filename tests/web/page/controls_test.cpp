@@ -33,8 +33,9 @@ TEST_F(ControlsTest, ElementIdIsTheNameInCapitals) {
   const char* names[] = {"memoobs", "btnImprimir", "EDCOD", "lk_tipo2"};
   for (const char* n : names) {
     auto* e = new web::TIWEdit(page, n);
-    EXPECT_NE(Render(e).find(" id=\"" + rtl::UpperAscii(n) + "\" name=\"" + rtl::UpperAscii(n) + "\""),
-              std::string::npos);
+    EXPECT_NE(
+        Render(e).find(" id=\"" + rtl::UpperAscii(n) + "\" name=\"" + rtl::UpperAscii(n) + "\""),
+        std::string::npos);
   }
 }
 
@@ -52,7 +53,8 @@ TEST_F(ControlsTest, EditSettings) {
   std::string html = Render(e);
   EXPECT_EQ(html,
             "<input type=\"text\" id=\"EDNOME\" name=\"EDNOME\" class=\"form-control\" "
-            "value=\"Ana &quot;&lt;b&gt;&quot; &amp; D&#39;Avila\" maxlength=\"50\" data-iw-watch=\"1\">");
+            "value=\"Ana &quot;&lt;b&gt;&quot; &amp; D&#39;Avila\" maxlength=\"50\" "
+            "data-iw-watch=\"1\">");
   e->SubmitOnAsyncEvent = false;
   e->ReadOnly = true;
   e->Enabled = false;
@@ -89,20 +91,26 @@ TEST_F(ControlsTest, HtmlTagHookAttributesComeFirstAndScriptEventsAreEscaped) {
   EXPECT_NE(html.find(">\n\nlinha 2</textarea>"), std::string::npos);
 
   auto* e = new web::TIWEdit(page, "edpesqpac");
-  e->ScriptEvents.Add("onKeyDown", {"if (event.keyCode == 13)", "{", "   BTNPESQPAC.click();", "} ", "return true;"});
-  EXPECT_NE(Render(e).find(" onkeydown=\"if (event.keyCode == 13)\n{\n   BTNPESQPAC.click();\n} \nreturn true;\""),
-            std::string::npos);
+  e->ScriptEvents.Add("onKeyDown", {"if (event.keyCode == 13)", "{", "   BTNPESQPAC.click();", "} ",
+                                    "return true;"});
+  EXPECT_NE(
+      Render(e).find(
+          " onkeydown=\"if (event.keyCode == 13)\n{\n   BTNPESQPAC.click();\n} \nreturn true;\""),
+      std::string::npos);
 }
 
 TEST_F(ControlsTest, ButtonsAreClickableInputButtons) {
   auto* b = new web::TIWButton(page, "btnjanpac");
   EXPECT_EQ(b->Caption, "btnjanpac");
-  EXPECT_EQ(Render(b), "<input type=\"button\" id=\"BTNJANPAC\" name=\"BTNJANPAC\" value=\"btnjanpac\">");
+  EXPECT_EQ(Render(b),
+            "<input type=\"button\" id=\"BTNJANPAC\" name=\"BTNJANPAC\" value=\"btnjanpac\">");
   b->OnAsyncClick = [](web::TObject*, web::TStringList*) {};
-  EXPECT_NE(Render(b).find(" data-iw-click=\"a\" onclick=\"return IW.click(this);\""), std::string::npos);
+  EXPECT_NE(Render(b).find(" data-iw-click=\"a\" onclick=\"return IW.click(this);\""),
+            std::string::npos);
   b->OnAsyncClick = nullptr;
   b->OnClick = [](web::TObject*) {};
-  EXPECT_NE(Render(b).find(" data-iw-click=\"s\" onclick=\"return IW.click(this);\""), std::string::npos);
+  EXPECT_NE(Render(b).find(" data-iw-click=\"s\" onclick=\"return IW.click(this);\""),
+            std::string::npos);
 }
 
 TEST_F(ControlsTest, LabelRawTextAndLinks) {
@@ -110,7 +118,8 @@ TEST_F(ControlsTest, LabelRawTextAndLinks) {
   l->Caption = "Digite a Pesquisa no espaço acima";
   EXPECT_EQ(Render(l), "<span id=\"LBPESQPAC\">Digite a Pesquisa no espaço acima</span>");
   l->Caption = "<table id=\"t\"></table>";
-  EXPECT_EQ(Render(l), "<span id=\"LBPESQPAC\">&lt;table id=&quot;t&quot;&gt;&lt;/table&gt;</span>");
+  EXPECT_EQ(Render(l),
+            "<span id=\"LBPESQPAC\">&lt;table id=&quot;t&quot;&gt;&lt;/table&gt;</span>");
   l->RawText = true;
   EXPECT_EQ(Render(l), "<span id=\"LBPESQPAC\"><table id=\"t\"></table></span>");
 
@@ -163,7 +172,8 @@ TEST_F(ControlsTest, DataBoundInputsFollowTheirField) {
   EXPECT_NE(Render(e).find(" value=\"\""), std::string::npos);
 
   auto* label = new web::TIWDBLabel(page, "lbemp");
-  label->DataSource = std::make_shared<FakeDataset>(std::vector<FakeDataset::Row>{{{"NOMEFANTAZIA", "Clínica <Olhos>"}}});
+  label->DataSource = std::make_shared<FakeDataset>(
+      std::vector<FakeDataset::Row>{{{"NOMEFANTAZIA", "Clínica <Olhos>"}}});
   label->DataField = "NOMEFANTAZIA";
   EXPECT_EQ(Render(label), "<span id=\"LBEMP\">Clínica &lt;Olhos&gt;</span>");
 }
@@ -201,8 +211,9 @@ TEST_F(ControlsTest, ReadOnlyDataBoundInputIgnoresPostedText) {
 }
 
 TEST_F(ControlsTest, LookupComboBox) {
-  auto plans = std::make_shared<FakeDataset>(std::vector<FakeDataset::Row>{
-      {{"CODCONVENIO", "1"}, {"DESCRICAO", "PARTICULAR"}}, {{"CODCONVENIO", "2"}, {"DESCRICAO", "UNIMED & Cia"}}});
+  auto plans = std::make_shared<FakeDataset>(
+      std::vector<FakeDataset::Row>{{{"CODCONVENIO", "1"}, {"DESCRICAO", "PARTICULAR"}},
+                                    {{"CODCONVENIO", "2"}, {"DESCRICAO", "UNIMED & Cia"}}});
   auto slot = std::make_shared<FakeDataset>(std::vector<FakeDataset::Row>{{{"CODCONVENIO", "2"}}});
   slot->SetEditing(true);
   auto* lk = new web::TIWDBLookupComboBox(page, "LKCONVENIO");
@@ -212,9 +223,11 @@ TEST_F(ControlsTest, LookupComboBox) {
   lk->KeyField = "CODCONVENIO";
   lk->ListField = "DESCRICAO";
   std::string html = Render(lk);
-  EXPECT_NE(html.find("<option value=\"\">-- No Selection --</option><option value=\"1\">PARTICULAR</option>"
-                      "<option value=\"2\" selected>UNIMED &amp; Cia</option>"),
-            std::string::npos)
+  EXPECT_NE(
+      html.find(
+          "<option value=\"\">-- No Selection --</option><option value=\"1\">PARTICULAR</option>"
+          "<option value=\"2\" selected>UNIMED &amp; Cia</option>"),
+      std::string::npos)
       << html;
   EXPECT_EQ(html.find(" disabled"), std::string::npos);
   lk->StorePostedValue("1");
@@ -228,7 +241,8 @@ TEST_F(ControlsTest, LookupComboBox) {
   lk->DisableWhenEmpty = false;
   html = Render(lk);
   EXPECT_EQ(html.find(" disabled"), std::string::npos);
-  EXPECT_NE(html.find("<option value=\"\" selected>-- No Selection --</option></select>"), std::string::npos);
+  EXPECT_NE(html.find("<option value=\"\" selected>-- No Selection --</option></select>"),
+            std::string::npos);
 }
 
 TEST_F(ControlsTest, DataBoundComboBoxWithFixedItems) {
@@ -239,8 +253,9 @@ TEST_F(ControlsTest, DataBoundComboBoxWithFixedItems) {
   c->DataField = "SEXO";
   c->Items = {"F", "M"};
   c->NoSelectionText = "Escolha";
-  EXPECT_NE(Render(c).find("<option value=\"\" selected>Escolha</option><option value=\"F\">F</option>"),
-            std::string::npos);
+  EXPECT_NE(
+      Render(c).find("<option value=\"\" selected>Escolha</option><option value=\"F\">F</option>"),
+      std::string::npos);
   c->StorePostedValue("M");
   EXPECT_EQ(ds->FieldText("SEXO"), "M");
   EXPECT_NE(Render(c).find("<option value=\"M\" selected>M</option>"), std::string::npos);
@@ -249,7 +264,8 @@ TEST_F(ControlsTest, DataBoundComboBoxWithFixedItems) {
 
 TEST_F(ControlsTest, GridShowsTheBlockOfRowsHoldingTheCurrentRecord) {
   std::vector<FakeDataset::Row> rows;
-  for (int i = 1; i <= 15; ++i) rows.push_back({{"CODPACIENTE", std::to_string(i)}, {"NOME", "P<" + std::to_string(i)}});
+  for (int i = 1; i <= 15; ++i)
+    rows.push_back({{"CODPACIENTE", std::to_string(i)}, {"NOME", "P<" + std::to_string(i)}});
   auto ds = std::make_shared<FakeDataset>(rows);
   auto* g = new web::TIWDBGrid(page, "GRIDPESQPAC");
   g->DataSource = ds;
@@ -260,7 +276,8 @@ TEST_F(ControlsTest, GridShowsTheBlockOfRowsHoldingTheCurrentRecord) {
   auto shown = [&]() {
     std::string html = Render(g);
     std::vector<std::string> codes;
-    for (auto pos = html.find("<tr><td"); pos != std::string::npos; pos = html.find("<tr><td", pos + 1)) {
+    for (auto pos = html.find("<tr><td"); pos != std::string::npos;
+         pos = html.find("<tr><td", pos + 1)) {
       auto start = html.find('>', pos + 4) + 1;
       codes.push_back(html.substr(start, html.find('<', start) - start));
     }
@@ -276,8 +293,11 @@ TEST_F(ControlsTest, GridShowsTheBlockOfRowsHoldingTheCurrentRecord) {
     EXPECT_EQ(shown(), codes) << "current row " << recno;
   }
   std::string html = Render(g);
-  EXPECT_EQ(html.find("<div id=\"GRIDPESQPAC\" class=\"table-responsive\"><table id=\"TBLGRIDPESQPAC\""), 0u);
-  EXPECT_NE(html.find("<th style=\"text-align:center;width:90px;\">C&oacute;digo</th>"), std::string::npos);
+  EXPECT_EQ(
+      html.find("<div id=\"GRIDPESQPAC\" class=\"table-responsive\"><table id=\"TBLGRIDPESQPAC\""),
+      0u);
+  EXPECT_NE(html.find("<th style=\"text-align:center;width:90px;\">C&oacute;digo</th>"),
+            std::string::npos);
   EXPECT_NE(html.find("P&lt;15"), std::string::npos);
   ds->SetActive(false);
   EXPECT_EQ(Count(Render(g), "<tr>"), 1);  // the titles only
@@ -295,8 +315,10 @@ TEST_F(ControlsTest, ModalWindowScript) {
 }
 
 TEST(HtmlUtil, EscapesAndFormBodies) {
-  EXPECT_EQ(web::HtmlEscape("<a href=\"x\">D'A & B</a>"), "&lt;a href=&quot;x&quot;&gt;D&#39;A &amp; B&lt;/a&gt;");
-  EXPECT_EQ(web::JsonString("a\"b\\c\n</script>\xE2\x80\xA8"), "\"a\\\"b\\\\c\\n\\u003c/script\\u003e\\u2028\"");
+  EXPECT_EQ(web::HtmlEscape("<a href=\"x\">D'A & B</a>"),
+            "&lt;a href=&quot;x&quot;&gt;D&#39;A &amp; B&lt;/a&gt;");
+  EXPECT_EQ(web::JsonString("a\"b\\c\n</script>\xE2\x80\xA8"),
+            "\"a\\\"b\\\\c\\n\\u003c/script\\u003e\\u2028\"");
   auto pairs = web::ParseFormUrlEncoded("A=1&B=x+y%26z&C&D=%E2%82%AC&E=%zz");
   ASSERT_EQ(pairs.size(), 5u);
   EXPECT_EQ(pairs[1].second, "x y&z");

@@ -50,7 +50,9 @@ class Tfevents : public web::TIWAppForm {
       if (on_async) on_async();
     };
     edexit = new web::TIWEdit(this, "edexit");
-    edexit->OnAsyncExit = [this](web::TObject*, web::TStringList*) { lbstatus->Caption = "saiu " + edexit->Text; };
+    edexit->OnAsyncExit = [this](web::TObject*, web::TStringList*) {
+      lbstatus->Caption = "saiu " + edexit->Text;
+    };
     IWModalWindow1 = new web::TIWModalWindow(this, "IWModalWindow1");
     IWModalWindow1->Title = "Imprimir";
     IWModalWindow1->Src = "/pdf/404.pdf";
@@ -64,8 +66,8 @@ class Tfevents : public web::TIWAppForm {
     AddToInitProc("mostrada();");
   }
 
-  std::shared_ptr<FakeDataset> ds = std::make_shared<FakeDataset>(
-      std::vector<FakeDataset::Row>{{{"VALOR", "150,00"}}});
+  std::shared_ptr<FakeDataset> ds =
+      std::make_shared<FakeDataset>(std::vector<FakeDataset::Row>{{{"VALOR", "150,00"}}});
   web::TIWEdit* ednome;
   web::TIWLabel* lbstatus;
   web::TIWDBEdit* EDVALOR;
@@ -133,7 +135,8 @@ TEST_F(EventsTest, RejectedValueBecomesAnAlertAndTheHandlerDoesNotRun) {
   EXPECT_EQ(Submit("BTNSAVE", {{"EDNOME", "x"}, {"EDVALOR", "abc"}}).status, 303);
   EXPECT_EQ(page->clicked_with, "");
   std::string next = Get().body;
-  EXPECT_NE(next.find("alert(\\\"'abc' não é um valor válido para VALOR\\\");"), std::string::npos) << next;
+  EXPECT_NE(next.find("alert(\\\"'abc' não é um valor válido para VALOR\\\");"), std::string::npos)
+      << next;
   EXPECT_EQ(app_->ActiveForm(), page);
 }
 
@@ -141,7 +144,8 @@ TEST_F(EventsTest, HandlerErrorInSubmitBecomesAlertOnce) {
   page->on_click = [] { throw std::runtime_error("Falhou <script>"); };
   Submit("BTNSAVE");
   std::string next = Get().body;
-  EXPECT_NE(next.find("alert(\\\"Falhou \\\\u003cscript\\\\u003e\\\");"), std::string::npos) << next;
+  EXPECT_NE(next.find("alert(\\\"Falhou \\\\u003cscript\\\\u003e\\\");"), std::string::npos)
+      << next;
   EXPECT_EQ(next.find("<script>\")"), std::string::npos);
   EXPECT_EQ(Get().body.find("Falhou"), std::string::npos);
 }
@@ -189,7 +193,9 @@ TEST_F(EventsTest, AsyncUpdatesCarryDataBoundValuesStateAndRepaints) {
   };
   std::string b = Async("BTNASYNC.DoOnAsyncClick").body;
   At(b, "{\"id\":\"EDNOME\",\"enabled\":false}");
-  At(b, "{\"id\":\"LBSTATUS\",\"html\":\"\\u003cspan id=\\\"LBSTATUS\\\"\\u003einicio\\u003c/span\\u003e\"}");
+  At(b,
+     "{\"id\":\"LBSTATUS\",\"html\":\"\\u003cspan "
+     "id=\\\"LBSTATUS\\\"\\u003einicio\\u003c/span\\u003e\"}");
   At(b, "{\"id\":\"EDVALOR\",\"value\":\"200,00\"}");
   At(b, "\"focus\":\"EDNOME\"");
 }
@@ -232,7 +238,8 @@ TEST_F(EventsTest, UnknownControlOrEventGetsAClearError) {
   // A disabled control raises nothing, whatever the request says.
   page->btnasync->Enabled = false;
   page->btnsave->Enabled = false;
-  EXPECT_EQ(Async("BTNASYNC.DoOnAsyncClick").body, "{\"error\":\"O controle BTNASYNC está desabilitado.\"}");
+  EXPECT_EQ(Async("BTNASYNC.DoOnAsyncClick").body,
+            "{\"error\":\"O controle BTNASYNC está desabilitado.\"}");
   EXPECT_EQ(Submit("BTNSAVE").status, 400);
   EXPECT_EQ(page->clicked_with, "");
 }
@@ -299,7 +306,8 @@ TEST_F(EventsTest, ShowMessageAndScriptsOutsideAsyncGoToTheNextRendering) {
   EXPECT_LT(extra, modal);
   EXPECT_LT(modal, alert);
   page->on_async = [&] { page->WebApplication()->ShowMessage("Data e hora menor que a atual!!"); };
-  At(Async("BTNASYNC.DoOnAsyncClick").body, "\"scripts\":[\"alert(\\\"Data e hora menor que a atual!!\\\");\"]");
+  At(Async("BTNASYNC.DoOnAsyncClick").body,
+     "\"scripts\":[\"alert(\\\"Data e hora menor que a atual!!\\\");\"]");
 }
 
 TEST_F(EventsTest, UnknownPathsAndMethods) {
@@ -328,9 +336,11 @@ TEST_F(EventsTest, RequestsAreDescribedByPageAndEvent) {
   const std::pair<web::Request, const char*> cases[] = {
       {{"POST", "/$/async", "", {}, "IW_PAGE=1&IW_EVENT=BTNASYNC.DoOnAsyncClick"},
        "página Tfevents, evento BTNASYNC.DoOnAsyncClick"},
-      {{"POST", "/$/submit", "", {}, "IW_PAGE=1&IW_ACTION=BTNSAVE&EDNOME=x"}, "página Tfevents, evento BTNSAVE"},
+      {{"POST", "/$/submit", "", {}, "IW_PAGE=1&IW_ACTION=BTNSAVE&EDNOME=x"},
+       "página Tfevents, evento BTNSAVE"},
       {{"GET", "/", "", {}, ""}, "página Tfevents, evento GET /"}};
-  for (const auto& [request, described] : cases) EXPECT_EQ(app_->DescribeRequest(request), described);
+  for (const auto& [request, described] : cases)
+    EXPECT_EQ(app_->DescribeRequest(request), described);
 }
 
 }  // namespace

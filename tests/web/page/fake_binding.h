@@ -35,7 +35,8 @@ class FakeDataset : public web::DataBinding {
   }
   void SetFieldText(const std::string& field, const std::string& text) override {
     if (!active_) throw std::runtime_error("O conjunto de dados está fechado.");
-    if (reject_ == field) throw std::runtime_error("'" + text + "' não é um valor válido para " + field);
+    if (reject_ == field)
+      throw std::runtime_error("'" + text + "' não é um valor válido para " + field);
     if (recno_ < 1) {
       rows_.push_back({});
       recno_ = static_cast<int>(rows_.size());
@@ -49,7 +50,9 @@ class FakeDataset : public web::DataBinding {
   void SetActive(bool active) { active_ = active; }
   void SetRecNo(int recno) { recno_ = recno; }
   void SetEditing(bool editing) { editing_ = editing; }
-  void Set(const std::string& field, const std::string& text) { rows_.at(recno_ - 1)[field] = text; }
+  void Set(const std::string& field, const std::string& text) {
+    rows_.at(recno_ - 1)[field] = text;
+  }
   void Reject(const std::string& field) { reject_ = field; }
   std::vector<Row>& rows() { return rows_; }
 

@@ -55,7 +55,8 @@ class PageTest : public ::testing::Test {
         std::string e;
         static const char* hex = "0123456789ABCDEF";
         for (unsigned char c : s) {
-          if (isalnum(c) || c == '-' || c == '_' || c == '.') e.push_back(static_cast<char>(c));
+          if (isalnum(c) || c == '-' || c == '_' || c == '.')
+            e.push_back(static_cast<char>(c));
           else {
             e.push_back('%');
             e.push_back(hex[c >> 4]);
@@ -69,9 +70,7 @@ class PageTest : public ::testing::Test {
     return out;
   }
 
-  std::string PageSerial() {
-    return std::to_string(app_->ActiveForm()->SerialNumber());
-  }
+  std::string PageSerial() { return std::to_string(app_->ActiveForm()->SerialNumber()); }
 
   web::Response Submit(const std::string& action,
                        std::vector<std::pair<std::string, std::string>> values = {}) {
@@ -100,7 +99,9 @@ class PageTest : public ::testing::Test {
 // Number of non-overlapping occurrences of `what` in `text`.
 inline int Count(const std::string& text, const std::string& what) {
   int n = 0;
-  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
+  for (auto pos = text.find(what); pos != std::string::npos;
+       pos = text.find(what, pos + what.size()))
+    ++n;
   return n;
 }
 

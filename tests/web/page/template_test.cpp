@@ -38,9 +38,11 @@ std::string RenderSample(web::TIWApplication& app, Tfsample** out = nullptr) {
 }
 
 TEST(TemplateNaming, DropsOneLeadingTInEitherCase) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Tfprincipal", "fprincipal.html"}, {"tfconf", "fconf.html"},
-      {"Tfpesqpacientes", "fpesqpacientes.html"}, {"fsemT", "fsemT.html"}, {"TTx", "Tx.html"}};
+  const std::pair<const char*, const char*> cases[] = {{"Tfprincipal", "fprincipal.html"},
+                                                       {"tfconf", "fconf.html"},
+                                                       {"Tfpesqpacientes", "fpesqpacientes.html"},
+                                                       {"fsemT", "fsemT.html"},
+                                                       {"TTx", "Tx.html"}};
   for (const auto& [cls, file] : cases) EXPECT_EQ(web::TemplateFileNameFor(cls), file) << cls;
 }
 
@@ -52,7 +54,8 @@ TEST_F(PageTest, ClassNameComesFromTheCxxClassWithoutNamespaces) {
 }
 
 TEST_F(PageTest, TagInAnotherCasePlacesTheControl) {
-  WriteTemplate("fsample.html", "<html><body><p>{%BTNIMPRIMIR%}</p><p>{% EdVisible %}</p></body></html>");
+  WriteTemplate("fsample.html",
+                "<html><body><p>{%BTNIMPRIMIR%}</p><p>{% EdVisible %}</p></body></html>");
   std::string html = RenderSample(*app_);
   EXPECT_NE(html.find("<p><input type=\"button\" id=\"BTNIMPRIMIR\""), std::string::npos) << html;
   EXPECT_NE(html.find("<p><input type=\"text\" id=\"EDVISIBLE\""), std::string::npos) << html;
@@ -66,7 +69,8 @@ TEST_F(PageTest, UnknownTagWithoutHandlerDisappears) {
 }
 
 TEST_F(PageTest, UnknownTagHandlerGetsNameAsWrittenAndEmptyValue) {
-  WriteTemplate("fsample.html", "<html><body>[{%GridPesq%}][{%EMPTY%}][{%btnimprimir%}]</body></html>");
+  WriteTemplate("fsample.html",
+                "<html><body>[{%GridPesq%}][{%EMPTY%}][{%btnimprimir%}]</body></html>");
   auto* page = new Tfsample(app_.get());
   std::vector<std::string> seen;
   page->IWTemplateProcessorHTML1->OnUnknownTag = [&](const std::string& name, std::string& value) {
@@ -109,7 +113,9 @@ TEST_F(PageTest, PageTitleReplacesTheTemplateTitleOnlyWhenSet) {
 }
 
 TEST_F(PageTest, BodyContentIsWrappedInTheSubmitForm) {
-  WriteTemplate("fsample.html", "<html><head></head><body class=\"x\"><div id=\"conteudo\">{%btnimprimir%}</div></body></html>");
+  WriteTemplate("fsample.html",
+                "<html><head></head><body class=\"x\"><div "
+                "id=\"conteudo\">{%btnimprimir%}</div></body></html>");
   std::string html = RenderSample(*app_);
   auto body = html.find("<body class=\"x\">");
   auto form = html.find("<form id=\"IWFORM\"");
@@ -135,18 +141,19 @@ TEST_F(PageTest, TemplateWithoutHeadOrBodyStillGetsInjectionAndForm) {
 }
 
 TEST_F(PageTest, FilesPathsInAttributesAreRewritten) {
-  WriteTemplate("fsample.html",
-                "<html><head><link href=\"../files/css/a.css\" rel=stylesheet>"
-                "<script src='../files/js/b.js'></script></head>"
-                "<body style=\"background:url(../files/img/c.png)\"><img src=../files/d.png>"
-                "<p>texto ../files/e.txt</p><script>var p = \"../files/f.js\";</script></body></html>");
+  WriteTemplate(
+      "fsample.html",
+      "<html><head><link href=\"../files/css/a.css\" rel=stylesheet>"
+      "<script src='../files/js/b.js'></script></head>"
+      "<body style=\"background:url(../files/img/c.png)\"><img src=../files/d.png>"
+      "<p>texto ../files/e.txt</p><script>var p = \"../files/f.js\";</script></body></html>");
   std::string html = RenderSample(*app_);
   EXPECT_NE(html.find("href=\"/files/css/a.css\""), std::string::npos);
   EXPECT_NE(html.find("src='/files/js/b.js'"), std::string::npos);
   EXPECT_NE(html.find("url(/files/img/c.png)"), std::string::npos);
   EXPECT_NE(html.find("src=/files/d.png"), std::string::npos);
   EXPECT_NE(html.find("texto ../files/e.txt"), std::string::npos);  // text, not an attribute
-  EXPECT_NE(html.find("\"../files/f.js\""), std::string::npos);    // script text
+  EXPECT_NE(html.find("\"../files/f.js\""), std::string::npos);     // script text
 }
 
 TEST_F(PageTest, ControlNotPlacedIsNotRenderedAndNotPosted) {

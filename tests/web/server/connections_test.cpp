@@ -43,7 +43,8 @@ TEST_F(ConnectionsTest, FiftyIdleOrTricklingConnectionsDoNotDelayAnotherBrowser)
   for (int i = 0; i < 20; ++i) trickling.push_back(std::make_unique<Connection>(port()));
   std::atomic<bool> done{false};
   std::thread trickler([&] {
-    const std::string header = "GET /$/lento HTTP/1.1\r\nHost: x\r\nX-Lento: " + std::string(200, 'z');
+    const std::string header =
+        "GET /$/lento HTTP/1.1\r\nHost: x\r\nX-Lento: " + std::string(200, 'z');
     for (std::size_t i = 0; i < header.size() && !done; ++i) {
       for (auto& c : trickling) c->Send(std::string_view(&header[i], 1));
       std::this_thread::sleep_for(50ms);
@@ -111,7 +112,9 @@ TEST_F(ConnectionsTest, PipelinedRequestsAreAnsweredInOrder) {
   StartServer();
   WriteFile(wwwroot_ / "two.txt", "two");
   Connection c(port());
-  c.Send("GET /ok.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /two.txt HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  c.Send(
+      "GET /ok.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /two.txt HTTP/1.1\r\nHost: x\r\n\r\nGET / "
+      "HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(c.Read().body, "ok");
   EXPECT_EQ(c.Read().body, "two");
   EXPECT_EQ(c.Read().body.rfind("session=1", 0), 0u);

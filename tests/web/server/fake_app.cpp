@@ -10,7 +10,9 @@ namespace webtest {
 
 FakeApp::FakeApp(AppStats& stats, int number) : stats_(stats), number_(number) {}
 
-FakeApp::~FakeApp() { ++stats_.destroyed; }
+FakeApp::~FakeApp() {
+  ++stats_.destroyed;
+}
 
 web::Response FakeApp::Handle(const web::Request& request) {
   if (++inside_ > 1) stats_.overlap = true;
@@ -84,7 +86,9 @@ ServerTest::ServerTest() {
   };
 }
 
-ServerTest::~ServerTest() { StopServer(); }
+ServerTest::~ServerTest() {
+  StopServer();
+}
 
 void ServerTest::StartServer() {
   server_ = std::make_unique<web::HttpServer>(options_, MakeFactory(stats_));

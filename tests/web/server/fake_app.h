@@ -24,9 +24,9 @@ namespace webtest {
 struct AppStats {
   std::atomic<int> created{0};
   std::atomic<int> destroyed{0};
-  std::atomic<int> active{0};       // Handle calls running now, all sessions
-  std::atomic<int> max_active{0};   // highest value of active
-  std::atomic<bool> overlap{false}; // two Handle calls of one session ran at once
+  std::atomic<int> active{0};        // Handle calls running now, all sessions
+  std::atomic<int> max_active{0};    // highest value of active
+  std::atomic<bool> overlap{false};  // two Handle calls of one session ran at once
   std::atomic<bool> fail_factory{false};
   std::string failure_message = "falha de teste";
   int Live() const { return created - destroyed; }

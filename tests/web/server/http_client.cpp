@@ -47,7 +47,8 @@ bool Connection::Send(std::string_view bytes) {
 
 bool Connection::Fill(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd_.get(), POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -113,7 +114,8 @@ HttpResponse Connection::Read(bool head, std::chrono::milliseconds timeout) {
 bool Connection::WaitClosed(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd_.get(), POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -128,19 +130,23 @@ HttpResponse Request(std::uint16_t port, const std::string& method, const std::s
                      const std::string& extra_headers, const std::string& body) {
   Connection c(port);
   std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra_headers;
-  if (!body.empty() || method == "POST") req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!body.empty() || method == "POST")
+    req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   req += "\r\n" + body;
   c.Send(req);
   return c.Read(method == "HEAD");
 }
 
-HttpResponse Browser::Get(const std::string& target) { return Send("GET", target, ""); }
+HttpResponse Browser::Get(const std::string& target) {
+  return Send("GET", target, "");
+}
 
 HttpResponse Browser::Post(const std::string& target, const std::string& body) {
   return Send("POST", target, body);
 }
 
-HttpResponse Browser::Send(const std::string& method, const std::string& target, const std::string& body) {
+HttpResponse Browser::Send(const std::string& method, const std::string& target,
+                           const std::string& body) {
   std::string headers;
   if (!cookie_.empty()) headers = "Cookie: " + cookie_ + "\r\n";
   HttpResponse r = Request(port_, method, target, headers, body);

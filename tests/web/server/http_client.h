@@ -14,7 +14,7 @@
 namespace webtest {
 
 struct HttpResponse {
-  int status = 0;                              // 0 when the connection closed without an answer
+  int status = 0;  // 0 when the connection closed without an answer
   std::multimap<std::string, std::string> headers;  // names in lower case
   std::string body;
 
@@ -34,7 +34,8 @@ class Connection {
 
   // Reads one response. `head`: the request was HEAD (no body follows).
   // Returns status 0 when the connection closes or the time runs out first.
-  HttpResponse Read(bool head = false, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  HttpResponse Read(bool head = false,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   // True when the server closes the connection within `timeout`.
   bool WaitClosed(std::chrono::milliseconds timeout);

@@ -41,18 +41,23 @@ TEST_F(LimitsTest, OversizedAndMalformedRequests) {
   const Case cases[] = {
       {"long uri", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
       {"very long uri", "GET /$/" + std::string(40000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
-      {"big header", "GET /ok.txt HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(17000, 'h') + "\r\n\r\n", 431},
-      {"huge header", "GET /ok.txt HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(40000, 'h') + "\r\n\r\n", 431},
+      {"big header",
+       "GET /ok.txt HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(17000, 'h') + "\r\n\r\n", 431},
+      {"huge header",
+       "GET /ok.txt HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(40000, 'h') + "\r\n\r\n", 431},
       {"many headers", "GET /ok.txt HTTP/1.1\r\nHost: x\r\n" + ManyHeaders(101) + "\r\n", 431},
-      {"big body", "POST /$/ev HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\n" + big_body, 413},
-      {"big body announced", "POST /$/ev HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", 413},
+      {"big body", "POST /$/ev HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\n" + big_body,
+       413},
+      {"big body announced",
+       "POST /$/ev HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", 413},
       {"big chunked body", chunked_big, 413},
       {"garbage", "GARBAGE\r\n\r\n", 400},
       {"bad version", "GET /ok.txt HTTP/9\r\nHost: x\r\n\r\n", 400},
       {"bad field", "GET /ok.txt HTTP/1.1\r\nHost x\r\n\r\n", 400},
       {"no host", "GET /ok.txt HTTP/1.1\r\n\r\n", 400},
       {"bad content length", "POST /$/ev HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
-      {"bad chunk", "POST /$/ev HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"bad chunk", "POST /$/ev HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+       400},
       {"bad escape", "GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n", 400},
       {"absolute form", "GET http://x/ok.txt HTTP/1.1\r\nHost: x\r\n\r\n", 400},
   };
@@ -71,7 +76,9 @@ TEST_F(LimitsTest, BodyAtTheLimitIsAccepted) {
   const std::string body(1024 * 1024, 'a');
   auto r = Request(port(), "POST", "/$/ev", "", body);
   EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.body.size(), std::string("session=1 count=1 method=POST path=/$/ev query= body=").size() + body.size());
+  EXPECT_EQ(
+      r.body.size(),
+      std::string("session=1 count=1 method=POST path=/$/ev query= body=").size() + body.size());
 }
 
 TEST_F(LimitsTest, ExpectContinueIsAnswered) {
@@ -84,7 +91,8 @@ TEST_F(LimitsTest, ExpectContinueIsAnswered) {
   EXPECT_NE(r.body.find("body=12345"), std::string::npos);
   // Too big: refused at once, without reading the body.
   Connection big(port());
-  big.Send("POST /$/ev HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2000000\r\n\r\n");
+  big.Send(
+      "POST /$/ev HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2000000\r\n\r\n");
   EXPECT_EQ(big.Read().status, 413);
 }
 

@@ -30,13 +30,15 @@ TEST_F(SessionsTest, CookieJarsAreSessions) {
   ASSERT_EQ(first.status, 200);
   EXPECT_EQ(first.body.rfind("session=1 count=1 method=GET path=/ ", 0), 0u) << first.body;
   const std::string set_cookie = first.Header("set-cookie");
-  EXPECT_TRUE(std::regex_match(set_cookie, std::regex("SID=[0-9a-f]{32}; Path=/; HttpOnly; SameSite=Lax")))
+  EXPECT_TRUE(
+      std::regex_match(set_cookie, std::regex("SID=[0-9a-f]{32}; Path=/; HttpOnly; SameSite=Lax")))
       << set_cookie;
   EXPECT_EQ(first.Header("cache-control"), "no-store");
 
   // Same cookie (a second tab): same session, no new cookie.
   auto second = a.Get("/$/evento?x=1");
-  EXPECT_EQ(second.body.rfind("session=1 count=2 method=GET path=/$/evento query=x=1", 0), 0u) << second.body;
+  EXPECT_EQ(second.body.rfind("session=1 count=2 method=GET path=/$/evento query=x=1", 0), 0u)
+      << second.body;
   EXPECT_TRUE(second.Header("set-cookie").empty());
 
   // Another cookie jar (another browser): another session.
@@ -47,12 +49,14 @@ TEST_F(SessionsTest, CookieJarsAreSessions) {
 
   // Bodies reach the application, chunked ones too.
   auto posted = a.Post("/$/ev", "A=1&B=2");
-  EXPECT_NE(posted.body.find("method=POST path=/$/ev query= body=A=1&B=2"), std::string::npos) << posted.body;
+  EXPECT_NE(posted.body.find("method=POST path=/$/ev query= body=A=1&B=2"), std::string::npos)
+      << posted.body;
   Connection c(port());
   c.Send("POST /$/ev HTTP/1.1\r\nHost: x\r\nCookie: " + a.cookie() +
          "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
   auto chunked = c.Read();
-  EXPECT_NE(chunked.body.find("session=1 count=4 method=POST path=/$/ev query= body=abcde"), std::string::npos)
+  EXPECT_NE(chunked.body.find("session=1 count=4 method=POST path=/$/ev query= body=abcde"),
+            std::string::npos)
       << chunked.body;
   // Static files never create sessions.
   Browser static_only(port());
@@ -70,8 +74,16 @@ TEST_F(SessionsTest, OneSessionSerializedTwoSessionsParallel) {
   b.Get("/");
   {
     // Same session: two slow requests may not overlap.
-    std::thread t1([&] { Browser x(port()); x.set_cookie(a.cookie()); x.Get("/$/slow?300"); });
-    std::thread t2([&] { Browser x(port()); x.set_cookie(a.cookie()); x.Get("/$/slow?300"); });
+    std::thread t1([&] {
+      Browser x(port());
+      x.set_cookie(a.cookie());
+      x.Get("/$/slow?300");
+    });
+    std::thread t2([&] {
+      Browser x(port());
+      x.set_cookie(a.cookie());
+      x.Get("/$/slow?300");
+    });
     t1.join();
     t2.join();
     EXPECT_FALSE(stats_.overlap);
@@ -79,8 +91,16 @@ TEST_F(SessionsTest, OneSessionSerializedTwoSessionsParallel) {
   }
   {
     // Two sessions: they run at the same time.
-    std::thread t1([&] { Browser x(port()); x.set_cookie(a.cookie()); x.Get("/$/slow?500"); });
-    std::thread t2([&] { Browser x(port()); x.set_cookie(b.cookie()); x.Get("/$/slow?500"); });
+    std::thread t1([&] {
+      Browser x(port());
+      x.set_cookie(a.cookie());
+      x.Get("/$/slow?500");
+    });
+    std::thread t2([&] {
+      Browser x(port());
+      x.set_cookie(b.cookie());
+      x.Get("/$/slow?500");
+    });
     t1.join();
     t2.join();
     EXPECT_FALSE(stats_.overlap);
@@ -98,7 +118,11 @@ TEST_F(SessionsTest, QueuedRequestsOfOneSessionHoldNoWorker) {
   // Six requests of session A queue up; B still gets a worker at once.
   std::vector<std::thread> busy;
   for (int i = 0; i < 6; ++i)
-    busy.emplace_back([&] { Browser x(port()); x.set_cookie(a.cookie()); x.Get("/$/slow?200"); });
+    busy.emplace_back([&] {
+      Browser x(port());
+      x.set_cookie(a.cookie());
+      x.Get("/$/slow?200");
+    });
   std::this_thread::sleep_for(100ms);
   auto t0 = std::chrono::steady_clock::now();
   auto r = b.Get("/$/rapido");
@@ -136,7 +160,8 @@ TEST_F(SessionsTest, IdleSessionEndsAndItsCookieGetsThePortuguesePage) {
 
 TEST_F(SessionsTest, UnknownCookiesGetTheExpiredPage) {
   StartServer();
-  for (const char* cookie : {"SID=0123456789abcdef0123456789abcdef", "SID=naoexiste", "outro=1; SID=\"x\""}) {
+  for (const char* cookie :
+       {"SID=0123456789abcdef0123456789abcdef", "SID=naoexiste", "outro=1; SID=\"x\""}) {
     auto r = Request(port(), "GET", "/$/qualquer", std::string("Cookie: ") + cookie + "\r\n");
     EXPECT_EQ(r.status, 200) << cookie;
     EXPECT_NE(r.body.find("Sua sessão expirou"), std::string::npos) << cookie;
@@ -166,7 +191,8 @@ TEST_F(SessionsTest, FactoryFailureGivesAnErrorPageAndServingGoesOn) {
   auto r = a.Get("/");
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.body.find("Não foi possível iniciar a sessão"), std::string::npos);
-  EXPECT_NE(r.body.find("Banco &lt;indisponível&gt; &amp; &quot;fora&quot;"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("Banco &lt;indisponível&gt; &amp; &quot;fora&quot;"), std::string::npos)
+      << r.body;
   EXPECT_EQ(r.body.find("<indisponível>"), std::string::npos);
   EXPECT_TRUE(r.Header("set-cookie").empty());
   EXPECT_EQ(server_->SessionCount(), 0u);
@@ -199,7 +225,8 @@ TEST_F(SessionsTest, HandlerExceptionGivesAnErrorPageAndKeepsTheSession) {
   for (const auto& line : LogLines()) {
     if (line.find("falhou <b>") == std::string::npos) continue;
     ++lines;
-    EXPECT_NE(line.find("Erro na sessão " + id.substr(0, 8) + ", GET /$/throw: falhou <b>"), std::string::npos)
+    EXPECT_NE(line.find("Erro na sessão " + id.substr(0, 8) + ", GET /$/throw: falhou <b>"),
+              std::string::npos)
         << line;
     EXPECT_EQ(line.find(id), std::string::npos) << line;
   }
@@ -209,7 +236,9 @@ TEST_F(SessionsTest, HandlerExceptionGivesAnErrorPageAndKeepsTheSession) {
   EXPECT_EQ(a.Get("/$/handled").status, 200);
   bool logged = false;
   for (const auto& line : LogLines())
-    if (line.find("Erro na sessão " + id.substr(0, 8) + ", GET /$/handled: recusado") != std::string::npos) logged = true;
+    if (line.find("Erro na sessão " + id.substr(0, 8) + ", GET /$/handled: recusado") !=
+        std::string::npos)
+      logged = true;
   EXPECT_TRUE(logged);
 }
 

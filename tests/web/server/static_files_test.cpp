@@ -33,14 +33,22 @@ TEST_F(StaticFilesTest, ContentTypes) {
     const char* type;
   };
   const Case cases[] = {
-      {"a.html", "text/html; charset=utf-8"}, {"a.js", "text/javascript; charset=utf-8"},
-      {"a.css", "text/css; charset=utf-8"},   {"a.pdf", "application/pdf"},
-      {"a.png", "image/png"},                 {"a.jpg", "image/jpeg"},
-      {"a.svg", "image/svg+xml"},             {"a.woff", "font/woff"},
-      {"a.woff2", "font/woff2"},              {"a.ttf", "font/ttf"},
-      {"a.eot", "application/vnd.ms-fontobject"}, {"a.map", "application/json"},
-      {"a.json", "application/json"},         {"a.ico", "image/x-icon"},
-      {"a.txt", "text/plain; charset=utf-8"}, {"A.PNG", "image/png"},
+      {"a.html", "text/html; charset=utf-8"},
+      {"a.js", "text/javascript; charset=utf-8"},
+      {"a.css", "text/css; charset=utf-8"},
+      {"a.pdf", "application/pdf"},
+      {"a.png", "image/png"},
+      {"a.jpg", "image/jpeg"},
+      {"a.svg", "image/svg+xml"},
+      {"a.woff", "font/woff"},
+      {"a.woff2", "font/woff2"},
+      {"a.ttf", "font/ttf"},
+      {"a.eot", "application/vnd.ms-fontobject"},
+      {"a.map", "application/json"},
+      {"a.json", "application/json"},
+      {"a.ico", "image/x-icon"},
+      {"a.txt", "text/plain; charset=utf-8"},
+      {"A.PNG", "image/png"},
       {"a.bin", "application/octet-stream"},
   };
   for (const Case& c : cases) WriteFile(wwwroot_ / "types" / c.name, "x");
@@ -90,14 +98,16 @@ TEST_F(StaticFilesTest, ServesBothFoldersWithCachingHeaders) {
 
 TEST_F(StaticFilesTest, LargeFilesStreamWhole) {
   // Small files are sent from memory, large ones stream from disk: both whole.
-  for (std::size_t size : {std::size_t{0}, std::size_t{70000}, std::size_t{524288}, std::size_t{524289},
-                           std::size_t{3 * 1024 * 1024 + 7}}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{70000}, std::size_t{524288},
+                           std::size_t{524289}, std::size_t{3 * 1024 * 1024 + 7}}) {
     std::string content(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    for (std::size_t i = 0; i < size; ++i)
+      content[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
     const std::string name = "big" + std::to_string(size) + ".pdf";
     WriteFile(wwwroot_ / "pdf" / name, content);
     Connection c(port());
-    c.Send("GET /pdf/" + name + " HTTP/1.1\r\nHost: x\r\n\r\nHEAD /pdf/" + name + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    c.Send("GET /pdf/" + name + " HTTP/1.1\r\nHost: x\r\n\r\nHEAD /pdf/" + name +
+           " HTTP/1.1\r\nHost: x\r\n\r\n");
     auto r = c.Read();
     ASSERT_EQ(r.status, 200) << size;
     EXPECT_EQ(r.body.size(), size);
@@ -111,15 +121,17 @@ TEST_F(StaticFilesTest, LargeFilesStreamWhole) {
 TEST_F(StaticFilesTest, ConditionalRequestsGet304) {
   auto first = Request(port(), "GET", "/js/app.js");
   ASSERT_EQ(first.status, 200);
-  auto by_etag = Request(port(), "GET", "/js/app.js", "If-None-Match: " + first.Header("etag") + "\r\n");
+  auto by_etag =
+      Request(port(), "GET", "/js/app.js", "If-None-Match: " + first.Header("etag") + "\r\n");
   EXPECT_EQ(by_etag.status, 304);
   EXPECT_TRUE(by_etag.body.empty());
-  auto by_date =
-      Request(port(), "GET", "/js/app.js", "If-Modified-Since: " + first.Header("last-modified") + "\r\n");
+  auto by_date = Request(port(), "GET", "/js/app.js",
+                         "If-Modified-Since: " + first.Header("last-modified") + "\r\n");
   EXPECT_EQ(by_date.status, 304);
   auto stale = Request(port(), "GET", "/js/app.js", "If-None-Match: \"other\"\r\n");
   EXPECT_EQ(stale.status, 200);
-  auto old_date = Request(port(), "GET", "/js/app.js", "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
+  auto old_date =
+      Request(port(), "GET", "/js/app.js", "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
   EXPECT_EQ(old_date.status, 200);
 }
 
@@ -149,7 +161,8 @@ TEST_F(StaticFilesTest, PathsCannotLeaveTheirFolders) {
   };
   for (const char* target : targets) {
     auto r = Request(port(), "GET", target);
-    EXPECT_TRUE(r.status == 400 || r.status == 403 || r.status == 404) << target << " -> " << r.status;
+    EXPECT_TRUE(r.status == 400 || r.status == 403 || r.status == 404)
+        << target << " -> " << r.status;
     EXPECT_EQ(r.body.find("SEGREDO"), std::string::npos) << target;
     EXPECT_EQ(r.body.find("root:"), std::string::npos) << target;
   }

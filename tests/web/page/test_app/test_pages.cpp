@@ -36,7 +36,8 @@ Tftestmain::Tftestmain(web::TIWApplication* app) : TIWAppForm(app) {
   btnorder->OnAsyncClick = [this](web::TObject*, web::TStringList*) {
     lbstatus->Caption = "atualizado";
     auto* reply = WebApplication()->CallBackResponse();
-    reply->AddJavaScriptToExecute("window.order.push('s1:' + document.getElementById('LBSTATUS').textContent);");
+    reply->AddJavaScriptToExecute(
+        "window.order.push('s1:' + document.getElementById('LBSTATUS').textContent);");
     reply->AddJavaScriptToExecute("throw new Error('falha proposital');");
     reply->AddJavaScriptToExecute("window.order.push('s2');");
   };
@@ -44,7 +45,8 @@ Tftestmain::Tftestmain(web::TIWApplication* app) : TIWAppForm(app) {
   btninit = new web::TIWButton(this, "btninit");
   btninit->OnClick = [this](web::TObject*) {
     AddToInitProc(
-        "sessionStorage.setItem('initRuns', String(Number(sessionStorage.getItem('initRuns') || 0) + 1));");
+        "sessionStorage.setItem('initRuns', String(Number(sessionStorage.getItem('initRuns') || 0) "
+        "+ 1));");
   };
 
   btnopen = new web::TIWButton(this, "btnopen");
@@ -61,7 +63,8 @@ Tftestmain::Tftestmain(web::TIWApplication* app) : TIWAppForm(app) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ++slow_count_;
     --g_in_flight;
-    lbslow->Caption = "count=" + std::to_string(slow_count_) + " max=" + std::to_string(g_max_in_flight.load());
+    lbslow->Caption =
+        "count=" + std::to_string(slow_count_) + " max=" + std::to_string(g_max_in_flight.load());
   };
 
   IWModalWindow1 = new web::TIWModalWindow(this, "IWModalWindow1");
@@ -93,11 +96,14 @@ Tftestmain::Tftestmain(web::TIWApplication* app) : TIWAppForm(app) {
   btnvalor = new web::TIWButton(this, "btnvalor");
   lbvalor = new web::TIWLabel(this, "lbvalor");
   btnvalor->OnAsyncClick = [this](web::TObject*, web::TStringList*) {
-    lbvalor->Caption = "writes=" + std::to_string(data_->writes.size()) + " valor=" + data_->FieldText("VALOR");
+    lbvalor->Caption =
+        "writes=" + std::to_string(data_->writes.size()) + " valor=" + data_->FieldText("VALOR");
   };
 }
 
-void Tftestmain::IWAppFormShow() { lbshows->Caption = "shows=" + std::to_string(++shows_); }
+void Tftestmain::IWAppFormShow() {
+  lbshows->Caption = "shows=" + std::to_string(++shows_);
+}
 
 Tfsecond::Tfsecond(web::TIWApplication* app) : TIWAppForm(app) {
   lbtitulo = new web::TIWLabel(this, "lbtitulo");

@@ -87,7 +87,7 @@ TEST(PatientSearch, PatternCases) {
   const Case cases[] = {
       {"   ", {"5"}},         // three blanks in a row; two are not enough
       {"maria", {"1", "6"}},  // lower case finds upper and mixed case
-      {"joão", {}},           // a lower-case ã is not made upper case
+      {"joão", {"2"}},        // case and accents do not count
       {"JOÃO", {"2"}},
       {"d'av", {"1"}},      // an apostrophe is an ordinary character
       {"mar%vila", {"1"}},  // % jumps any run of characters

@@ -48,19 +48,24 @@
     timer = window.setTimeout(searchNow, kDelayMs);
   }
 
+  function searchedNow() {
+    if (timer !== null) window.clearTimeout(timer);
+    timer = null;
+    var ed = box();
+    lastSearched = ed ? ed.value : null;
+  }
+
   $(document).on('input', '#EDPESQPAC', scheduleSearch);
+  // The dialog's search button searches now: nothing left pending.
+  $(document).on('click', '#pesquisar, [data-clica="BTNPESQPAC"]', searchedNow);
   $(document).on('keydown', '#EDPESQPAC', function (e) {
-    if (e.keyCode === 13) {
-      // The box's own handler searches now.
-      if (timer !== null) window.clearTimeout(timer);
-      timer = null;
-      lastSearched = box().value;
-    }
+    if (e.keyCode === 13) searchedNow();  // the box's own handler searches now
   });
 
   // ---- letters typed before the dialog shows
   var clickedAt = 0;
-  var typed = null;  // null: nothing kept
+  var typed = null;    // null: nothing kept
+  var fresh = false;   // the next kept letters begin a new search text
 
   function editable(el) {
     if (!el) return false;
@@ -74,6 +79,7 @@
     if ($(e.target).closest('#calendar, .fc').length) {
       clickedAt = Date.now();
       typed = null;
+      fresh = true;
     }
   }, true);
 
@@ -94,13 +100,15 @@
     if (dialogOpen()) putTyped();
   }, true);
 
-  // The kept letters replace the box's text (a new search begins).
+  // The first letters kept after a click in the calendar replace the box's
+  // text (a new search begins); later ones are added to it.
   function putTyped() {
     var ed = box();
     if (!ed) return;
     if (typed !== null) {
-      ed.value = typed;
+      ed.value = fresh ? typed : ed.value + typed;
       typed = null;
+      fresh = false;
       changed('EDPESQPAC');
       scheduleSearch();
     }

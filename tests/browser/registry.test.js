@@ -157,8 +157,10 @@ test('patient search: blanks, case, accents, apostrophe and percent', async () =
   const cases = [
     ['   ', ['5']],
     ['maria', ['1', '6']],
-    ['joão', []],
+    ['joão', ['2']],  // case and accents do not count
+    ['joao', ['2']],
     ['JOÃO', ['2']],
+    ['davila', ['1']],  // nor punctuation
     ["d'av", ['1']],
     ['mar%vila', ['1']],
   ];

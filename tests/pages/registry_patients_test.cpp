@@ -392,3 +392,33 @@ TEST(PatientRegistration, ANewCityGetsTheClinicsStateAndBecomesThePatients) {
 }
 
 }  // namespace
+
+// A blank name, a birth date in the future or before 1900 are refused with
+// the page and the typed values kept; control characters are removed.
+TEST(PatientRegistration, BlankNameAndImplausibleBirthDatesAreRefused) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "3"}});
+  struct Case {
+    std::string nome, nasc, message;
+  };
+  const Case cases[] = {
+      {"", "01/01/2001", "Digite o nome do paciente"},
+      {" \t\x01 ", "01/01/2001", "Digite o nome do paciente"},
+      {"ANA", "01/01/2999", "Data de nascimento no futuro"},
+      {"ANA", "31/12/1899", "Data de nascimento anterior a 1900"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> init;
+    const std::string html =
+        s.Submit("BTNSALVAR", {{"EDNOME", c.nome}, {"EDDATANASC", c.nasc}}, &init);
+    ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);  // the page stays
+    EXPECT_NE(Joined(init).find(c.message), std::string::npos) << Joined(init);
+    EXPECT_EQ(InputValue(html, "EDDATANASC"), c.nasc);
+    EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=3"), "ANA SOUZA");
+  }
+  s.Submit("BTNSALVAR", {{"EDNOME", " ANA\x07 SOUZA\tLIMA "}, {"EDDATANASC", "01/01/1900"}});
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=3"), "ANA SOUZA LIMA");
+}

@@ -4,6 +4,7 @@
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/registry/SweetAlerts.h"
+#include "pages/registry/patient_checks.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
@@ -166,6 +167,12 @@ void Tfcadpaciente::btnsalvarClick(web::TObject* /*Sender*/) {
   TIWUserSession& s = *UserSession();
   db::TIBQuery& q = s.QPaciente;
   if (q.State() == db::dsEdit || q.State() == db::dsInsert) {
+    try {
+      registry::ConferePaciente(q);  // no blank name, no implausible birth date
+    } catch (const registry::Refusal& e) {
+      AddToInitProc(registry::RefusalScript(e.what()));
+      return;
+    }
     q.Post();  // the session's after-post handling applies it
   } else if (q.UpdatesPending()) {
     q.ApplyUpdates();  // a save that failed to apply before: try again

@@ -40,7 +40,8 @@ void ConferePaciente(db::TIBQuery& paciente) {
     if (date > rtl::Date())
       throw Refusal("Data de nascimento no futuro (" + nasc.AsString() + "). Corrija a data.");
     if (date < rtl::EncodeDate(1900, 1, 1))
-      throw Refusal("Data de nascimento anterior a 1900 (" + nasc.AsString() + "). Corrija a data.");
+      throw Refusal("Data de nascimento anterior a 1900 (" + nasc.AsString() +
+                    "). Corrija a data.");
   }
 }
 

@@ -5,6 +5,7 @@
 #include "pages/common/user_session.h"
 #include "pages/registry/SweetAlerts.h"
 #include "pages/registry/patient_checks.h"
+#include "pages/registry/patient_history.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
@@ -110,6 +111,15 @@ Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
   btnsalvar->Caption = "salvar";
   btnsalvar->TabOrder = tab++;
   btnsalvar->OnClick = [this](web::TObject* Sender) { btnsalvarClick(Sender); };
+
+  // {%HISTORICO%}: the rows of the patient's appointments (TBHISTORICO).
+  IWTemplateProcessorHTML1->OnUnknownTag = [this](const std::string& AName, std::string& VValue) {
+    if (rtl::UpperAscii(AName) != "HISTORICO") return;
+    TIWUserSession& session = *UserSession();
+    db::TField& cod = session.QPaciente.FieldByName("CODPACIENTE");
+    if (!session.QPaciente.Active() || cod.IsNull()) return;
+    VValue = registry::HistoryRows(session.QPesquisa, cod.AsInteger());
+  };
 
   btncancelar = new web::TIWButton(this, "btncancelar");
   btncancelar->Caption = "cancelar";

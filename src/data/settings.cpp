@@ -73,6 +73,10 @@ Settings ReadSettings(const std::string& app_folder) {
   s.database.password = Env("CLINIC_DB_PASSWORD", kDefaultPassword);
   s.printer_program = Env("CLINIC_PRINTER_PROGRAM", s.app_folder + "/impressor");
   s.print_spool = Env("CLINIC_PRINT_SPOOL", s.app_folder + "/spool");
+  s.max_sessions = static_cast<int>(
+      EnvWhole("CLINIC_MAX_SESSIONS", 200, 1, 100'000, "um número inteiro positivo de sessões"));
+  s.max_sessions_per_address = static_cast<int>(EnvWhole(
+      "CLINIC_MAX_SESSIONS_PER_ADDRESS", 30, 1, 100'000, "um número inteiro positivo de sessões"));
   return s;
 }
 
@@ -97,7 +101,9 @@ std::string DescribeSettings(const Settings& s) {
          ", CLINIC_SESSION_TIMEOUT=" + std::to_string(s.session_timeout_minutes) + " min (" +
          std::to_string(s.session_timeout_seconds) + " s), CLINIC_DB=" + s.database.location +
          ", CLINIC_DB_USER=" + s.database.user + ", CLINIC_PRINTER_PROGRAM=" + s.printer_program +
-         ", CLINIC_PRINT_SPOOL=" + s.print_spool;
+         ", CLINIC_PRINT_SPOOL=" + s.print_spool +
+         ", CLINIC_MAX_SESSIONS=" + std::to_string(s.max_sessions) +
+         ", CLINIC_MAX_SESSIONS_PER_ADDRESS=" + std::to_string(s.max_sessions_per_address);
 }
 
 void UseProjectFirebirdRoot(const std::string& app_folder) {

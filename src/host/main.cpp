@@ -65,6 +65,8 @@ int main() {
     options.files = app / "files";
     options.session_timeout = std::chrono::seconds(controller->SessionTimeoutSeconds());
     options.log = Log;
+    options.max_sessions = static_cast<std::size_t>(settings.max_sessions);
+    options.max_sessions_per_address = static_cast<std::size_t>(settings.max_sessions_per_address);
     // Monitoring's probe: answered without a session.
     auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
     options.sessionless[host::kHealthPath] = [health](const web::Request& r) {

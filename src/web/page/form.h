@@ -43,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,9 +138,15 @@ class TIWAppForm : public TObject {
   std::vector<std::string> TakeLoadScripts();
   // What the browser shows of this page: the ids placed by the last full
   // rendering and each control's state as last sent.
+  // `instances` holds the tokens of the latest renderings (tabs, reloads),
+  // newest last: a post must carry one of them.
   struct BrowserView {
     std::set<std::string> placed;
     std::map<std::string, ControlState> sent;
+    std::deque<std::string> instances;
+    bool Knows(const std::string& token) const;
+    // The token of the newest rendering ("" before the first).
+    const std::string& Latest() const;
   };
   BrowserView& Browser() { return browser_; }
 

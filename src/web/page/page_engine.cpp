@@ -199,6 +199,13 @@ struct PageEngine::Rendering {
 
 void PageEngine::RenderPage(TIWApplication& app, TIWAppForm& form, std::string& out) {
   form.EnsureCreated();
+  if (!form.Browser().instances.empty() && !form.HasLoadScripts() && form.OnRebuild) {
+    try {
+      form.OnRebuild();
+    } catch (const std::exception& e) {
+      app.ShowMessage(ErrorMessage(e));
+    }
+  }
   Rendering r{app, form, out, {}, {}, NewSessionId()};
   {
     auto& instances = form.Browser().instances;

@@ -301,10 +301,15 @@ class HttpClient {
   std::string cookie_;
 };
 
+// "IW_PAGE=<serial>&IW_TOKEN=<token>" of a rendered page: what its browser posts.
 std::string PageSerial(const std::string& html) {
   const std::size_t at = html.find("IW.start({\"page\":");
   if (at == std::string::npos) throw std::runtime_error("page without serial");
-  return std::to_string(std::atol(html.c_str() + at + 17));
+  const std::string mark = "name=\"IW_TOKEN\" value=\"";
+  const std::size_t token = html.find(mark);
+  if (token == std::string::npos) throw std::runtime_error("page without token");
+  return std::to_string(std::atol(html.c_str() + at + 17)) +
+         "&IW_TOKEN=" + html.substr(token + mark.size(), 32);
 }
 
 void MeasureBookingOverHttp(const std::string& demo_path) {

@@ -168,15 +168,18 @@ int main(int argc, char** argv) {
       page->Show();
     }
     Handle(app, "GET", "/");
-    const std::string submit =
-        "IW_PAGE=" + std::to_string(page->SerialNumber()) + "&IW_ACTION=BTNPESQ&EDPESQUISA=zqx+";
+    // What the browser posts: the page's number and its latest rendering's token.
+    auto submit = [&] {
+      return "IW_PAGE=" + std::to_string(page->SerialNumber()) +
+             "&IW_TOKEN=" + page->Browser().Latest() + "&IW_ACTION=BTNPESQ&EDPESQUISA=zqx+";
+    };
 
     constexpr int kRounds = 20;
     std::vector<double> whole, search, render;
     std::size_t rows = 0, bytes = 0;
     for (int i = 0; i < kRounds + 2; ++i) {
       const auto t0 = Clock::now();
-      web::Response posted = Handle(app, "POST", "/$/submit", submit);
+      web::Response posted = Handle(app, "POST", "/$/submit", submit());
       const auto t1 = Clock::now();
       web::Response shown = Handle(app, "GET", "/");
       const auto t2 = Clock::now();

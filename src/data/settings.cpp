@@ -75,6 +75,10 @@ Settings ReadSettings(const std::string& app_folder) {
       "CLINIC_DB_WAIT_LIMIT", 10, 1, 3600, "um número inteiro de segundos entre 1 e 3600"));
   s.printer_program = Env("CLINIC_PRINTER_PROGRAM", s.app_folder + "/impressor");
   s.print_spool = Env("CLINIC_PRINT_SPOOL", s.app_folder + "/spool");
+  s.max_sessions = static_cast<int>(
+      EnvWhole("CLINIC_MAX_SESSIONS", 200, 1, 100'000, "um número inteiro positivo de sessões"));
+  s.max_sessions_per_address = static_cast<int>(EnvWhole(
+      "CLINIC_MAX_SESSIONS_PER_ADDRESS", 30, 1, 100'000, "um número inteiro positivo de sessões"));
   return s;
 }
 
@@ -100,7 +104,9 @@ std::string DescribeSettings(const Settings& s) {
          std::to_string(s.session_timeout_seconds) + " s), CLINIC_DB=" + s.database.location +
          ", CLINIC_DB_USER=" + s.database.user +
          ", CLINIC_DB_WAIT_LIMIT=" + std::to_string(s.db_wait_limit_seconds) + " s" +
-         ", CLINIC_PRINTER_PROGRAM=" + s.printer_program + ", CLINIC_PRINT_SPOOL=" + s.print_spool;
+         ", CLINIC_PRINTER_PROGRAM=" + s.printer_program + ", CLINIC_PRINT_SPOOL=" + s.print_spool +
+         ", CLINIC_MAX_SESSIONS=" + std::to_string(s.max_sessions) +
+         ", CLINIC_MAX_SESSIONS_PER_ADDRESS=" + std::to_string(s.max_sessions_per_address);
 }
 
 void UseProjectFirebirdRoot(const std::string& app_folder) {

@@ -23,6 +23,9 @@
 //                            (<app folder>/impressor)
 //   CLINIC_PRINT_SPOOL       where the printing program leaves sheets when no
 //                            printer is set up (<app folder>/spool)
+//   CLINIC_MAX_SESSIONS      most sessions (each with its database
+//                            connection) at once, a positive whole number (200)
+//   CLINIC_MAX_SESSIONS_PER_ADDRESS  most sessions of one client address (30)
 // A value that cannot work throws SettingsError, whose message (Portuguese,
 // for the operator) names the variable. The structs are plain values: copy
 // them freely; any thread may read a copy.
@@ -49,6 +52,8 @@ struct Settings {
   int db_wait_limit_seconds = 10;
   std::string printer_program;
   std::string print_spool;
+  int max_sessions = 200;
+  int max_sessions_per_address = 30;
 };
 
 class SettingsError : public std::runtime_error {

@@ -39,6 +39,17 @@ class DatabaseError : public rtl::Error {
   }
   int SqlCode() const { return sqlCode_; }
 
+  // The user reads neither the engine's English text nor file names: a
+  // record another desk holds says so, anything else that the database is
+  // unavailable. The operator's log keeps what().
+  std::string UserMessage() const override {
+    if (IsLockConflict())
+      return "O registro está sendo alterado em outra estação. Nada foi gravado: tente de novo "
+             "em instantes.";
+    return "Banco de dados indisponível ou com falha: a operação não foi concluída. Tente de "
+           "novo; se continuar, avise o responsável pelo sistema.";
+  }
+
   bool IsLockConflict() const {
     return Has(kIscLockConflict) || Has(kIscUpdateConflict) || Has(kIscDeadlock);
   }

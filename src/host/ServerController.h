@@ -34,7 +34,7 @@ class TIWServerController : public web::TIWServerControllerBase {
 
   // Session timeout in seconds: CLINIC_SESSION_TIMEOUT_SECONDS when set
   // (tests); otherwise SessionTimeout minutes.
-  int SessionTimeoutSeconds() const { return settings_.session_timeout_seconds; }
+  int SessionTimeoutSeconds() const override { return settings_.session_timeout_seconds; }
 
   // OnNewSession: creates the session's data module (connecting to the
   // database with the settings) and stores it in the session's Data slot.

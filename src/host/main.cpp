@@ -73,6 +73,8 @@ int main() {
     // the deadline are cancelled; past it, what is left is abandoned.
     options.stop_deadline = std::chrono::seconds(8);
     options.cancel_work = [] { return db::CancelAllEngineCalls(); };
+    options.max_sessions = static_cast<std::size_t>(settings.max_sessions);
+    options.max_sessions_per_address = static_cast<std::size_t>(settings.max_sessions_per_address);
     // Monitoring's probe: answered without a session.
     auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
     options.sessionless[host::kHealthPath] = [health](const web::Request& r) {

@@ -15,6 +15,9 @@ namespace rtl {
 class Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
+  // The sentence shown to the user; what() (for the operator's log) by
+  // default. A failure whose what() holds technical text overrides it.
+  virtual std::string UserMessage() const { return what(); }
 };
 
 // A text that is not a valid integer, decimal, date or time.

@@ -24,6 +24,7 @@ struct Request {
   std::string query;                           // raw query string, without '?'
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;                            // the whole request body
+  std::string client_address;                  // the peer's IP address, as text
 };
 
 // The answer to one request.
@@ -61,6 +62,17 @@ using SessionFactory = std::function<std::unique_ptr<SessionApp>()>;
 // exactly "/" and everything under "/$/". All other paths are static files.
 inline bool IsApplicationPath(const std::string& path) {
   return path == "/" || path.rfind("/$/", 0) == 0;
+}
+
+// The pages' heartbeat: a POST here with the session cookie restarts the
+// session's idle time (the server answers it without the application or the
+// database); without a live session it gets the expired-session answer.
+inline constexpr const char* kHeartbeatPath = "/$/alive";
+
+// The application path a browser loads as a page ("/"); the others under
+// "/$/" are the pages' event endpoints.
+inline bool IsPagePath(const std::string& path) {
+  return path == "/";
 }
 
 }  // namespace web

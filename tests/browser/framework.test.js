@@ -159,7 +159,8 @@ test('two quick clicks in one session are served one after the other', async () 
   await page.waitForFunction(() => document.getElementById('IW_BUSY').style.display === 'none');
   // Even two requests sent at once by hand are run one at a time.
   const replies = await page.evaluate(async () => {
-    const body = 'IW_PAGE=' + document.getElementById('IW_PAGE').value + '&IW_EVENT=BTNSLOW.DoOnAsyncClick';
+    const body = 'IW_PAGE=' + document.getElementById('IW_PAGE').value +
+      '&IW_TOKEN=' + document.getElementById('IW_TOKEN').value + '&IW_EVENT=BTNSLOW.DoOnAsyncClick';
     const send = () => fetch('/$/async', { method: 'POST', body,
       headers: { 'Content-Type': 'application/x-www-form-urlencoded' } }).then((r) => r.text());
     return Promise.all([send(), send()]);
@@ -215,7 +216,8 @@ test('a handler error becomes an alert with its message and the page stays', asy
 test('an unknown event or control name gets a clear error', async () => {
   const page = await openMain();
   const reply = await page.evaluate(async () => {
-    const body = 'IW_PAGE=' + document.getElementById('IW_PAGE').value + '&IW_EVENT=NOPE.DoOnAsyncClick';
+    const body = 'IW_PAGE=' + document.getElementById('IW_PAGE').value +
+      '&IW_TOKEN=' + document.getElementById('IW_TOKEN').value + '&IW_EVENT=NOPE.DoOnAsyncClick';
     const r = await fetch('/$/async', { method: 'POST', body,
       headers: { 'Content-Type': 'application/x-www-form-urlencoded' } });
     return [r.status, await r.json()];

@@ -143,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"CLINIC_DB_WAIT_LIMIT", "3601"},
                       BadSetting{"CLINIC_DB_WAIT_LIMIT", "dez"},
                       BadSetting{"CLINIC_ADDRESS", "servidor da clínica"},
-                      BadSetting{"CLINIC_ADDRESS", "300.1.1.1"}),
+                      BadSetting{"CLINIC_ADDRESS", "300.1.1.1"}, BadSetting{"CLINIC_MAX_SESSIONS", "0"},
+                      BadSetting{"CLINIC_MAX_SESSIONS", "muitas"},
+                      BadSetting{"CLINIC_MAX_SESSIONS_PER_ADDRESS", "-3"}),
     // Readable names in CTest: "3_CLINIC_PORT_menos_1" rather than the bytes.
     [](const ::testing::TestParamInfo<BadSetting>& info) {
       std::string name = std::to_string(info.index) + "_" + info.param.variable + "_";

@@ -333,8 +333,8 @@ class AgendaSession {
     r.method = "POST";
     r.path = "/$/async";
     r.headers["content-type"] = "application/x-www-form-urlencoded";
-    r.body = "IW_PAGE=" + std::to_string(page_->SerialNumber()) + "&IW_EVENT=" + control +
-             ".DoOnAsyncClick";
+    r.body = "IW_PAGE=" + std::to_string(page_->SerialNumber()) +
+             "&IW_TOKEN=" + page_->Browser().Latest() + "&IW_EVENT=" + control + ".DoOnAsyncClick";
     for (const auto& [id, value] : values) r.body += "&" + UrlEncode(id) + "=" + UrlEncode(value);
     web::Response response = app_->Handle(r);
     AsyncReply reply;
@@ -352,7 +352,8 @@ class AgendaSession {
     r.method = "POST";
     r.path = "/$/submit";
     r.headers["content-type"] = "application/x-www-form-urlencoded";
-    r.body = "IW_PAGE=" + std::to_string(page_->SerialNumber()) + "&IW_ACTION=" + control;
+    r.body = "IW_PAGE=" + std::to_string(page_->SerialNumber()) +
+             "&IW_TOKEN=" + page_->Browser().Latest() + "&IW_ACTION=" + control;
     for (const auto& [id, value] : values) r.body += "&" + UrlEncode(id) + "=" + UrlEncode(value);
     return app_->Handle(r).status;
   }

@@ -160,7 +160,8 @@ class RegistrySession {
     r.method = "POST";
     r.path = "/$/submit";
     r.headers["content-type"] = "application/x-www-form-urlencoded";
-    r.body = "IW_PAGE=" + std::to_string(Active()->SerialNumber()) + "&IW_ACTION=" + control;
+    r.body = "IW_PAGE=" + std::to_string(Active()->SerialNumber()) +
+             "&IW_TOKEN=" + Active()->Browser().Latest() + "&IW_ACTION=" + control;
     for (const auto& [id, value] : values)
       r.body += "&" + agenda_test::UrlEncode(id) + "=" + agenda_test::UrlEncode(value);
     web::Response response = App().Handle(r);
@@ -175,8 +176,8 @@ class RegistrySession {
     r.method = "POST";
     r.path = "/$/async";
     r.headers["content-type"] = "application/x-www-form-urlencoded";
-    r.body = "IW_PAGE=" + std::to_string(Active()->SerialNumber()) + "&IW_EVENT=" + control + "." +
-             event;
+    r.body = "IW_PAGE=" + std::to_string(Active()->SerialNumber()) +
+             "&IW_TOKEN=" + Active()->Browser().Latest() + "&IW_EVENT=" + control + "." + event;
     for (const auto& [id, value] : values)
       r.body += "&" + agenda_test::UrlEncode(id) + "=" + agenda_test::UrlEncode(value);
     web::Response response = App().Handle(r);

@@ -26,6 +26,7 @@
 
   var state = {
     page: null,          // the page's serial number, sent with every request
+    token: '',           // this rendering's page token, sent with every request
     opts: {},
     changed: [],         // ids of the changed controls, in order
     queue: [],           // requests waiting for the one in flight
@@ -156,6 +157,9 @@
   IW.start = function (opts) {
     state.opts = opts || {};
     state.page = String(state.opts.page);
+    state.token = state.opts.token || '';
+    dropNotSaved();
+    startHeartbeat(state.opts.alive);
     var done = function () {
       unlock();
       var init = state.opts.init || [];
@@ -168,6 +172,65 @@
       window.addEventListener('load', done);
     }
   };
+
+  // ------------------------------------------------------ work not saved
+
+  // A page may say what the receptionist has under way and not yet saved
+  // ("A consulta de 15/12 às 10:00 para MARIA não foi salva"). The text is
+  // kept in this tab's storage while a request is out; the page saying that
+  // the session expired shows it (js/sessao.js), a page loaded normally
+  // drops it.
+  var notSavedKey = 'iw-nao-salvo';
+  var describers = [];
+  IW.notSaved = function (fn) { describers.push(fn); };
+
+  function describeNotSaved() {
+    var texts = [];
+    for (var i = 0; i < describers.length; i++) {
+      try {
+        var t = describers[i]();
+        if (t) texts.push(t);
+      } catch (e) { /* a describer that fails says nothing */ }
+    }
+    return texts.join(' ');
+  }
+
+  function keepNotSaved() {
+    try {
+      var text = describeNotSaved();
+      if (text) window.sessionStorage.setItem(notSavedKey, text);
+      else window.sessionStorage.removeItem(notSavedKey);
+    } catch (e) { /* storage unavailable */ }
+  }
+
+  function dropNotSaved() {
+    try { window.sessionStorage.removeItem(notSavedKey); } catch (e) { /* unavailable */ }
+  }
+
+  // ----------------------------------------------------------- heartbeat
+
+  // While the page is open and visible it keeps its session alive: a light
+  // request the server answers without the application (a receptionist on
+  // a long phone call does not lose what she was typing). A hidden page
+  // beats again as soon as it is shown.
+  var heartbeat = { timer: null, last: 0 };
+
+  function beat() {
+    if (document.visibilityState === 'hidden' || state.submitting) return;
+    heartbeat.last = Date.now();
+    window.fetch('/$/alive', { method: 'POST', credentials: 'same-origin', cache: 'no-store' })
+      .then(function (response) {
+        if (response.headers.get('X-Session-Expired')) state.expired = true;
+      }, function () { /* the next beat tries again */ });
+  }
+
+  function startHeartbeat(ms) {
+    if (heartbeat.timer || !ms) return;
+    heartbeat.timer = window.setInterval(beat, ms);
+    document.addEventListener('visibilitychange', function () {
+      if (document.visibilityState === 'visible' && Date.now() - heartbeat.last > ms / 2) beat();
+    });
+  }
 
   // A page brought back from the browser's history cache shows the
   // session's current page instead.
@@ -202,6 +265,7 @@
     if (state.submitting) return;
     var params = new URLSearchParams();
     params.append('IW_PAGE', state.page === null ? '' : state.page);
+    params.append('IW_TOKEN', state.token || '');
     params.append('IW_EVENT', id + '.' + eventName);
     var ids = state.changed;
     state.changed = [];
@@ -244,7 +308,8 @@
       signal: controller ? controller.signal : undefined
     }).then(function (response) {
       return response.text().then(function (text) {
-        return { status: response.status, type: response.headers.get('Content-Type') || '', text: text };
+        return { status: response.status, type: response.headers.get('Content-Type') || '', text: text,
+                 expired: response.headers.get('X-Session-Expired') === '1' };
       });
     }).then(function (reply) {
       window.clearTimeout(timer);
@@ -264,6 +329,7 @@
     var form = byId('IWFORM');
     if (!form) return;
     byId('IW_ACTION').value = request.id;
+    keepNotSaved();  // shown if the session turns out to have expired
     state.submitting = true;
     state.queue = [];
     if (state.opts.lockOnSubmit) lock();
@@ -279,6 +345,7 @@
       try { data = JSON.parse(reply.text); } catch (e) { data = null; }
     }
     if (!data) {
+      if (reply.expired) keepNotSaved();
       if (reply.type.indexOf('text/html') >= 0 && reply.text) {
         // The server answered with a page of its own (an ended session, an
         // error page): show it.

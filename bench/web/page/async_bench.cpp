@@ -110,7 +110,9 @@ int main() {
   std::string page = client.Exchange("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   std::string cookie = Between(page, "Set-Cookie: ", ";");
   std::string serial = Between(page, "name=\"IW_PAGE\" value=\"", "\"");
-  std::string body = "IW_PAGE=" + serial + "&IW_EVENT=BTNVAZIO.DoOnAsyncClick&EDTEXTO=abc";
+  std::string token = Between(page, "name=\"IW_TOKEN\" value=\"", "\"");
+  std::string body =
+      "IW_PAGE=" + serial + "&IW_TOKEN=" + token + "&IW_EVENT=BTNVAZIO.DoOnAsyncClick&EDTEXTO=abc";
   std::string request = "POST /$/async HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie +
                         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\n\r\n" + body;

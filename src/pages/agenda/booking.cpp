@@ -117,6 +117,7 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
   q.Open();
 
   slot.Append();
+  ClaimPendingBooking();
   slot.FieldByName("HORA").SetAsDateTime(hora);
   slot.FieldByName("CODPACIENTE").SetAsInteger(paciente);
   slot.FieldByName("CODAGENDAMENTO").Assign(s.QAgendamento.FieldByName("CODAGENDAMENTO"));
@@ -134,6 +135,7 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
 }
 
 void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
+  CheckPendingBooking();
   TIWUserSession& s = Sessao();
   db::TIBQuery& slot = s.QHoraAgenda;
   if (slot.State() != db::dsInsert) {

@@ -202,6 +202,13 @@ void Tfprincipal::AddReplyScript(const std::string& script) {
 void Tfprincipal::IWAppFormCreate() {
   AddToInitProc("$(\"#MEMOOBS\").attr(\"style\",\"resize: none;\");");
   AddToInitProc("$(\"#MEMOOBS\").attr(\"rows\",\"5\");");
+  // Every later full rendering (F5, Back, a second tab, a refused submit)
+  // draws the same memo and the calendar of the doctor on screen again.
+  OnRebuild = [this] {
+    AddToInitProc("$(\"#MEMOOBS\").attr(\"style\",\"resize: none;\");");
+    AddToInitProc("$(\"#MEMOOBS\").attr(\"rows\",\"5\");");
+    IWAppFormShow();
+  };
   PesqPac("WHERE CODPACIENTE IS NULL");
 
   db::TIBQuery& q = Sessao().QPesquisa;

@@ -115,12 +115,21 @@ class Tfprincipal : public web::TIWAppForm {
   // The calendar without a doctor (the database has none yet): no name, the
   // default slot length, no events.
   void AbreAgendaSemMedico();
+  // The booking under way belongs to the page instance (tab) that started
+  // it (pending_booking.cpp): the step that starts one claims it; every step
+  // that continues or saves it checks first, and a request of another tab,
+  // or one naming another doctor, patient, date or time, throws and changes
+  // nothing.
+  void ClaimPendingBooking();
+  void CheckPendingBooking();
 
  private:
   // The session's data module (the owner's Data slot).
   TIWUserSession& Sessao() const;
   // Scripts of the current asynchronous reply.
   void AddReplyScript(const std::string& script);
+
+  std::string booking_owner_;  // page instance of the booking under way (see above)
 };
 
 // The slot length text of a doctor's average consultation time in minutes:

@@ -146,6 +146,7 @@ void TIWApplication::ProcessReleases() {
 Response TIWApplication::Handle(const Request& request) {
   // Failures go up to the server's one catch (SessionManager::Serve).
   CurrentApplicationScope scope(this);
+  instance_.clear();
   if (request.path == "/") {
     if (request.method == "GET") return PageEngine::RenderActive(*this);
     if (request.method == "HEAD") {

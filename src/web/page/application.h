@@ -96,10 +96,15 @@ class TIWApplication : public SessionApp, public TObject {
   TIWAppForm* ActiveForm() const { return stack_.empty() ? nullptr : stack_.back(); }
   // True while an asynchronous event is being processed.
   bool IsCallBack() const { return in_callback_; }
+  // The page instance (one rendering of a page: a tab) the current request
+  // came from, or the one being rendered; "" outside a request. An action
+  // started in one instance (a booking under way) belongs to it.
+  const std::string& CurrentInstance() const { return instance_; }
 
   // ---- for the page engine ----
   // Marks the span of an asynchronous event's handler (see IsCallBack).
   void SetInCallBack(bool on) { in_callback_ = on; }
+  void SetCurrentInstance(std::string token) { instance_ = std::move(token); }
   // Removes released pages; runs the show handler of a page that became
   // active again (its errors become alert messages). Makes a new main page
   // when the stack would be empty.
@@ -128,6 +133,7 @@ class TIWApplication : public SessionApp, public TObject {
   TIWCallBackResponse callback_;
   std::vector<std::string> messages_;  // ShowMessage texts not yet shown
   bool in_callback_ = false;
+  std::string instance_;  // see CurrentInstance
   long next_serial_ = 1;
   bool destroying_ = false;
 };

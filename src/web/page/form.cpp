@@ -136,4 +136,16 @@ void TIWAppForm::Unregister(TComponent* component) {
   }
 }
 
+bool TIWAppForm::BrowserView::Knows(const std::string& token) const {
+  if (token.empty()) return false;
+  for (const auto& t : instances)
+    if (t == token) return true;
+  return false;
+}
+
+const std::string& TIWAppForm::BrowserView::Latest() const {
+  static const std::string none;
+  return instances.empty() ? none : instances.back();
+}
+
 }  // namespace web

@@ -43,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,17 +130,31 @@ class TIWAppForm : public TObject {
   TIWControl* FindControl(const std::string& name) const;
   const std::vector<TIWControl*>& Controls() const { return controls_; }
 
+  // Runs before a full rendering of a page already rendered once that has no
+  // load-time scripts waiting (a reload, Back or Forward, a second tab, the
+  // page after a refused submit): it adds the scripts that rebuild what the
+  // browser showed (the agenda's calendar). Its failures become messages.
+  std::function<void()> OnRebuild;
+
   // ---- for the page engine ----
   // Runs the creation handler unless it ran already.
   void EnsureCreated();
   // The load-time scripts in their order (the windows shown since the last
   // rendering, then the init code); empties both.
   std::vector<std::string> TakeLoadScripts();
+  // True while load-time scripts wait for the next rendering.
+  bool HasLoadScripts() const { return !init_proc_.empty() || !shown_windows_.empty(); }
   // What the browser shows of this page: the ids placed by the last full
   // rendering and each control's state as last sent.
+  // `instances` holds the tokens of the latest renderings (tabs, reloads),
+  // newest last: a post must carry one of them.
   struct BrowserView {
     std::set<std::string> placed;
     std::map<std::string, ControlState> sent;
+    std::deque<std::string> instances;
+    bool Knows(const std::string& token) const;
+    // The token of the newest rendering ("" before the first).
+    const std::string& Latest() const;
   };
   BrowserView& Browser() { return browser_; }
 

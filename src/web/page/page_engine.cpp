@@ -3,12 +3,14 @@
 #include <set>
 #include <stdexcept>
 
+#include "rtl/error.h"
 #include "web/page/application.h"
 #include "web/page/form.h"
 #include "web/page/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/server_controller.h"
 #include "web/server/error_pages.h"
+#include "web/server/session_id.h"
 
 namespace web {
 
@@ -20,9 +22,19 @@ const char kHeadInjection[] =
     "<script src=\"/lib/jquery/jquery.min.js\"></script>\n"
     "<script src=\"/js/iw.js\"></script>\n";
 
+// What the user reads of a failure: the Portuguese sentence of an rtl::Error
+// (a database failure says so without the engine's text or file names).
 std::string ErrorMessage(const std::exception& e) {
-  std::string message = e.what();
+  const auto* error = dynamic_cast<const rtl::Error*>(&e);
+  std::string message = error ? error->UserMessage() : std::string(e.what());
   return message.empty() ? std::string("Erro inesperado no servidor.") : message;
+}
+
+// What the operator's log says of it: everything, engine text included.
+std::string LogMessage(const std::exception& e) {
+  std::string shown = ErrorMessage(e);
+  std::string full = e.what();
+  return full.empty() || full == shown ? shown : shown + " (" + full + ")";
 }
 
 Response JsonResponse(int status, std::string body) {
@@ -76,12 +88,43 @@ void StorePostedValues(TIWAppForm& form,
   }
 }
 
-void AppendFormOpen(std::string& out, const TIWAppForm& form) {
+// Renderings of a page whose posts are still taken (tabs, reloads).
+constexpr std::size_t kKeptInstances = 16;
+
+// A post must come from a page of ours: the browser's Origin (or, without
+// it, its fetch metadata) names this server. Clients that send neither (not
+// a browser) are judged by the page token alone.
+bool SameOrigin(const Request& request) {
+  auto header = [&](const char* name) -> const std::string* {
+    auto it = request.headers.find(name);
+    return it == request.headers.end() ? nullptr : &it->second;
+  };
+  if (const std::string* site = header("sec-fetch-site")) {
+    if (*site != "same-origin") return false;
+  }
+  if (const std::string* origin = header("origin")) {
+    const std::string* host = header("host");
+    if (!host) return false;
+    if (*origin != "http://" + *host && *origin != "https://" + *host) return false;
+  }
+  return true;
+}
+
+Response Refused(bool json) {
+  static const std::string message =
+      "Pedido recusado: ele não veio de uma página aberta desta agenda. Nada foi alterado.";
+  if (json) return JsonError(403, message);
+  return pages::FailureResponse(403, message);
+}
+
+void AppendFormOpen(std::string& out, const TIWAppForm& form, const std::string& token) {
   out +=
       "<form id=\"IWFORM\" name=\"IWFORM\" method=\"post\" action=\"/$/submit\" "
       "accept-charset=\"utf-8\" autocomplete=\"off\" onsubmit=\"return false;\">"
       "<input type=\"hidden\" id=\"IW_PAGE\" name=\"IW_PAGE\" value=\"";
   out += std::to_string(form.SerialNumber());
+  out += "\"><input type=\"hidden\" id=\"IW_TOKEN\" name=\"IW_TOKEN\" value=\"";
+  out += token;
   out += "\"><input type=\"hidden\" id=\"IW_ACTION\" name=\"IW_ACTION\" value=\"\">";
   if (form.LockUntilLoaded) out += "<div id=\"IW_LOCK\" class=\"iw-lock\"></div>";
   out += "\n";
@@ -90,6 +133,16 @@ void AppendFormOpen(std::string& out, const TIWAppForm& form) {
 bool ShowLoadingAnimation() {
   const TIWServerControllerBase* controller = ServerController();
   return controller ? controller->ShowLoadingAnimation : true;
+}
+
+// Milliseconds between the heartbeats of an open, visible page: three within
+// the session's idle time, at most one a minute.
+long HeartbeatMs() {
+  const TIWServerControllerBase* controller = ServerController();
+  long ms = (controller ? controller->SessionTimeoutSeconds() : 600) * 1000L / 3;
+  if (ms > 60'000) ms = 60'000;
+  if (ms < 500) ms = 500;
+  return ms;
 }
 
 // Appends the JSON fields that differ between `was` and `now`.
@@ -141,11 +194,25 @@ struct PageEngine::Rendering {
   std::string& out;
   RenderContext ctx;
   std::set<std::string> placed;
+  std::string token;  // this rendering's page instance
 };
 
 void PageEngine::RenderPage(TIWApplication& app, TIWAppForm& form, std::string& out) {
   form.EnsureCreated();
-  Rendering r{app, form, out, {}, {}};
+  if (!form.Browser().instances.empty() && !form.HasLoadScripts() && form.OnRebuild) {
+    try {
+      form.OnRebuild();
+    } catch (const std::exception& e) {
+      app.ShowMessage(ErrorMessage(e));
+    }
+  }
+  Rendering r{app, form, out, {}, {}, NewSessionId()};
+  {
+    auto& instances = form.Browser().instances;
+    instances.push_back(r.token);
+    while (instances.size() > kKeptInstances) instances.pop_front();
+  }
+  app.SetCurrentInstance(r.token);
   r.ctx.show_hint = form.ShowHint;
   r.ctx.handle_tabs = form.HandleTabs;
 
@@ -216,7 +283,7 @@ void PageEngine::WalkTemplate(Rendering& r, const ParsedTemplate& tpl) {
           out += kHeadInjection;
         }
         break;
-      case TemplateSegment::kFormOpen: AppendFormOpen(out, form); break;
+      case TemplateSegment::kFormOpen: AppendFormOpen(out, form, r.token); break;
       case TemplateSegment::kFormClose: AppendClosingScript(r); break;
       case TemplateSegment::kTag: {
         if (TComponent* component = form.FindComponent(seg.upper)) {
@@ -249,7 +316,7 @@ void PageEngine::DefaultLayout(Rendering& r) {
   out += "<title>";
   AppendHtmlEscaped(out, form.Title.empty() ? form.ClassName() : form.Title);
   out += "</title></head>\n<body>";
-  AppendFormOpen(out, form);
+  AppendFormOpen(out, form, r.token);
   out += "<div class=\"iw-layout\">\n";
   int stacked = 0;
   for (TIWControl* control : form.Controls()) {
@@ -280,12 +347,16 @@ void PageEngine::AppendClosingScript(Rendering& r) {
   std::string& out = r.out;
   out += "</form>\n<script>IW.start({\"page\":";
   out += std::to_string(form.SerialNumber());
+  out += ",\"token\":";
+  AppendJsonString(out, r.token);
   out += ",\"lockUntilLoaded\":";
   out += form.LockUntilLoaded ? "true" : "false";
   out += ",\"lockOnSubmit\":";
   out += form.LockOnSubmit ? "true" : "false";
   out += ",\"loading\":";
   out += ShowLoadingAnimation() ? "true" : "false";
+  out += ",\"alive\":";
+  out += std::to_string(HeartbeatMs());
   TIWControl* focus = form.ActiveControl;
   if (focus) {
     out += ",\"focus\":";
@@ -314,7 +385,13 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   const std::string* page = FindValue(pairs, "IW_PAGE");
   // A submit from a page that is no longer the active one (an old tab, the
   // back button) changes nothing: the browser gets the active page.
+  if (!SameOrigin(request)) return Refused(false);
   if (!form || !page || *page != std::to_string(form->SerialNumber())) return RedirectHome();
+  // Only a rendering of this page knows its token: a post forged elsewhere
+  // (even with the right page number) changes nothing.
+  const std::string* token = FindValue(pairs, "IW_TOKEN");
+  if (!token || !form->Browser().Knows(*token)) return Refused(false);
+  app.SetCurrentInstance(*token);
 
   const std::string* action = FindValue(pairs, "IW_ACTION");
   TIWControl* clicked = nullptr;
@@ -338,8 +415,8 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
     StorePostedValues(*form, pairs);
     if (clicked) clicked->DoSubmitClick();
   } catch (const std::exception& e) {
-    failure = ErrorMessage(e);
-    app.ShowMessage(failure);
+    failure = LogMessage(e);
+    app.ShowMessage(ErrorMessage(e));
   }
   app.ProcessReleases();
   // Scripts added for a reply stay in the callback list and go into the next
@@ -355,9 +432,13 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   auto pairs = ParseFormUrlEncoded(request.body);
   TIWAppForm* form = app.ActiveForm();
   const std::string* page = FindValue(pairs, "IW_PAGE");
+  if (!SameOrigin(request)) return Refused(true);
   if (!form || !page || *page != std::to_string(form->SerialNumber())) {
     return JsonResponse(200, "{\"reload\":true}");
   }
+  const std::string* token = FindValue(pairs, "IW_TOKEN");
+  if (!token || !form->Browser().Knows(*token)) return Refused(true);
+  app.SetCurrentInstance(*token);
   const std::string* event = FindValue(pairs, "IW_EVENT");
   if (!event || event->empty()) return JsonError(400, "Pedido sem nome de evento.");
   std::size_t dot = event->rfind('.');
@@ -377,13 +458,14 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
 
   app.CallBackResponse()->Clear();
   app.SetInCallBack(true);
-  std::string error;
+  std::string error, logged;
   try {
     StorePostedValues(*form, pairs);
     TIWAsyncEvent run = *handler;  // the handler may change the control's events
     run(sender, &params);
   } catch (const std::exception& e) {
     error = ErrorMessage(e);
+    logged = LogMessage(e);
   }
   app.SetInCallBack(false);
 
@@ -395,7 +477,7 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
     // browser loads it; reply scripts and messages go into its rendering.
     if (!error.empty()) app.ShowMessage(error);
     Response r = JsonResponse(200, "{\"reload\":true}");
-    r.failure = std::move(error);
+    r.failure = std::move(logged);
     return r;
   }
 
@@ -415,7 +497,10 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
       if (!repaint && now.structure != form->Browser().sent[id].structure) repaint = true;
       if (repaint) control->RenderHTML(html, ctx);
     } catch (const std::exception& e) {
-      if (error.empty()) error = ErrorMessage(e);
+      if (error.empty()) {
+        error = ErrorMessage(e);
+        logged = LogMessage(e);
+      }
       control->ClearRepaint();
       continue;
     }
@@ -454,7 +539,7 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   }
   out += "}";
   Response r = JsonResponse(200, std::move(out));
-  r.failure = std::move(error);
+  r.failure = std::move(logged);
   return r;
 }
 

@@ -38,6 +38,9 @@ class TIWServerControllerBase : public TObject {
   std::string AppName;
   std::string Description;
   std::string DisplayName;
+  // Seconds without a request before a session ends; the pages' heartbeat
+  // runs a few times within it.
+  virtual int SessionTimeoutSeconds() const { return SessionTimeout * 60; }
   // Runs for each new session before its main form is created.
   std::function<void(TIWApplication* ASession)> OnNewSession;
 };

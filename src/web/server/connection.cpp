@@ -64,6 +64,28 @@ bool SafeHeaderText(std::string_view s) {
   return true;
 }
 
+// One Host; at most one Content-Length field; Transfer-Encoding, when sent,
+// exactly "chunked" once and without a Content-Length. Anything else could
+// be read differently by a proxy in front of us (request smuggling).
+bool StrictFraming(const http::request_header<>& req) {
+  int hosts = 0, lengths = 0, encodings = 0;
+  bool chunked_only = true;
+  for (const auto& field : req) {
+    switch (field.name()) {
+      case http::field::host: ++hosts; break;
+      case http::field::content_length: ++lengths; break;
+      case http::field::transfer_encoding:
+        ++encodings;
+        if (!rtl::EqualsNoCaseAscii(SV(field.value()), "chunked")) chunked_only = false;
+        break;
+      default: break;
+    }
+  }
+  if (hosts > 1 || lengths > 1 || encodings > 1) return false;
+  if (encodings == 1 && (!chunked_only || lengths)) return false;
+  return true;
+}
+
 }  // namespace
 
 Connection::Connection(net::ip::tcp::socket socket, ServerCore& core)
@@ -162,6 +184,10 @@ void Connection::OnHeader(beast::error_code ec) {
     SendError(400);
     return;
   }
+  if (!StrictFraming(req)) {
+    SendError(400);  // and close: where this request ends is in doubt
+    return;
+  }
   if (parser_->is_done()) {
     Route();
     return;
@@ -242,6 +268,8 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
     return;
   }
   StaticFile file = core_.statics.Resolve(raw_path);
+  if (file.status == 503 && core_.descriptor_log.Allow("static"))
+    core_.log("Falta de descritores de arquivo: arquivos estáticos respondidos com 503");
   if (file.status != 200) {
     status_only(static_cast<http::status>(file.status));
     return;
@@ -338,6 +366,11 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
     }
   }
   request.body = std::move(req.body());
+  {
+    beast::error_code ec;
+    auto peer = stream_.socket().remote_endpoint(ec);
+    if (!ec) request.client_address = peer.address().to_string();
+  }
   const unsigned version = req.version();
   const bool keep_alive = req.keep_alive();
   const bool head = req.method() == http::verb::head;
@@ -367,9 +400,16 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
   ServerCore& core = core_;
   bool posted;
   if (sid) {
-    auto session = core_.sessions.Find(*sid);
+    auto session = core_.sessions.Find(*sid);  // restarts the session's idle time
     if (!session) {
       SendAppResponse(SessionManager::Expired(), version, keep_alive, head);
+      return;
+    }
+    if (request.path == kHeartbeatPath) {
+      // An open page's heartbeat: Find kept the session; nothing else to do.
+      Response alive;
+      alive.status = 204;
+      SendAppResponse(alive, version, keep_alive, head);
       return;
     }
     posted = core_.workers.Post(session->strand(), [&core, session, request = std::move(request),
@@ -380,6 +420,11 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
       }
       reply(core.sessions.Serve(*session, request));
     });
+  } else if (!SessionManager::IsPageLoad(request)) {
+    // Only a page load makes a session (and its database connection):
+    // HEAD, other methods and events without a session make none.
+    SendAppResponse(SessionManager::Expired(), version, keep_alive, head);
+    return;
   } else {
     posted = core_.workers.Post(core_.workers.executor(), [&core, request = std::move(request),
                                                            reply = std::move(reply)]() mutable {

@@ -26,7 +26,17 @@ std::string SessionExpired() {
       "Sessão encerrada",
       "<h1>Sua sessão expirou</h1>\n"
       "<p>A sessão foi encerrada por falta de uso ou porque o servidor foi reiniciado.</p>\n"
+      "<p id=\"nao-salvo\" hidden></p>\n<script src=\"/js/sessao.js\"></script>\n"
       "<p><a id=\"nova-sessao\" href=\"/\">Iniciar uma nova sessão</a></p>");
+}
+
+std::string ServerFull() {
+  return Page("Servidor cheio",
+              "<h1>Servidor cheio</h1>\n"
+              "<p id=\"motivo\">O servidor da agenda está atendendo o número máximo de sessões "
+              "abertas e não pode abrir uma nova agora.</p>\n"
+              "<p>Feche as abas da agenda que não estiver usando ou aguarde alguns minutos e "
+              "tente de novo.</p>\n<p><a href=\"/\">Tentar novamente</a></p>");
 }
 
 std::string SessionStartFailed(std::string_view message) {

@@ -16,6 +16,9 @@ namespace web::pages {
 // Answer to a request whose session cookie names no live session; links to a new one.
 std::string SessionExpired();
 
+// Answer to a new browser while the server holds as many sessions as it may.
+std::string ServerFull();
+
 // Answer when the session could not be created; names the failure.
 std::string SessionStartFailed(std::string_view message);
 

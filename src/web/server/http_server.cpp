@@ -15,7 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "rtl/activity.h"
+#include "rtl/unique_fd.h"
 #include "web/server/connection.h"
 #include "web/server/server_core.h"
 
@@ -37,6 +42,7 @@ struct HttpServer::Impl {
 
   void Accept();
   void Supervise();
+  void RefuseWithSpareDescriptor();
   void Shutdown();
   void WaitForWorkers();
 
@@ -58,6 +64,8 @@ struct HttpServer::Impl {
   std::optional<net::signal_set> signals;
   std::vector<std::thread> io_threads;
   std::uint16_t port = 0;
+  // Kept open to be closed when descriptors run out (acceptor's handler only).
+  rtl::UniqueFd spare_fd{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
   bool serving = false;  // Start succeeded; touched by the owning thread only
 
   std::mutex state_mutex;
@@ -68,14 +76,38 @@ struct HttpServer::Impl {
   bool finished = false;                  // guarded by state_mutex
 };
 
+// Out of descriptors, a waiting client would otherwise see nothing (or be
+// accepted and failed repeatedly): the descriptor kept in reserve is freed
+// for a moment to accept it, answer 503 and close it.
+void HttpServer::Impl::RefuseWithSpareDescriptor() {
+  static constexpr char kBusy[] =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+      "Cache-Control: no-store\r\nConnection: close\r\nRetry-After: 10\r\n"
+      "Content-Length: 62\r\n\r\nServidor sem recursos no momento. Tente de novo em instantes.\n";
+  spare_fd.reset();
+  int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd >= 0) {
+    [[maybe_unused]] auto sent = ::send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL);
+    ::close(fd);
+  }
+  spare_fd = rtl::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
 void HttpServer::Impl::Accept() {
   net::io_context& target = *ios[next_io];
   next_io = (next_io + 1) % ios.size();
   acceptor.async_accept(target, [this](boost::system::error_code ec, tcp::socket socket) {
     if (ec) {
       if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
-      // Out of descriptors or similar: say so and try again shortly.
-      core.log("Erro ao aceitar conexão: " + ec.message());
+      const bool no_descriptors = ec.value() == EMFILE || ec.value() == ENFILE;
+      if (no_descriptors) RefuseWithSpareDescriptor();
+      // Out of descriptors or similar: say so (once a minute) and try again shortly.
+      long skipped = 0;
+      if (core.descriptor_log.Allow(no_descriptors ? "accept-fd" : "accept:" + ec.message(),
+                                    &skipped))
+        core.log("Erro ao aceitar conexão: " + ec.message() +
+                 (no_descriptors ? " (clientes novos recebem 503)" : "") +
+                 (skipped ? " (" + std::to_string(skipped) + " vezes no último minuto)" : ""));
       accept_retry.expires_after(std::chrono::milliseconds(100));
       accept_retry.async_wait([this](boost::system::error_code wait_ec) {
         if (!wait_ec && acceptor.is_open()) Accept();

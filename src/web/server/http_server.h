@@ -27,6 +27,11 @@
 // is called from any of the server's threads, one call at a time; it never
 // receives cookies or request bodies.
 //
+// Only a page load makes a session: a GET of a page path (web::IsPagePath) by
+// a client that takes documents (not an image or script of another page);
+// HEAD, other methods, static files and the event endpoints never do. An
+// event without a live session gets the expired-session answer.
+//
 // A request whose cookie names a session that no longer exists gets a page
 // saying so (header "X-Session-Expired: 1", status 200, cookie cleared), so a
 // browser script posting to "/$/..." can tell it apart and reload "/".
@@ -78,6 +83,11 @@ struct ServerOptions {
   // the request carries; other methods get 405. A handler that throws gets
   // a 500 page and one log line. Handlers may run on several workers at once.
   std::map<std::string, std::function<Response(const Request&)>> sessionless;
+
+  // Sessions: a new browser beyond either cap gets the "servidor cheio"
+  // page (503) until sessions end; 0 means no cap.
+  std::size_t max_sessions = 0;
+  std::size_t max_sessions_per_address = 0;
 
   // Request limits.
   std::size_t max_uri = 8 * 1024;            // request target length -> 414

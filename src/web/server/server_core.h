@@ -149,7 +149,8 @@ struct ServerCore {
         statics(opts.wwwroot, opts.files),
         workers(opts.workers, opts.max_workers),
         sessions(std::move(factory), workers.executor(), opts.session_timeout,
-                 [this](const std::string& line) { log(line); }) {}
+                 [this](const std::string& line) { log(line); },
+                 {opts.max_sessions, opts.max_sessions_per_address}) {}
 
   void Register(Connection* c, std::weak_ptr<Connection> w) {
     std::lock_guard lock(connections_mutex);
@@ -171,6 +172,7 @@ struct ServerCore {
   WorkerPool workers;  // declared before sessions: the sessions' strands live on it
   SessionManager sessions;
   std::atomic<bool> stopping{false};
+  LogThrottle descriptor_log;  // "too many open files", at most once a minute
 
   std::mutex connections_mutex;
   std::unordered_map<Connection*, std::weak_ptr<Connection>>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rtl/activity.h"
+#include "rtl/error.h"
 #include "web/server/error_pages.h"
 #include "web/server/session_id.h"
 
@@ -11,14 +12,22 @@ namespace web {
 
 using pages::HtmlResponse;
 
-SessionManager::Session::Session(std::string id, std::unique_ptr<SessionApp> app, Executor pool)
-    : id_(std::move(id)), strand_(boost::asio::make_strand(pool)), app_(std::move(app)) {
+SessionManager::Session::Session(std::string id, std::string address,
+                                 std::unique_ptr<SessionApp> app, Executor pool)
+    : id_(std::move(id)),
+      address_(std::move(address)),
+      strand_(boost::asio::make_strand(pool)),
+      app_(std::move(app)) {
   Touch();
 }
 
 SessionManager::SessionManager(SessionFactory factory, Executor pool,
-                               std::chrono::milliseconds timeout, LogFunction log)
-    : factory_(std::move(factory)), pool_(pool), timeout_(timeout), log_(std::move(log)) {}
+                               std::chrono::milliseconds timeout, LogFunction log, Limits limits)
+    : factory_(std::move(factory)),
+      pool_(pool),
+      timeout_(timeout),
+      log_(std::move(log)),
+      limits_(limits) {}
 
 SessionManager::~SessionManager() {
   EndAll();
@@ -70,27 +79,87 @@ Response SessionManager::Serve(Session& session, const Request& request) {
   return response;
 }
 
+bool SessionManager::Reserve(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  if (limits_.total && places_ >= limits_.total) return false;
+  std::size_t& mine = per_address_[address];
+  if (limits_.per_address && mine >= limits_.per_address) return false;
+  ++places_;
+  ++mine;
+  return true;
+}
+
+void SessionManager::Release(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  if (places_) --places_;
+  auto it = per_address_.find(address);
+  if (it != per_address_.end() && --it->second == 0) per_address_.erase(it);
+}
+
+bool SessionManager::IsPageLoad(const Request& request) {
+  if (request.method != "GET" || !IsPagePath(request.path)) return false;
+  if (auto it = request.headers.find("sec-fetch-dest"); it != request.headers.end()) {
+    const std::string& dest = it->second;
+    if (dest != "document" && dest != "iframe" && dest != "frame") return false;
+  }
+  if (auto it = request.headers.find("accept"); it != request.headers.end()) {
+    const std::string& accept = it->second;
+    if (accept.find("text/html") == std::string::npos && accept.find("*/*") == std::string::npos)
+      return false;
+  }
+  return true;
+}
+
+Response SessionManager::Full() {
+  Response r = HtmlResponse(503, pages::ServerFull());
+  r.headers["Retry-After"] = "30";
+  return r;
+}
+
 Response SessionManager::CreateAndServe(const Request& request) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return Unavailable();
+  }
+  if (!Reserve(request.client_address)) {
+    long skipped = 0;
+    if (log_ && full_log_.Allow("cheio", &skipped)) {
+      std::string line = "Servidor cheio: nova sessão recusada para " + request.client_address +
+                         " (" + std::to_string(Count()) + " sessões abertas";
+      if (skipped) line += ", mais " + std::to_string(skipped) + " recusas no último minuto";
+      log_(line + ")");
+    }
+    return Full();
+  }
+  // The place goes back unless a session is kept.
+  struct Place {
+    SessionManager* manager;
+    const std::string& address;
+    bool kept = false;
+    ~Place() {
+      if (!kept) manager->Release(address);
+    }
+  } place{this, request.client_address};
+
   std::unique_ptr<SessionApp> app;
   std::string id;
   try {
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) return Unavailable();
-    }
     id = NewSessionId();
     if (!factory_) throw std::runtime_error("nenhuma aplicação foi registrada no servidor");
     app = factory_();
     if (!app) throw std::runtime_error("a aplicação não criou a sessão");
   } catch (const std::exception& e) {
+    // The operator's log gets everything; the browser the user's sentence
+    // (a database failure without the engine's text or the file's path).
+    const auto* error = dynamic_cast<const rtl::Error*>(&e);
     if (log_) log_(std::string("Falha ao criar a sessão: ") + e.what());
-    return HtmlResponse(500, pages::SessionStartFailed(e.what()));
+    return HtmlResponse(500, pages::SessionStartFailed(error ? error->UserMessage() : e.what()));
   } catch (...) {
     if (log_) log_("Falha ao criar a sessão: erro desconhecido");
     return HtmlResponse(500, pages::SessionStartFailed("erro desconhecido"));
   }
 
-  auto session = std::make_shared<Session>(id, std::move(app), pool_);
+  auto session = std::make_shared<Session>(id, request.client_address, std::move(app), pool_);
   // Lock before publishing: the first request runs before anyone, the reaper included.
   std::unique_lock session_lock(session->lock_);
   {
@@ -104,6 +173,7 @@ Response SessionManager::CreateAndServe(const Request& request) {
       session->app_.reset();
       return HtmlResponse(500, pages::SessionStartFailed("identificador de sessão repetido"));
     }
+    place.kept = true;
   }
   session_lock.unlock();
   // Nobody else knows the id yet, so this request is the first to lock it.
@@ -173,7 +243,10 @@ void SessionManager::ReapIdle() {
   }
   // Destroy the applications outside the map's lock: they may take a while
   // (database detach), and other browsers keep being served meanwhile.
-  for (auto& e : ending) e.session->app_.reset();
+  for (auto& e : ending) {
+    e.session->app_.reset();
+    Release(e.session->address_);
+  }
 }
 
 void SessionManager::EndAll() {
@@ -182,6 +255,8 @@ void SessionManager::EndAll() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     all.swap(sessions_);
+    places_ = 0;
+    per_address_.clear();
   }
   reaper_wake_.notify_all();
   if (reaper_.joinable() && reaper_.get_id() != std::this_thread::get_id()) reaper_.join();

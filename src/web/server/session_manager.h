@@ -25,13 +25,21 @@
 #include <unordered_map>
 
 #include "web/app_handler.h"
+#include "web/server/log_throttle.h"
 
 namespace web {
 
 using LogFunction = std::function<void(const std::string&)>;
 
+// Caps on live sessions, overall and per client address; 0: none.
+struct SessionLimits {
+  std::size_t total = 0;
+  std::size_t per_address = 0;
+};
+
 class SessionManager {
  public:
+  using Limits = SessionLimits;
   using Executor = boost::asio::thread_pool::executor_type;
   using Clock = std::chrono::steady_clock;
 
@@ -41,7 +49,7 @@ class SessionManager {
   // One browser's session.
   class Session {
    public:
-    Session(std::string id, std::unique_ptr<SessionApp> app, Executor pool);
+    Session(std::string id, std::string address, std::unique_ptr<SessionApp> app, Executor pool);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -53,6 +61,7 @@ class SessionManager {
     void Touch() { last_access_.store(Clock::now().time_since_epoch().count()); }
 
     const std::string id_;
+    const std::string address_;  // client address that created it (the per-address cap)
     boost::asio::strand<Executor> strand_;
     std::mutex lock_;                         // held for each whole Handle call and while ending
     std::unique_ptr<SessionApp> app_;         // guarded by lock_; null once the session ended
@@ -60,7 +69,7 @@ class SessionManager {
   };
 
   SessionManager(SessionFactory factory, Executor pool, std::chrono::milliseconds timeout,
-                 LogFunction log);
+                 LogFunction log, Limits limits = {});
   ~SessionManager();  // stops the reaper and ends every session
   SessionManager(const SessionManager&) = delete;
   SessionManager& operator=(const SessionManager&) = delete;
@@ -77,8 +86,18 @@ class SessionManager {
 
   // Makes a new session through the factory and serves its first request;
   // the response sets the session cookie. If the factory throws, the answer
-  // is an error page naming the failure and no session is kept. Never throws.
+  // is an error page naming the failure and no session is kept. With a cap
+  // reached the answer is the "servidor cheio" page (503), logged at most
+  // once a minute, and the factory is not called. Never throws.
   Response CreateAndServe(const Request& request);
+
+  // True when the request may start a session: a GET of a page path by a
+  // client loading a document (Sec-Fetch-Dest, when sent, is a document or
+  // frame; Accept, when sent, takes HTML).
+  static bool IsPageLoad(const Request& request);
+
+  // Answer to a new browser while the caps are reached (503, Portuguese).
+  static Response Full();
 
   // Answer to a cookie that names no live session: a page saying the session
   // ended, with a link that starts a new one; the stale cookie is cleared.
@@ -105,15 +124,22 @@ class SessionManager {
  private:
   void ReaperLoop();
   std::string CookieFor(const std::string& id) const;
+  // Takes a place for a new session of `address`; false when a cap is reached.
+  bool Reserve(const std::string& address);
+  void Release(const std::string& address);  // gives back a place taken by Reserve
 
   const SessionFactory factory_;
   const Executor pool_;
   const std::chrono::milliseconds timeout_;
   const LogFunction log_;
+  const Limits limits_;
+  LogThrottle full_log_;
 
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<Session>> sessions_;  // guarded by mutex_
   bool closed_ = false;                                                 // guarded by mutex_
+  std::size_t places_ = 0;  // sessions live or being created; guarded by mutex_
+  std::unordered_map<std::string, std::size_t> per_address_;  // the same by address; mutex_
   std::condition_variable reaper_wake_;                                 // with mutex_
   std::thread reaper_;
 };

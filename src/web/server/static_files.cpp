@@ -101,6 +101,9 @@ rtl::UniqueFd StaticFiles::Open(const Root& root, const std::string& rel, const 
     } else if (errno == EACCES) {
       status = 403;
       return {};
+    } else if (errno == EMFILE || errno == ENFILE) {
+      status = 503;  // out of descriptors: the file may well exist
+      return {};
     } else if (errno != EXDEV) {
       return {};  // absent, a dangling link, a loop
     }
@@ -110,6 +113,7 @@ rtl::UniqueFd StaticFiles::Open(const Root& root, const std::string& rel, const 
   rtl::UniqueFd file(::open(full.c_str(), kFlags));
   if (file.get() < 0) {
     if (errno == EACCES) status = 403;
+    if (errno == EMFILE || errno == ENFILE) status = 503;
     return {};
   }
   fs::path real = OpenedPath(file.get(), full);

@@ -1,6 +1,8 @@
 // Ordinary submits, asynchronous events, the load-time script, the page stack
 // and errors, through TIWApplication::Handle.
+#include <map>
 #include <stdexcept>
+#include <string>
 
 #include "fake_binding.h"
 #include "page_fixture.h"
@@ -262,6 +264,61 @@ TEST_F(EventsTest, RequestsFromAnOldPageChangeNothing) {
   EXPECT_EQ(app_->Handle(r).status, 303);
   EXPECT_EQ(page->ednome->Text, "");
   EXPECT_EQ(page->clicked_with, "");
+}
+
+// Each rendering (a tab, a reload) has its own token; a post must carry one
+// of this page's and come from this server's pages, else 403 and nothing
+// changes.
+TEST_F(EventsTest, ForgedPostsChangeNothing) {
+  Get();
+  const std::string first = PageToken();
+  Get();  // a second tab
+  const std::string second = PageToken();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.size(), 32u);
+  const std::string page_no = PageSerial();
+  struct Case {
+    const char* name;
+    std::string token;
+    std::map<std::string, std::string> headers;
+  };
+  const Case cases[] = {
+      {"no token", "", {}},
+      {"made-up token", std::string(32, 'a'), {}},
+      {"foreign origin", second, {{"origin", "http://127.0.0.1:9999"}, {"host", "127.0.0.1:3070"}}},
+      {"cross-site fetch", second, {{"sec-fetch-site", "cross-site"}}},
+      {"same-site fetch", second, {{"sec-fetch-site", "same-site"}}},
+      {"origin without host", second, {{"origin", "http://127.0.0.1:3070"}}},
+  };
+  for (const Case& c : cases) {
+    for (const char* path : {"/$/async", "/$/submit"}) {
+      web::Request r;
+      r.method = "POST";
+      r.path = path;
+      r.headers = c.headers;
+      r.body = "IW_PAGE=" + page_no + (c.token.empty() ? "" : "&IW_TOKEN=" + c.token) +
+               "&IW_EVENT=BTNASYNC.DoOnAsyncClick&IW_ACTION=BTNSAVE&EDNOME=forjado";
+      EXPECT_EQ(app_->Handle(r).status, 403) << c.name << " " << path;
+    }
+  }
+  EXPECT_EQ(page->ednome->Text, "");
+  EXPECT_EQ(page->clicked_with, "");
+
+  // Both tabs' posts are taken, from a browser of the same origin.
+  web::Request r;
+  r.method = "POST";
+  r.path = "/$/async";
+  r.headers = {{"origin", "http://127.0.0.1:3070"},
+               {"host", "127.0.0.1:3070"},
+               {"sec-fetch-site", "same-origin"}};
+  r.body =
+      "IW_PAGE=" + page_no + "&IW_TOKEN=" + first + "&IW_EVENT=BTNASYNC.DoOnAsyncClick&EDNOME=aba1";
+  EXPECT_EQ(app_->Handle(r).status, 200);
+  EXPECT_EQ(page->ednome->Text, "aba1");
+  r.body = "IW_PAGE=" + page_no + "&IW_TOKEN=" + second +
+           "&IW_EVENT=BTNASYNC.DoOnAsyncClick&EDNOME=aba2";
+  EXPECT_EQ(app_->Handle(r).status, 200);
+  EXPECT_EQ(page->ednome->Text, "aba2");
 }
 
 TEST_F(EventsTest, ReleasingTheTopPageShowsThePageBelowAndRunsItsShowHandler) {

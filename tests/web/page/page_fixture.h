@@ -71,10 +71,13 @@ class PageTest : public ::testing::Test {
   }
 
   std::string PageSerial() { return std::to_string(app_->ActiveForm()->SerialNumber()); }
+  // The token of the active page's latest rendering, as its browser posts it.
+  std::string PageToken() { return app_->ActiveForm()->Browser().Latest(); }
 
   web::Response Submit(const std::string& action,
                        std::vector<std::pair<std::string, std::string>> values = {}) {
-    values.insert(values.begin(), {{"IW_PAGE", PageSerial()}, {"IW_ACTION", action}});
+    values.insert(values.begin(),
+                  {{"IW_PAGE", PageSerial()}, {"IW_TOKEN", PageToken()}, {"IW_ACTION", action}});
     web::Request r;
     r.method = "POST";
     r.path = "/$/submit";
@@ -84,7 +87,8 @@ class PageTest : public ::testing::Test {
 
   web::Response Async(const std::string& event,
                       std::vector<std::pair<std::string, std::string>> values = {}) {
-    values.insert(values.begin(), {{"IW_PAGE", PageSerial()}, {"IW_EVENT", event}});
+    values.insert(values.begin(),
+                  {{"IW_PAGE", PageSerial()}, {"IW_TOKEN", PageToken()}, {"IW_EVENT", event}});
     web::Request r;
     r.method = "POST";
     r.path = "/$/async";

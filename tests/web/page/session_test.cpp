@@ -99,12 +99,12 @@ TEST_F(SessionTest, ReleasingTheLastPageMakesANewMainPage) {
   web::Request get{"GET", "/", "", {}, ""};
   app->Handle(get);
   int before = Tfmainpage::instances;
-  web::Request post{
-      "POST",
-      "/$/submit",
-      "",
-      {},
-      "IW_PAGE=" + std::to_string(app->ActiveForm()->SerialNumber()) + "&IW_ACTION=BTNFECHAR"};
+  web::Request post{"POST",
+                    "/$/submit",
+                    "",
+                    {},
+                    "IW_PAGE=" + std::to_string(app->ActiveForm()->SerialNumber()) + "&IW_TOKEN=" +
+                        app->ActiveForm()->Browser().Latest() + "&IW_ACTION=BTNFECHAR"};
   EXPECT_EQ(app->Handle(post).status, 303);
   EXPECT_EQ(Tfmainpage::instances, before + 1);
   ASSERT_NE(app->ActiveForm(), nullptr);

@@ -37,6 +37,7 @@ TEST_F(LifecycleTest, StopEndsEverySessionAndLogsWithoutSecrets) {
   StartServer();
   Browser a(port()), b(port());
   a.Get("/");
+  b.Get("/");
   b.Post("/$/ev", "SENHA=segredo123");
   EXPECT_EQ(stats_.Live(), 2);
   const std::string cookie = a.cookie().substr(4);

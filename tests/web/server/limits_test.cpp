@@ -60,6 +60,29 @@ TEST_F(LimitsTest, OversizedAndMalformedRequests) {
        400},
       {"bad escape", "GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n", 400},
       {"absolute form", "GET http://x/ok.txt HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      // Framing a proxy could read otherwise.
+      {"two hosts", "GET /ok.txt HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400},
+      {"two hosts, page", "GET / HTTP/1.1\r\nHost: x\r\nHost: x\r\n\r\n", 400},
+      {"same length twice",
+       "POST /$/ev HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 400},
+      {"conflicting lengths",
+       "POST /$/ev HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde",
+       400},
+      {"xchunked with length",
+       "POST /$/ev HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\nContent-Length: "
+       "3\r\n\r\nabc",
+       400},
+      {"chunked with length",
+       "POST /$/ev HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: "
+       "3\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+       400},
+      {"gzip then chunked",
+       "POST /$/ev HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 400},
+      {"two encodings fields",
+       "POST /$/ev HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n0\r\n\r\n",
+       400},
+      {"identity", "POST /$/ev HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\n\r\n", 400},
   };
   for (const Case& c : cases) {
     Connection conn(port());
@@ -74,16 +97,21 @@ TEST_F(LimitsTest, OversizedAndMalformedRequests) {
 
 TEST_F(LimitsTest, BodyAtTheLimitIsAccepted) {
   const std::string body(1024 * 1024, 'a');
-  auto r = Request(port(), "POST", "/$/ev", "", body);
+  Browser b(port());
+  ASSERT_EQ(b.Get("/").status, 200);
+  auto r = b.Post("/$/ev", body);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(
       r.body.size(),
-      std::string("session=1 count=1 method=POST path=/$/ev query= body=").size() + body.size());
+      std::string("session=1 count=2 method=POST path=/$/ev query= body=").size() + body.size());
 }
 
 TEST_F(LimitsTest, ExpectContinueIsAnswered) {
+  Browser b(port());
+  ASSERT_EQ(b.Get("/").status, 200);
   Connection c(port());
-  c.Send("POST /$/ev HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+  c.Send("POST /$/ev HTTP/1.1\r\nHost: x\r\nCookie: " + b.cookie() +
+         "\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
   // The client waits for "100 Continue" before sending the body.
   c.Send("12345");
   auto r = c.Read();

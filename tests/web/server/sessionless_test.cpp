@@ -58,9 +58,11 @@ TEST_F(SessionlessTest, AnsweredWithoutAnySession) {
   Connection head_conn(port());
   head_conn.Send("HEAD /$/sonda HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(head_conn.Read(true).status, 200);
-  EXPECT_EQ(Request(port(), "GET", "/$/sonda/mais").body.rfind("session=", 0), 0u);
+  // Another path is the application's: without a session, the expired
+  // answer (an event path never makes a session).
+  EXPECT_EQ(Request(port(), "GET", "/$/sonda/mais").Header("x-session-expired"), "1");
   EXPECT_EQ(calls_, 4);
-  EXPECT_EQ(server_->SessionCount(), 2u);  // the browser's and the one "/$/sonda/mais" made
+  EXPECT_EQ(server_->SessionCount(), 1u);  // the browser's
 }
 
 TEST_F(SessionlessTest, OtherMethodsAndFailures) {

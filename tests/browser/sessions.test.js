@@ -1,0 +1,152 @@
+// Browser tests of sessions over a working day: two tabs of one session
+// each with its own booking, the heartbeat keeping an open page's session
+// past its idle time, and an expired session telling what was not saved.
+// The real agenda-server with a 3-second session time, Debian's chromium.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const { createDatabase, query, startServer } = require('./support/clinic');
+const { chromium } = require('playwright-core');
+
+const fixture = [
+  "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA SESSÕES')",
+  "INSERT INTO CONFIGURACOES (CODCONF, HORAINICIAL, HORAFINAL) VALUES (1, '00:00:00', '23:59:00')",
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (1, 'DR. ANTÔNIO TESTE', 30, 150.00)",
+  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (1, 'UNIMED')",
+  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (1, 'ANA DA SILVA')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (2, 'MARIA DE SOUZA')",
+];
+
+let db;
+let server;
+let context;
+let userDataDir;
+
+before(async () => {
+  db = createDatabase(fixture);
+  server = await startServer({ db, env: { CLINIC_SESSION_TIMEOUT_SECONDS: '3' } });
+  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'sessoes-chromium-'));
+  context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1366, height: 900 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  context.setDefaultTimeout(60000);
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (server) await server.stop();
+  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
+});
+
+// A tab on the agenda page, its alert boxes recorded.
+async function openTab() {
+  const page = await context.newPage();
+  page.dialogs = [];
+  page.on('dialog', async (d) => {
+    page.dialogs.push(d.message());
+    await d.accept();
+  });
+  await page.goto(server.url);
+  await waitIdle(page);
+  await page.waitForSelector('#calendar .fc-view');
+  return page;
+}
+
+async function waitIdle(page) {
+  await page.waitForFunction(() => {
+    const lock = document.getElementById('IW_LOCK');
+    const busy = document.getElementById('IW_BUSY');
+    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
+    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
+  });
+}
+
+async function selectSlot(page, time) {
+  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
+  await cell.scrollIntoViewIfNeeded();
+  const box = await cell.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
+// Opens the booking dialog of `patient` at `time`, `days` days ahead.
+async function prepareBooking(page, days, time, patient) {
+  for (let i = 0; i < days; i++) {
+    await page.click('.fc-next-button');
+    await waitIdle(page);
+  }
+  await selectSlot(page, time);
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  await page.fill('#EDPESQPAC', patient);
+  await page.click('#pesquisar');
+  await waitIdle(page);
+  await page.click('#tab_pac1 tbody tr button');
+  await page.locator('#cadagenda').waitFor({ state: 'visible' });
+  await waitIdle(page);
+}
+
+function stored() {
+  return query(db, `SELECT H.CODPACIENTE, H.HORA, A.DATA FROM HORASAGENDAMENTO H
+                    JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO ORDER BY H.CODHORAAGENDAMENTO`);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('two tabs: each saves only its own booking', async () => {
+  const a = await openTab();
+  const b = await openTab();
+  await prepareBooking(a, 1, '09:00:00', 'ana');
+  await prepareBooking(b, 2, '17:00:00', 'maria');
+  // Tab A's "Salvar" would store tab B's booking: refused, nothing stored.
+  await Promise.all([a.waitForNavigation(), a.click('#salvar-agenda')]);
+  await waitIdle(a);
+  for (let i = 0; i < 200 && !a.dialogs.length; i++) await sleep(25);
+  assert.match(a.dialogs.join('|'), /Esta consulta foi iniciada em outra aba/);
+  assert.equal(stored().length, 0);
+  // Tab B saves its own.
+  await Promise.all([b.waitForNavigation(), b.click('#salvar-agenda')]);
+  await waitIdle(b);
+  const rows = stored();
+  assert.equal(rows.length, 1);
+  assert.equal(rows[0].CODPACIENTE, '2');
+  assert.match(rows[0].HORA, /^17:00:00/);
+  await a.close();
+  await b.close();
+});
+
+test('an open page keeps its session past the idle time', async () => {
+  const page = await openTab();
+  await sleep(7000);  // more than twice the 3-second session time
+  await selectSlot(page, '10:00:00');  // today, 10:00 may be past: either answer is the page's
+  await waitIdle(page);
+  assert.equal(await page.$('#nova-sessao'), null, 'the session did not expire');
+  assert.ok(await page.$('#calendar'));
+  await page.close();
+});
+
+test('an expired session says which booking was not saved', async () => {
+  const page = await openTab();
+  await prepareBooking(page, 3, '10:30:00', 'ana');
+  const day = await page.inputValue('#DATAAG');
+  // The receptionist's machine sleeps: no heartbeat, the session ends.
+  await page.evaluate(() => { for (let i = 1; i < 10000; i++) window.clearInterval(i); });
+  await sleep(6000);
+  await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+  await page.waitForSelector('#nova-sessao');
+  const said = (await page.textContent('#nao-salvo')).trim();
+  assert.equal(said, `A consulta de ${day.slice(0, 5)} às 10:30 para ANA DA SILVA não foi salva.`);
+  assert.match(await page.textContent('h1'), /Sua sessão expirou/);
+  assert.equal(stored().length, 1);  // only the one of the first test
+  await page.close();
+});

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "web/server/error_pages.h"
+#include "web/server/session_files.h"
 #include "web/server/session_id.h"
 
 namespace web {
@@ -56,6 +57,7 @@ Response SessionManager::Serve(Session& session, const Request& request) {
     log_failure(message);
     response = pages::FailureResponse(500, message);
   };
+  const CurrentSessionScope current(session.id_);
   try {
     response = session.app_->Handle(request);
     if (!response.failure.empty()) log_failure(response.failure);
@@ -171,7 +173,10 @@ void SessionManager::ReapIdle() {
   }
   // Destroy the applications outside the map's lock: they may take a while
   // (database detach), and other browsers keep being served meanwhile.
-  for (auto& e : ending) e.session->app_.reset();
+  for (auto& e : ending) {
+    e.session->app_.reset();
+    SessionFiles::Shared().EndSession(e.session->id_);
+  }
 }
 
 void SessionManager::EndAll() {
@@ -186,6 +191,7 @@ void SessionManager::EndAll() {
   for (auto& [id, session] : all) {
     std::lock_guard lock(session->lock_);
     session->app_.reset();
+    SessionFiles::Shared().EndSession(id);
   }
 }
 

@@ -73,6 +73,8 @@ Settings ReadSettings(const std::string& app_folder) {
   s.database.password = Env("CLINIC_DB_PASSWORD", kDefaultPassword);
   s.printer_program = Env("CLINIC_PRINTER_PROGRAM", s.app_folder + "/impressor");
   s.print_spool = Env("CLINIC_PRINT_SPOOL", s.app_folder + "/spool");
+  s.print_spool_days = static_cast<int>(
+      EnvWhole("CLINIC_PRINT_SPOOL_DAYS", 7, 1, 36'500, "um número inteiro positivo de dias"));
   return s;
 }
 
@@ -97,7 +99,8 @@ std::string DescribeSettings(const Settings& s) {
          ", CLINIC_SESSION_TIMEOUT=" + std::to_string(s.session_timeout_minutes) + " min (" +
          std::to_string(s.session_timeout_seconds) + " s), CLINIC_DB=" + s.database.location +
          ", CLINIC_DB_USER=" + s.database.user + ", CLINIC_PRINTER_PROGRAM=" + s.printer_program +
-         ", CLINIC_PRINT_SPOOL=" + s.print_spool;
+         ", CLINIC_PRINT_SPOOL=" + s.print_spool +
+         ", CLINIC_PRINT_SPOOL_DAYS=" + std::to_string(s.print_spool_days);
 }
 
 void UseProjectFirebirdRoot(const std::string& app_folder) {

@@ -21,6 +21,8 @@
 //                            (<app folder>/impressor)
 //   CLINIC_PRINT_SPOOL       where the printing program leaves sheets when no
 //                            printer is set up (<app folder>/spool)
+//   CLINIC_PRINT_SPOOL_DAYS  days a sheet stays in that folder, a positive
+//                            whole number (7)
 // A value that cannot work throws SettingsError, whose message (Portuguese,
 // for the operator) names the variable. The structs are plain values: copy
 // them freely; any thread may read a copy.
@@ -46,6 +48,7 @@ struct Settings {
   DatabaseSettings database;
   std::string printer_program;
   std::string print_spool;
+  int print_spool_days = 7;
 };
 
 class SettingsError : public std::runtime_error {

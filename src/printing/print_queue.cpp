@@ -1,0 +1,67 @@
+#include "printing/print_queue.h"
+
+#include <exception>
+#include <thread>
+
+namespace printing {
+
+PrintQueue::PrintQueue(int max_running, Runner runner)
+    : max_running_(max_running > 0 ? max_running : 1), runner_(std::move(runner)) {}
+
+PrintQueue::~PrintQueue() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return running_ == 0; });
+}
+
+PrintQueue& PrintQueue::Shared(const data::Settings& settings) {
+  // Never destroyed: its threads may still run while the process exits.
+  static PrintQueue* queue =
+      new PrintQueue(2, [settings](int slot) { return RunPrintingProgram(settings, slot); });
+  return *queue;
+}
+
+PrintOutcome PrintQueue::Send(const std::string& owner, int slot, std::chrono::milliseconds wait) {
+  auto job = std::make_shared<Job>();
+  job->key = {owner, slot};
+  std::unique_lock lock(mutex_);
+  if (!pending_.insert(job->key).second) return {PrintOutcome::Kind::kAlreadyPending, ""};
+  waiting_.push_back(job);
+  if (running_ < max_running_) {
+    ++running_;
+    try {
+      std::thread([this] { Work(); }).detach();
+    } catch (const std::exception& e) {
+      --running_;
+      waiting_.pop_back();
+      pending_.erase(job->key);
+      return {PrintOutcome::Kind::kFailed, std::string("a fila de impressão falhou: ") + e.what()};
+    }
+  }
+  if (!changed_.wait_for(lock, wait, [&] { return job->done; }))
+    return {PrintOutcome::Kind::kStillQueued, ""};
+  return job->outcome;
+}
+
+void PrintQueue::Work() {
+  std::unique_lock lock(mutex_);
+  while (!waiting_.empty()) {
+    std::shared_ptr<Job> job = waiting_.front();
+    waiting_.pop_front();
+    lock.unlock();
+    PrintOutcome outcome;
+    try {
+      outcome = runner_(job->key.second);
+    } catch (const std::exception& e) {
+      outcome = {PrintOutcome::Kind::kFailed, e.what()};
+    }
+    lock.lock();
+    job->outcome = std::move(outcome);
+    job->done = true;
+    pending_.erase(job->key);
+    changed_.notify_all();
+  }
+  --running_;
+  changed_.notify_all();
+}
+
+}  // namespace printing

@@ -107,7 +107,10 @@ if [ -z "$ready" ]; then
   "$0" stop "$dir"
   exit 3
 fi
-timeout 20 lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>/dev/null
+# pdftocairo keeps the text of the page as text in the printed PDF (the
+# default renderer, Ghostscript, turns it into shapes pdftotext cannot read).
+timeout 20 lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" \
+  -o pdftops-renderer-default=pdftocairo 2>/dev/null
 timeout 20 lpadmin -d "$queue"
 echo "CUPS_SERVER=$CUPS_SERVER"
 echo "PDF_OUT=$dir/saida"

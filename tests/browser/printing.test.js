@@ -82,7 +82,7 @@ async function sendFromAgenda(env) {
     await page.locator('.fc-event', {hasText: 'JOANA IMPRESSA'}).first().dblclick();
     await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
     await page.click('#enviar-impressora');
-    const alert = page.locator('.sweet-alert.visible p');
+    const alert = page.locator('.sweet-alert.visible p').first();
     await alert.waitFor({state: 'visible'});
     const text = (await alert.textContent()).trim();
     await context.close();

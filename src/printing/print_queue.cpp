@@ -13,16 +13,18 @@ PrintQueue::~PrintQueue() {
   changed_.wait(lock, [this] { return running_ == 0; });
 }
 
-PrintQueue& PrintQueue::Shared(const data::Settings& settings) {
+PrintQueue& PrintQueue::Shared() {
   // Never destroyed: its threads may still run while the process exits.
-  static PrintQueue* queue =
-      new PrintQueue(2, [settings](int slot) { return RunPrintingProgram(settings, slot); });
+  static PrintQueue* queue = new PrintQueue(2, nullptr);
   return *queue;
 }
 
-PrintOutcome PrintQueue::Send(const std::string& owner, int slot, std::chrono::milliseconds wait) {
+PrintOutcome PrintQueue::Send(const std::string& owner, int slot, std::chrono::milliseconds wait,
+                              Runner run) {
   auto job = std::make_shared<Job>();
   job->key = {owner, slot};
+  job->run = run ? std::move(run) : runner_;
+  if (!job->run) return {PrintOutcome::Kind::kFailed, "nenhum programa de impressão"};
   std::unique_lock lock(mutex_);
   if (!pending_.insert(job->key).second) return {PrintOutcome::Kind::kAlreadyPending, ""};
   waiting_.push_back(job);
@@ -50,7 +52,7 @@ void PrintQueue::Work() {
     lock.unlock();
     PrintOutcome outcome;
     try {
-      outcome = runner_(job->key.second);
+      outcome = job->run(job->key.second);
     } catch (const std::exception& e) {
       outcome = {PrintOutcome::Kind::kFailed, e.what()};
     }

@@ -37,17 +37,19 @@ class PrintQueue {
   PrintQueue(const PrintQueue&) = delete;
   PrintQueue& operator=(const PrintQueue&) = delete;
 
-  // The server's queue: two programs at a time, each RunPrintingProgram with
-  // the settings of the first call.
-  static PrintQueue& Shared(const data::Settings& settings);
+  // The server's queue: two programs at a time, each print run by the
+  // runner given to Send.
+  static PrintQueue& Shared();
 
   // Queues the print of `slot` for `owner` (a session) and waits at most
-  // `wait` for its outcome.
-  PrintOutcome Send(const std::string& owner, int slot, std::chrono::milliseconds wait);
+  // `wait` for its outcome. `run` prints it (the queue's runner when empty).
+  PrintOutcome Send(const std::string& owner, int slot, std::chrono::milliseconds wait,
+                    Runner run = nullptr);
 
  private:
   struct Job {
     std::pair<std::string, int> key;
+    Runner run;
     bool done = false;     // guarded by the queue's mutex_
     PrintOutcome outcome;  // guarded by the queue's mutex_
   };

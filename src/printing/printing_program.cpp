@@ -42,8 +42,8 @@ PrintOutcome RunPrintingProgram(const data::Settings& settings, int slot) {
       rtl::RunProgram({settings.printer_program, std::to_string(slot)}, options);
   PrintOutcome outcome;
   if (!r.started) {
-    outcome.detail =
-        "o programa de impressão " + settings.printer_program + " não pôde ser iniciado";
+    outcome.kind = PrintOutcome::Kind::kNotStarted;
+    outcome.detail = settings.printer_program;
     return outcome;
   }
   outcome.detail = FirstLine(r.out);
@@ -75,6 +75,9 @@ std::string OutcomeMessage(const PrintOutcome& o) {
     case Kind::kStillQueued:
       return "A ficha está na fila de impressão e será enviada assim que a impressora estiver "
              "livre.";
+    case Kind::kNotStarted:
+      return "Não foi possível iniciar o programa de impressão (" + o.detail +
+             "). Avise o responsável pelo computador da clínica.";
     case Kind::kFailed: break;
   }
   return "Não foi possível imprimir a ficha: " + o.detail;

@@ -25,7 +25,15 @@ inline constexpr int kExitNoSuchSlot = 3;   // line: what was looked for
 inline constexpr int kExitSpooled = 4;      // no printer set up; line: the spool file
 
 struct PrintOutcome {
-  enum class Kind { kPrinted, kSpooled, kNoSuchSlot, kFailed, kAlreadyPending, kStillQueued };
+  enum class Kind {
+    kPrinted,
+    kSpooled,
+    kNoSuchSlot,
+    kFailed,
+    kAlreadyPending,
+    kStillQueued,
+    kNotStarted
+  };
   Kind kind = Kind::kFailed;
   std::string detail;  // the program's line (printer, spool file, failure)
 };

@@ -134,7 +134,7 @@ TEST_F(PrintingProgramStart, ExitStatusAndLineBecomeTheOutcome) {
   }
   settings_.printer_program = dir_ + "/nao-existe";
   const printing::PrintOutcome missing = printing::RunPrintingProgram(settings_, 1);
-  EXPECT_EQ(missing.kind, Kind::kFailed);
+  EXPECT_EQ(missing.kind, Kind::kNotStarted);
   EXPECT_NE(missing.detail.find("nao-existe"), std::string::npos) << missing.detail;
 }
 

@@ -62,12 +62,14 @@ void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/,
   if (!slot) return;
   // Through the server's one print queue; the answer waits for the printing
   // program's outcome, but not longer than a few seconds.
-  const printing::PrintOutcome outcome =
-      printing::PrintQueue::Shared(Sessao().Settings())
-          .Send(web::CurrentSessionId(), *slot, kPrintAnswerWait);
+  const data::Settings settings = Sessao().Settings();
+  const printing::PrintOutcome outcome = printing::PrintQueue::Shared().Send(
+      web::CurrentSessionId(), *slot, kPrintAnswerWait,
+      [settings](int code) { return printing::RunPrintingProgram(settings, code); });
   using Kind = printing::PrintOutcome::Kind;
-  const char* icon = outcome.kind == Kind::kPrinted  ? "success"
-                     : outcome.kind == Kind::kFailed ? "error"
-                                                     : "warning";
+  const char* icon = outcome.kind == Kind::kPrinted ? "success"
+                     : outcome.kind == Kind::kFailed || outcome.kind == Kind::kNotStarted
+                         ? "error"
+                         : "warning";
   AddReplyScript(SweetAlerts::swalMessage("", printing::OutcomeMessage(outcome), icon));
 }

@@ -149,8 +149,11 @@ if [ ! -d /run/systemd/system ] && unshare -m true 2> /dev/null; then
   http GET '/pdf/consulta-teste.pdf'
   [ "$HTTP_STATUS" = 404 ] || fail "a ficha foi servida sem a sessão que a imprimiu: $HTTP_STATUS"
   stop_agenda_server
-  confined env CLINIC_DB="$demo" "$APP/impressor" 1 > "$tmp/impressor.log" 2>&1 ||
-    { cat "$tmp/impressor.log" >&2; fail "o programa de impressão confinado falhou"; }
+  # 0: printed; 4: no printer here, the sheet stayed in the spool.
+  rc=0
+  confined env CLINIC_DB="$demo" "$APP/impressor" 1 > "$tmp/impressor.log" 2>&1 || rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 4 ] ||
+    { cat "$tmp/impressor.log" >&2; fail "o programa de impressão confinado falhou ($rc)"; }
   ls /var/lib/agenda-clinica/spool/consulta-1-*.pdf > /dev/null 2>&1 || fail "a ficha não foi para a fila de impressão"
   confined /usr/sbin/agenda-clinica-backup > "$tmp/copia-confinada.log" 2>&1 ||
     { cat "$tmp/copia-confinada.log" >&2; fail "a cópia confinada falhou"; }

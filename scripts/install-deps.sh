@@ -15,6 +15,9 @@ packages=(
   chromium
   nodejs npm
   cups-client
+  # The printing test's real printer: a private CUPS with a cups-pdf queue
+  # (scripts/private-cups.sh); no system CUPS service is started.
+  cups-daemon printer-driver-cups-pdf ghostscript
   # The server-mode tests start Firebird's server binary privately; the
   # shell tests fetch pages with curl; CPack's Debian package needs
   # dpkg-shlibdeps and file; the units are checked by systemd-analyze.

@@ -79,6 +79,8 @@ Settings ReadSettings(const std::string& app_folder) {
       EnvWhole("CLINIC_MAX_SESSIONS", 200, 1, 100'000, "um número inteiro positivo de sessões"));
   s.max_sessions_per_address = static_cast<int>(EnvWhole(
       "CLINIC_MAX_SESSIONS_PER_ADDRESS", 30, 1, 100'000, "um número inteiro positivo de sessões"));
+  s.print_spool_days = static_cast<int>(
+      EnvWhole("CLINIC_PRINT_SPOOL_DAYS", 7, 1, 36'500, "um número inteiro positivo de dias"));
   return s;
 }
 
@@ -106,7 +108,8 @@ std::string DescribeSettings(const Settings& s) {
          ", CLINIC_DB_WAIT_LIMIT=" + std::to_string(s.db_wait_limit_seconds) + " s" +
          ", CLINIC_PRINTER_PROGRAM=" + s.printer_program + ", CLINIC_PRINT_SPOOL=" + s.print_spool +
          ", CLINIC_MAX_SESSIONS=" + std::to_string(s.max_sessions) +
-         ", CLINIC_MAX_SESSIONS_PER_ADDRESS=" + std::to_string(s.max_sessions_per_address);
+         ", CLINIC_MAX_SESSIONS_PER_ADDRESS=" + std::to_string(s.max_sessions_per_address) +
+         ", CLINIC_PRINT_SPOOL_DAYS=" + std::to_string(s.print_spool_days);
 }
 
 void UseProjectFirebirdRoot(const std::string& app_folder) {

@@ -26,6 +26,8 @@
 //   CLINIC_MAX_SESSIONS      most sessions (each with its database
 //                            connection) at once, a positive whole number (200)
 //   CLINIC_MAX_SESSIONS_PER_ADDRESS  most sessions of one client address (30)
+//   CLINIC_PRINT_SPOOL_DAYS  days a sheet stays in that folder, a positive
+//                            whole number (7)
 // A value that cannot work throws SettingsError, whose message (Portuguese,
 // for the operator) names the variable. The structs are plain values: copy
 // them freely; any thread may read a copy.
@@ -54,6 +56,7 @@ struct Settings {
   std::string print_spool;
   int max_sessions = 200;
   int max_sessions_per_address = 30;
+  int print_spool_days = 7;
 };
 
 class SettingsError : public std::runtime_error {

@@ -15,7 +15,9 @@
 #include "db/engine_watch.h"
 #include "host/ServerController.h"
 #include "host/health.h"
+#include "host/private_sheets.h"
 #include "pages/agenda/uprincipal.h"
+#include "printing/record_sheet.h"
 #include "rtl/executable_folder.h"
 #include "web/page/application.h"
 #include "web/server/http_server.h"
@@ -81,6 +83,8 @@ int main() {
       return (*health)(r);
     };
 
+    // Printed sheets are served only to the session that printed them.
+    const host::PrivateSheets sheets(options.wwwroot, {printing::kRecordSheetNamePrefix}, Log);
     web::HttpServer server(options, web::MakeSessionFactory());
     try {
       server.Start();

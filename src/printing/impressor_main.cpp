@@ -2,17 +2,20 @@
 //
 // The printing program the server starts for "send to printer": it renders
 // the record sheet of one time slot with the same engine and template as the
-// server and queues it on the default CUPS printer with lp; when no default
-// printer is set up (or lp refuses the job) the sheet stays in the spool
-// folder (CLINIC_PRINT_SPOOL). It reads the server's settings once at start
-// (data/settings.h: CLINIC_DB, CLINIC_DB_USER, CLINIC_DB_PASSWORD, ...),
-// opens the database with them and says what it did on standard output,
-// failures on standard error.
-// Exit codes: 0 printed or spooled, 1 failure (bad settings too), 2 bad
-// argument, 3 no such slot.
+// server and queues it on the default CUPS printer with lp (CUPS_SERVER, when
+// set, names the CUPS server); when no default printer is set up the sheet
+// stays in the spool folder (CLINIC_PRINT_SPOOL), where sheets older than
+// CLINIC_PRINT_SPOOL_DAYS are removed at each run. It reads the settings once
+// at start (data/settings.h); the database password, when given, is the one
+// line of its standard input (the server never puts it in the environment).
+// Its answer is its exit status with one line on standard output, as
+// printing/printing_program.h says; details for the operator go to standard
+// error.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -21,18 +24,21 @@
 
 #include "data/settings.h"
 #include "data/user_session.h"
+#include "printing/printing_program.h"
 #include "printing/record_sheet.h"
 #include "rtl/executable_folder.h"
 #include "rtl/process.h"
 
 namespace {
 
-void Log(const std::string& line) {
-  std::printf("impressor: %s\n", line.c_str());
+// The one line of the answer; `code` is the exit status that goes with it.
+int Answer(int code, const std::string& line) {
+  std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+  return code;
 }
 
-void LogError(const std::string& line) {
+void Note(const std::string& line) {
   std::fprintf(stderr, "impressor: %s\n", line.c_str());
   std::fflush(stderr);
 }
@@ -64,6 +70,28 @@ std::string SpoolFileName(int slot) {
   return "consulta-" + std::to_string(slot) + "-" + stamp + "-" + std::to_string(getpid()) + ".pdf";
 }
 
+// Removes the spool's sheets older than `days`.
+void SweepSpool(const std::string& spool, int days) {
+  namespace fs = std::filesystem;
+  const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24) * days;
+  std::error_code ec;
+  for (fs::directory_iterator it(spool, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    const std::string name = it->path().filename().string();
+    if (name.rfind(printing::kRecordSheetNamePrefix, 0) != 0) continue;
+    if (it->is_regular_file(e2) && it->last_write_time(e2) < limit && !e2)
+      fs::remove(it->path(), e2);
+  }
+}
+
+// The password line of standard input, when there is one (not a terminal).
+std::optional<std::string> PasswordFromInput() {
+  if (isatty(0)) return std::nullopt;
+  std::string line;
+  if (!std::getline(std::cin, line) || line.empty()) return std::nullopt;
+  return line;
+}
+
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s;
@@ -73,51 +101,54 @@ std::string Trim(std::string s) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    LogError("uso: impressor <código do horário>");
-    return 2;
+    return Answer(printing::kExitBadArgument, "uso: impressor <código do horário>");
   }
   const std::optional<int> slot = printing::SlotCodeFromText(argv[1]);
   if (!slot) {
-    LogError("o argumento não é um código de horário (um número inteiro); nada foi feito");
-    return 2;
+    return Answer(printing::kExitBadArgument,
+                  "o argumento não é um código de horário (um número inteiro); nada foi feito");
   }
   try {
-    const data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
+    data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
+    if (auto password = PasswordFromInput()) settings.database.password = *password;
     data::UseProjectFirebirdRoot(settings.app_folder);
     const auto paths = printing::RecordSheetPaths(settings.app_folder, *slot);
     const std::string& spool = settings.print_spool;
     std::filesystem::create_directories(spool);
+    SweepSpool(spool, settings.print_spool_days);
     const std::string pdf = spool + "/" + SpoolFileName(*slot);
 
     TIWUserSession session(settings);
     if (printing::ProduceRecordSheet(session, *slot, paths.template_file, pdf) ==
         printing::SheetOutcome::kNoSuchSlot) {
-      Log("nenhum horário com o código " + std::to_string(*slot) + "; nada foi impresso");
-      return 3;
+      return Answer(printing::kExitNoSuchSlot,
+                    "nenhum horário com o código " + std::to_string(*slot));
     }
 
     const std::optional<std::string> printer = DefaultPrinter();
     if (!printer) {
-      Log("sem impressora padrão; ficha do horário " + std::to_string(*slot) + " gravada em " +
-          pdf);
-      return 0;
+      Note("sem impressora padrão; ficha do horário " + std::to_string(*slot) + " gravada em " +
+           pdf);
+      return Answer(printing::kExitSpooled, pdf);
     }
     const auto lp = rtl::RunProgram(
         {"lp", "-d", *printer, "-t", "Ficha do horário " + std::to_string(*slot), "--", pdf});
     if (!lp.started || lp.exit_code != 0) {
-      LogError("a impressora " + *printer + " recusou a ficha (" +
-               (lp.started ? Trim(lp.err) : std::string("lp não encontrado")) + ")");
-      Log("ficha do horário " + std::to_string(*slot) + " guardada em " + pdf);
-      return 1;
+      const std::string why = "a impressora " + *printer + " recusou a ficha (" +
+                              (lp.started ? Trim(lp.err) : std::string("lp não encontrado")) +
+                              "); ela ficou na fila de impressão (" + pdf + ")";
+      Note(why);
+      return Answer(printing::kExitFailed, why);
     }
     std::error_code ec;
     std::filesystem::remove(pdf, ec);  // CUPS keeps its own copy of the job
-    Log("ficha do horário " + std::to_string(*slot) + " enviada à impressora " + *printer + " (" +
-        Trim(lp.out) + ")");
-    return 0;
+    Note("ficha do horário " + std::to_string(*slot) + " enviada à impressora " + *printer + " (" +
+         Trim(lp.out) + ")");
+    return Answer(printing::kExitPrinted, *printer);
   } catch (const std::exception& e) {
-    LogError(std::string("falha ao imprimir a ficha do horário ") + std::to_string(*slot) + ": " +
-             e.what());
-    return 1;
+    const std::string why = std::string("falha ao imprimir a ficha do horário ") +
+                            std::to_string(*slot) + ": " + e.what();
+    Note(why);
+    return Answer(printing::kExitFailed, why);
   }
 }

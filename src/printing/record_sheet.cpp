@@ -28,7 +28,7 @@ SheetPaths RecordSheetPaths(const std::string& app_folder, int slot) {
   SheetPaths p;
   p.pdf_folder = app + "/wwwroot/pdf";
   p.template_file = app + "/files/relatorios/prontuario.rtm";
-  p.pdf_name = "/pdf/consulta-" + std::to_string(slot) + ".pdf";
+  p.pdf_name = std::string("/pdf/") + kRecordSheetNamePrefix + std::to_string(slot) + ".pdf";
   p.pdf_file = app + "/wwwroot" + p.pdf_name;
   return p;
 }

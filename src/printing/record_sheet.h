@@ -62,6 +62,10 @@ struct SheetPaths {
 // app_folder: the application folder, with or without a trailing "/".
 SheetPaths RecordSheetPaths(const std::string& app_folder, int slot);
 
+// The start of the sheets' file names: those files are private to the session
+// that printed them (the server declares them so at start).
+inline constexpr const char* kRecordSheetNamePrefix = "consulta-";
+
 // The not-found document, relative to the web root.
 inline constexpr const char* kNotFoundPdfName = "/pdf/404.pdf";
 

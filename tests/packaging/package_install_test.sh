@@ -137,15 +137,23 @@ if [ ! -d /run/systemd/system ] && unshare -m true 2> /dev/null; then
   [ "$HTTP_STATUS" = 200 ] || fail "saúde do servidor confinado: $HTTP_STATUS $HTTP_BODY ($(cat "$SERVER_LOG"))"
   http GET '/'
   [ "$HTTP_STATUS" = 200 ] && grep -q 'id="calendar"' <<< "$HTTP_BODY" || fail "página do servidor confinado: $HTTP_STATUS"
-  # Record sheets written into wwwroot/pdf land in the state folder and are served.
+  # Files written into wwwroot/pdf land in the state folder and are served;
+  # a record sheet (consulta-*) only to the session that printed it.
+  confined sh -c 'echo "%PDF-teste" > /usr/lib/agenda-clinica/wwwroot/pdf/teste-publico.pdf' ||
+    fail "o serviço não consegue gravar em wwwroot/pdf"
   confined sh -c 'echo "%PDF-teste" > /usr/lib/agenda-clinica/wwwroot/pdf/consulta-teste.pdf' ||
     fail "o serviço não consegue gravar fichas em wwwroot/pdf"
   [ -f /var/lib/agenda-clinica/pdf/consulta-teste.pdf ] || fail "a ficha não foi para /var/lib/agenda-clinica/pdf"
+  http GET '/pdf/teste-publico.pdf'
+  [ "$HTTP_STATUS" = 200 ] && [ "$HTTP_BODY" = "%PDF-teste" ] || fail "o arquivo gravado não é servido: $HTTP_STATUS"
   http GET '/pdf/consulta-teste.pdf'
-  [ "$HTTP_STATUS" = 200 ] && [ "$HTTP_BODY" = "%PDF-teste" ] || fail "a ficha gravada não é servida: $HTTP_STATUS"
+  [ "$HTTP_STATUS" = 404 ] || fail "a ficha foi servida sem a sessão que a imprimiu: $HTTP_STATUS"
   stop_agenda_server
-  confined env CLINIC_DB="$demo" "$APP/impressor" 1 > "$tmp/impressor.log" 2>&1 ||
-    { cat "$tmp/impressor.log" >&2; fail "o programa de impressão confinado falhou"; }
+  # 0: printed; 4: no printer here, the sheet stayed in the spool.
+  rc=0
+  confined env CLINIC_DB="$demo" "$APP/impressor" 1 > "$tmp/impressor.log" 2>&1 || rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 4 ] ||
+    { cat "$tmp/impressor.log" >&2; fail "o programa de impressão confinado falhou ($rc)"; }
   ls /var/lib/agenda-clinica/spool/consulta-1-*.pdf > /dev/null 2>&1 || fail "a ficha não foi para a fila de impressão"
   confined /usr/sbin/agenda-clinica-backup > "$tmp/copia-confinada.log" 2>&1 ||
     { cat "$tmp/copia-confinada.log" >&2; fail "a cópia confinada falhou"; }

@@ -226,7 +226,10 @@ TEST(AgendaPrinting, SendStartsTheProgramWithExactlyOneArgumentAndThePageDoesNot
   s.Get();
   AsyncReply reply = s.Click("BTNENVIAIMPRESSAO", {{"EDCOD", "1"}});
   EXPECT_EQ(reply.alert, "");
-  EXPECT_TRUE(reply.scripts.empty());
+  // The one answer: the outcome the program reported (it printed: exit 0).
+  ASSERT_EQ(reply.scripts.size(), 1u);
+  EXPECT_NE(reply.scripts[0].find("Ficha enviada para a impressora"), std::string::npos)
+      << reply.scripts[0];
   EXPECT_FALSE(reply.Updated("EDCOD"));
   EXPECT_EQ(program.Arguments(), (std::vector<std::string>{"1"}));
 }

@@ -11,6 +11,7 @@
 
 #include "data/user_session.h"
 #include "pdf_check.h"
+#include "printing/printing_program.h"
 #include "printing/record_sheet.h"
 #include "printing_layout/record_sheet_layout.h"
 #include "report/error.h"
@@ -174,13 +175,14 @@ TEST_F(PrintingProgram, WithoutADefaultPrinterTheSheetGoesToTheSpool) {
   FakeTool("lpstat", "echo 'no system default destination'");
   FakeTool("lp", "echo lp must not run >&2; exit 9");
   const auto r = Run("1");
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, printing::kExitSpooled) << r.out << r.err;
   const auto files = Spooled();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(consulta-1-\d{8}-\d{6}-\d+\.pdf)")))
       << files[0];
-  EXPECT_NE(r.out.find("sem impressora padrão"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(spool_ + "/" + files[0]), std::string::npos) << r.out;
+  // The answer is the spool file alone; the operator's note goes to stderr.
+  EXPECT_EQ(r.out, spool_ + "/" + files[0] + "\n");
+  EXPECT_NE(r.err.find("sem impressora padrão"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find(database_->Password()), std::string::npos);
   const std::string text = report_test::LayoutText(spool_ + "/" + files[0]);
   EXPECT_NE(text.find("MARIA D'AVILA"), std::string::npos) << text;
@@ -202,10 +204,11 @@ TEST_F(PrintingProgram, WithADefaultPrinterTheSheetIsQueuedWithLp) {
       << argv.str();
   EXPECT_NE(report_test::LayoutText(got).find("MARIA D'AVILA"), std::string::npos);
   EXPECT_TRUE(Spooled().empty());  // CUPS holds the job now
+  EXPECT_EQ(r.out, "Consultorio\n");  // the answer: the printer's name
   EXPECT_NE(
-      r.out.find("enviada à impressora Consultorio (request id is Consultorio-7 (1 file(s)))"),
+      r.err.find("enviada à impressora Consultorio (request id is Consultorio-7 (1 file(s)))"),
       std::string::npos)
-      << r.out;
+      << r.err;
 }
 
 TEST_F(PrintingProgram, ARefusedJobStaysInTheSpool) {

@@ -1,6 +1,7 @@
 // Printing the appointment last opened in the calendar (its code is in
 // EDCOD): the record sheet as a PDF shown in the "Imprimir" window, or the
-// appointment handed to the printing program.
+// appointment handed to the print queue, with the outcome shown.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,10 +9,15 @@
 
 #include "pages/common/user_session.h"
 #include "pages/agenda/uprincipal.h"
-#include "printing/print_settings.h"
+#include "pages/registry/SweetAlerts.h"
+#include "printing/print_queue.h"
 #include "printing/record_sheet.h"
+#include "web/server/session_files.h"
 
 namespace {
+
+// How long "send to printer" waits for the printing program's outcome.
+constexpr std::chrono::seconds kPrintAnswerWait{20};
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
@@ -42,8 +48,11 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   } catch (const printing::PrintFailed&) {
     // The report failed while it ran: the not-found document is shown.
   }
-  IWModalWindow1->Src =
-      produced && FileExists(paths.pdf_file) ? paths.pdf_name : printing::kNotFoundPdfName;
+  // The sheet is this session's: only its cookie fetches it, and it is
+  // removed when the session ends.
+  const bool shown = produced && FileExists(paths.pdf_file);
+  if (shown) web::SessionFiles::Shared().Give(paths.pdf_file);
+  IWModalWindow1->Src = shown ? paths.pdf_name : printing::kNotFoundPdfName;
   IWModalWindow1->Show();
 }
 
@@ -51,14 +60,16 @@ void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/,
                                               web::TStringList* /*EventParams*/) {
   const std::optional<int> slot = printing::SlotCodeFromText(EDCOD->Text);
   if (!slot) return;
-  // Started with an argument vector (program, slot code) and never waited
-  // for: the page does not change. Only a program that cannot be started at
-  // all is reported, so the receptionist does not wait for a sheet that
-  // never comes.
-  const data::Settings& settings = Sessao().Settings();
-  if (!printing::StartPrintingProgram(settings, *slot)) {
-    WebApplication()->ShowMessage("Não foi possível iniciar o programa de impressão (" +
-                                  settings.printer_program +
-                                  "). Avise o responsável pelo computador da clínica.");
-  }
+  // Through the server's one print queue; the answer waits for the printing
+  // program's outcome, but not longer than a few seconds.
+  const data::Settings settings = Sessao().Settings();
+  const printing::PrintOutcome outcome = printing::PrintQueue::Shared().Send(
+      web::CurrentSessionId(), *slot, kPrintAnswerWait,
+      [settings](int code) { return printing::RunPrintingProgram(settings, code); });
+  using Kind = printing::PrintOutcome::Kind;
+  const char* icon = outcome.kind == Kind::kPrinted ? "success"
+                     : outcome.kind == Kind::kFailed || outcome.kind == Kind::kNotStarted
+                         ? "error"
+                         : "warning";
+  AddReplyScript(SweetAlerts::swalMessage("", printing::OutcomeMessage(outcome), icon));
 }

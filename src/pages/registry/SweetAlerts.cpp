@@ -71,7 +71,13 @@ std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
 }
 
 std::string swalError(const std::string& pTitulo, const std::string& pTexto) {
-  return "swal(\"" + web::JsEscape(pTitulo) + "\", \"" + web::JsEscape(pTexto) + "\", \"error\");";
+  return swalMessage(pTitulo, pTexto, "error");
+}
+
+std::string swalMessage(const std::string& pTitulo, const std::string& pTexto,
+                        const std::string& pIcone) {
+  return "swal(\"" + web::JsEscape(pTitulo) + "\", \"" + web::JsEscape(pTexto) + "\", \"" +
+         web::JsEscape(pIcone) + "\");";
 }
 
 }  // namespace SweetAlerts

@@ -24,4 +24,8 @@ std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
 // An error dialog with the error icon.
 std::string swalError(const std::string& pTitulo, const std::string& pTexto);
 
+// A message dialog with the icon named ("success", "warning", "info", "error").
+std::string swalMessage(const std::string& pTitulo, const std::string& pTexto,
+                        const std::string& pIcone);
+
 }  // namespace SweetAlerts

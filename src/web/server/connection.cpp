@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "rtl/strings.h"
@@ -11,6 +12,7 @@
 #include "web/server/http_util.h"
 #include "web/server/mime_types.h"
 #include "web/server/server_core.h"
+#include "web/server/session_files.h"
 #include "web/server/sessionless.h"
 
 namespace web {
@@ -274,11 +276,24 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
     status_only(static_cast<http::status>(file.status));
     return;
   }
+  // A session's own file: only its session sees it, everyone else a 404.
+  const bool private_file = SessionFiles::Shared().IsPrivate(file.path);
+  if (private_file) {
+    std::optional<std::string> sid;
+    if (auto cookie = SV(req[http::field::cookie]); !cookie.empty())
+      sid = http_util::FindCookie(cookie, SessionManager::kCookieName);
+    if (!sid || !SessionFiles::Shared().Owns(*sid, file.path)) {
+      status_only(http::status::not_found);
+      return;
+    }
+  }
 
   const auto modified = std::chrono::floor<std::chrono::seconds>(file.modified);
   const std::string etag = MakeETag(file.size, file.modified);
   const std::string last_modified = http_util::FormatHttpDate(modified);
-  const char* cache = file.long_cache ? "public, max-age=31536000" : "no-cache";
+  const char* cache = private_file      ? "private, no-store"
+                      : file.long_cache ? "public, max-age=31536000"
+                                        : "no-cache";
   auto common = [&](auto& res) {
     res.set(http::field::etag, etag);
     res.set(http::field::last_modified, last_modified);

@@ -1,5 +1,7 @@
 #include "web/server/http_server.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -116,6 +118,8 @@ void HttpServer::Impl::Accept() {
     }
     boost::system::error_code opt_ec;
     socket.set_option(tcp::no_delay(true), opt_ec);
+    // Programs started by the application never inherit a connection.
+    ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
     std::make_shared<Connection>(std::move(socket), core)->Start();
     Accept();
   });
@@ -193,6 +197,9 @@ void HttpServer::Start() {
   };
   d.acceptor.open(endpoint.protocol(), ec);
   if (ec) fail("abrir o socket de");
+  // A program started by the application must not keep the port: a hanging
+  // one would stop a restarted server from listening.
+  ::fcntl(d.acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
   d.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   d.acceptor.bind(endpoint, ec);
   if (ec) fail("escutar em");

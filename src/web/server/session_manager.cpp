@@ -6,6 +6,7 @@
 #include "rtl/activity.h"
 #include "rtl/error.h"
 #include "web/server/error_pages.h"
+#include "web/server/session_files.h"
 #include "web/server/session_id.h"
 
 namespace web {
@@ -67,6 +68,7 @@ Response SessionManager::Serve(Session& session, const Request& request) {
     log_failure(message);
     response = pages::FailureResponse(500, message);
   };
+  const CurrentSessionScope current(session.id_);
   try {
     response = session.app_->Handle(request);
     if (!response.failure.empty()) log_failure(response.failure);
@@ -246,6 +248,7 @@ void SessionManager::ReapIdle() {
   for (auto& e : ending) {
     e.session->app_.reset();
     Release(e.session->address_);
+    SessionFiles::Shared().EndSession(e.session->id_);
   }
 }
 
@@ -263,6 +266,7 @@ void SessionManager::EndAll() {
   for (auto& [id, session] : all) {
     std::lock_guard lock(session->lock_);
     session->app_.reset();
+    SessionFiles::Shared().EndSession(id);
   }
 }
 

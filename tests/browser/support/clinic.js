@@ -142,4 +142,13 @@ async function launchBrowser() {
   });
 }
 
-module.exports = { appDir, createDatabase, execSql, query, startServer, launchBrowser, tempDir };
+module.exports = {
+  appDir,
+  createDatabase,
+  execSql,
+  query,
+  startServer,
+  launchBrowser,
+  tempDir,
+  freePort
+};

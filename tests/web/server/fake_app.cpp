@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "web/server/session_files.h"
+
 namespace webtest {
 
 FakeApp::FakeApp(AppStats& stats, int number) : stats_(stats), number_(number) {}
@@ -34,6 +36,7 @@ web::Response FakeApp::Handle(const web::Request& request) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   if (request.path == "/$/throw") throw std::runtime_error("falhou <b>");
+  if (request.path == "/$/give") web::SessionFiles::Shared().Give(request.query);
   web::Response r;
   if (request.path == "/$/handled") r.failure = "recusado";
   r.content_type = "text/plain; charset=utf-8";

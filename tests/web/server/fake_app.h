@@ -5,6 +5,7 @@
 // FakeApp answers:
 //   /$/slow?MS    sleeps MS milliseconds (default 300), then answers
 //   /$/throw      throws "falhou <b>"
+//   /$/give?PATH  gives the file PATH to the session (web/server/session_files.h)
 //   anything else "session=<n> count=<k> method=<m> path=<p> query=<q> body=<body>"
 #pragma once
 

@@ -1,0 +1,86 @@
+#include "printing/printing_program.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "rtl/process.h"
+
+namespace printing {
+namespace {
+
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> ChildEnvironment(const data::Settings& settings) {
+  std::vector<std::string> env = {
+      "CLINIC_DB=" + settings.database.location,
+      "CLINIC_DB_USER=" + settings.database.user,
+      "CLINIC_PRINT_SPOOL=" + settings.print_spool,
+      "CLINIC_PRINT_SPOOL_DAYS=" + std::to_string(settings.print_spool_days),
+  };
+  for (const char* name :
+       {"PATH", "HOME", "LANG", "LC_ALL", "TZ", "TMPDIR", "FIREBIRD", "FIREBIRD_TMP",
+        "FIREBIRD_LOCK", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "CUPS_SERVER"}) {
+    // The system's own variables as they are now (FIREBIRD may have been set
+    // at start, see data::UseProjectFirebirdRoot); none of them is a secret.
+    if (const char* value = std::getenv(name); value && *value)
+      env.push_back(std::string(name) + "=" + value);
+  }
+  return env;
+}
+
+PrintOutcome RunPrintingProgram(const data::Settings& settings, int slot) {
+  rtl::ProgramOptions options;
+  options.input = settings.database.password + "\n";
+  options.environment = ChildEnvironment(settings);
+  const rtl::ProgramResult r =
+      rtl::RunProgram({settings.printer_program, std::to_string(slot)}, options);
+  PrintOutcome outcome;
+  if (!r.started) {
+    outcome.kind = PrintOutcome::Kind::kNotStarted;
+    outcome.detail = settings.printer_program;
+    return outcome;
+  }
+  outcome.detail = FirstLine(r.out);
+  switch (r.exit_code) {
+    case kExitPrinted: outcome.kind = PrintOutcome::Kind::kPrinted; break;
+    case kExitSpooled: outcome.kind = PrintOutcome::Kind::kSpooled; break;
+    case kExitNoSuchSlot: outcome.kind = PrintOutcome::Kind::kNoSuchSlot; break;
+    default:
+      if (outcome.detail.empty()) outcome.detail = FirstLine(r.err);
+      if (outcome.detail.empty())
+        outcome.detail =
+            "o programa de impressão terminou com o código " + std::to_string(r.exit_code);
+      break;
+  }
+  return outcome;
+}
+
+std::string OutcomeMessage(const PrintOutcome& o) {
+  using Kind = PrintOutcome::Kind;
+  switch (o.kind) {
+    case Kind::kPrinted: return "Ficha enviada para a impressora " + o.detail;
+    case Kind::kSpooled:
+      return "Nenhuma impressora configurada: a ficha NÃO foi impressa e ficou na fila de "
+             "impressão (" +
+             o.detail + "). Avise o responsável pelo computador da clínica.";
+    case Kind::kNoSuchSlot: return "Este agendamento não existe mais; nada foi impresso.";
+    case Kind::kAlreadyPending:
+      return "Esta ficha já está sendo enviada para a impressora; aguarde.";
+    case Kind::kStillQueued:
+      return "A ficha está na fila de impressão e será enviada assim que a impressora estiver "
+             "livre.";
+    case Kind::kNotStarted:
+      return "Não foi possível iniciar o programa de impressão (" + o.detail +
+             "). Avise o responsável pelo computador da clínica.";
+    case Kind::kFailed: break;
+  }
+  return "Não foi possível imprimir a ficha: " + o.detail;
+}
+
+}  // namespace printing

@@ -1,0 +1,54 @@
+// Running the printing program for "send to printer" and reading its answer.
+//
+// The program is the settings' printer_program (CLINIC_PRINTER_PROGRAM,
+// default <app folder>/impressor) with the slot code as its only argument.
+// It gets nothing of the server's but what it uses: descriptors 0-2 only
+// (rtl::RunProgram closes the rest), an environment made of the few
+// variables it reads (ChildEnvironment; no password), and the database
+// password as the one line of its standard input. It answers with its exit
+// status (the kExit codes below) and one line on standard output: the
+// printer's name, the spool file, or what failed. Both sides use this file.
+// Any thread may call RunPrintingProgram; it waits for the program's end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/settings.h"
+
+namespace printing {
+
+inline constexpr int kExitPrinted = 0;      // line: the printer's name
+inline constexpr int kExitFailed = 1;       // line: what failed
+inline constexpr int kExitBadArgument = 2;  // line: the usage
+inline constexpr int kExitNoSuchSlot = 3;   // line: what was looked for
+inline constexpr int kExitSpooled = 4;      // no printer set up; line: the spool file
+
+struct PrintOutcome {
+  enum class Kind {
+    kPrinted,
+    kSpooled,
+    kNoSuchSlot,
+    kFailed,
+    kAlreadyPending,
+    kStillQueued,
+    kNotStarted
+  };
+  Kind kind = Kind::kFailed;
+  std::string detail;  // the program's line (printer, spool file, failure)
+};
+
+// The environment the printing program gets: the settings it reads
+// (CLINIC_DB, CLINIC_DB_USER, CLINIC_PRINT_SPOOL, CLINIC_PRINT_SPOOL_DAYS)
+// and, from this process's environment when set, PATH, HOME, LANG, LC_ALL,
+// TZ, TMPDIR, FIREBIRD, FIREBIRD_TMP, FIREBIRD_LOCK, FONTCONFIG_FILE,
+// FONTCONFIG_PATH and CUPS_SERVER. Never the password.
+std::vector<std::string> ChildEnvironment(const data::Settings& settings);
+
+// Runs the printing program for the slot and reads its outcome.
+PrintOutcome RunPrintingProgram(const data::Settings& settings, int slot);
+
+// The message the receptionist sees for an outcome.
+std::string OutcomeMessage(const PrintOutcome& outcome);
+
+}  // namespace printing

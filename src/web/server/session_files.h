@@ -1,0 +1,79 @@
+// Files that belong to one browser session (a record sheet it printed, a
+// day sheet): served only to that session and removed when it ends.
+//
+// The host declares at start which names are private (a folder of a static
+// root and a name prefix, e.g. <wwwroot>/pdf and "consulta-"). A request for
+// a private name is answered only when its session cookie names the session
+// that was given that file; every other request gets 404, as if the file did
+// not exist. The application gives a file to the session whose request runs
+// on the calling thread (CurrentSessionId, set by SessionManager::Serve).
+// When a session ends (SessionManager calls EndSession) its files are
+// removed. RemoveOlderThan sweeps the private names left behind by an
+// earlier run or a crash.
+//
+// One process-wide registry (Shared); any thread may call every member.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace web {
+
+// The session whose request the calling thread is serving, or empty.
+const std::string& CurrentSessionId();
+
+// Sets CurrentSessionId for the lifetime of the object (SessionManager only).
+class CurrentSessionScope {
+ public:
+  explicit CurrentSessionScope(const std::string& id);
+  ~CurrentSessionScope();
+  CurrentSessionScope(const CurrentSessionScope&) = delete;
+  CurrentSessionScope& operator=(const CurrentSessionScope&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+class SessionFiles {
+ public:
+  static SessionFiles& Shared();
+
+  // Names in `folder` that start with `name_prefix` are private from now on.
+  void Protect(const std::filesystem::path& folder, std::string name_prefix);
+
+  // True when `file` (a path inside a static root) is a private name.
+  bool IsPrivate(const std::filesystem::path& file) const;
+
+  // Gives `file` to the session serving on this thread (replacing any earlier
+  // owner). Without a current session nobody owns it and it is never served.
+  void Give(const std::filesystem::path& file);
+
+  // True when `file` was given to the session `session_id`.
+  bool Owns(std::string_view session_id, const std::filesystem::path& file) const;
+
+  // Removes the files given to the session and forgets them.
+  void EndSession(std::string_view session_id);
+
+  // Removes the private files not modified within `age`, and forgets them.
+  // Returns how many were removed.
+  int RemoveOlderThan(std::chrono::seconds age);
+
+ private:
+  struct Rule {
+    std::filesystem::path folder;
+    std::string prefix;
+  };
+  static std::filesystem::path Normal(const std::filesystem::path& p);
+  bool IsPrivateLocked(const std::filesystem::path& normal) const;
+
+  mutable std::mutex mutex_;
+  std::vector<Rule> rules_;                             // guarded by mutex_
+  std::unordered_map<std::string, std::string> owner_;  // file -> session id; guarded by mutex_
+};
+
+}  // namespace web

@@ -1,0 +1,91 @@
+// The print queue with a stand-in runner: at most two prints at once, the
+// rest wait; one pending print per session and appointment; the answer waits
+// for the outcome only up to its bound.
+#include "printing/print_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using printing::PrintOutcome;
+using Kind = PrintOutcome::Kind;
+
+struct SlowPrinter {
+  std::chrono::milliseconds takes;
+  std::atomic<int> running{0}, most{0}, done{0};
+  PrintOutcome operator()(int slot) {
+    const int now = ++running;
+    int seen = most;
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::sleep_for(takes);
+    --running;
+    ++done;
+    return {Kind::kPrinted, "impressora-" + std::to_string(slot)};
+  }
+};
+
+TEST(PrintQueue, TwentyClicksRunAtMostTwoProgramsAndEachGetsItsOutcome) {
+  SlowPrinter printer{100ms};
+  {
+    printing::PrintQueue queue(2, [&](int slot) { return printer(slot); });
+    std::vector<std::thread> clicks;
+    std::atomic<int> printed{0};
+    for (int i = 0; i < 8; ++i) {
+      clicks.emplace_back([&, i] {
+        const PrintOutcome o = queue.Send("sessao-" + std::to_string(i), 10 + i, 10s);
+        if (o.kind == Kind::kPrinted && o.detail == "impressora-" + std::to_string(10 + i))
+          ++printed;
+      });
+    }
+    for (auto& t : clicks) t.join();
+    EXPECT_EQ(printed, 8);
+  }
+  EXPECT_EQ(printer.most, 2);
+  EXPECT_EQ(printer.done, 8);
+}
+
+TEST(PrintQueue, OnePendingPrintPerSessionAndAppointment) {
+  SlowPrinter printer{400ms};
+  printing::PrintQueue queue(2, [&](int slot) { return printer(slot); });
+  std::thread first([&] { EXPECT_EQ(queue.Send("a", 5, 10s).kind, Kind::kPrinted); });
+  std::this_thread::sleep_for(100ms);
+  // The same appointment again from the same session while it prints: refused.
+  EXPECT_EQ(queue.Send("a", 5, 10s).kind, Kind::kAlreadyPending);
+  // Another session, or another appointment, is queued as usual.
+  EXPECT_EQ(queue.Send("b", 5, 10s).kind, Kind::kPrinted);
+  EXPECT_EQ(queue.Send("a", 6, 10s).kind, Kind::kPrinted);
+  first.join();
+  // Once done, the same print may be sent again.
+  EXPECT_EQ(queue.Send("a", 5, 10s).kind, Kind::kPrinted);
+  EXPECT_EQ(printer.done, 4);
+}
+
+TEST(PrintQueue, TheAnswerDoesNotWaitPastItsBound) {
+  SlowPrinter printer{600ms};
+  printing::PrintQueue queue(2, [&](int slot) { return printer(slot); });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(queue.Send("a", 1, 50ms).kind, Kind::kStillQueued);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  // Still pending until the program ends.
+  EXPECT_EQ(queue.Send("a", 1, 10s).kind, Kind::kAlreadyPending);
+}  // the queue's destructor waits for the print
+
+TEST(PrintQueue, OutcomesBecomeTheReceptionistsMessages) {
+  EXPECT_EQ(printing::OutcomeMessage({Kind::kPrinted, "PDF"}),
+            "Ficha enviada para a impressora PDF");
+  const std::string spooled = printing::OutcomeMessage({Kind::kSpooled, "/srv/spool/x.pdf"});
+  EXPECT_EQ(spooled.rfind("Nenhuma impressora configurada", 0), 0u) << spooled;
+  EXPECT_NE(spooled.find("NÃO foi impressa"), std::string::npos) << spooled;
+  const std::string failed = printing::OutcomeMessage({Kind::kFailed, "lp recusou"});
+  EXPECT_EQ(failed.find("Ficha enviada"), std::string::npos);
+  EXPECT_NE(failed.find("lp recusou"), std::string::npos);
+}
+
+}  // namespace

@@ -14,28 +14,8 @@ namespace db {
 
 namespace {
 
-const int64_t kPow10[] = {1LL,
-                          10LL,
-                          100LL,
-                          1000LL,
-                          10000LL,
-                          100000LL,
-                          1000000LL,
-                          10000000LL,
-                          100000000LL,
-                          1000000000LL,
-                          10000000000LL,
-                          100000000000LL,
-                          1000000000000LL,
-                          10000000000000LL,
-                          100000000000000LL,
-                          1000000000000000LL,
-                          10000000000000000LL,
-                          100000000000000000LL,
-                          1000000000000000000LL};
-
 double ScaledToDouble(int64_t v, int scale) {
-  return static_cast<double>(v) / static_cast<double>(kPow10[scale]);
+  return static_cast<double>(v) / static_cast<double>(rtl::kPow10[scale]);
 }
 
 int64_t RescaleExact(int64_t v, int from, int to) {
@@ -149,7 +129,7 @@ int64_t TField::AsScaled(int scale) const {
   if (c.null) return 0;
   if (storage_ == stInt) return RescaleExact(c.i, scale_, scale);
   if (storage_ == stText || storage_ == stBlob) return rtl::StrToScaled(c.s, scale);
-  return std::llround(CellToDouble(c, storage_, scale_) * static_cast<double>(kPow10[scale]));
+  return std::llround(CellToDouble(c, storage_, scale_) * static_cast<double>(rtl::kPow10[scale]));
 }
 
 bool TField::IsNullAt(int recNo) const {
@@ -242,9 +222,9 @@ void TField::SetAsLargeInt(int64_t value) {
   switch (storage_) {
     case stInt:
       if (scale_ > 0) {
-        if (value > INT64_MAX / kPow10[scale_] || value < INT64_MIN / kPow10[scale_])
+        if (value > INT64_MAX / rtl::kPow10[scale_] || value < INT64_MIN / rtl::kPow10[scale_])
           throw rtl::ConvertError("Valor fora do limite do campo " + fieldName_);
-        v.i = value * kPow10[scale_];
+        v.i = value * rtl::kPow10[scale_];
       } else {
         v.i = value;
       }
@@ -264,7 +244,7 @@ void TField::SetAsFloat(double value) {
     case stInt:
       if (scale_ == 0 && value != std::floor(value))
         throw rtl::ConvertError("'" + rtl::FloatToStr(value) + "' não é um número inteiro válido");
-      v.i = std::llround(value * static_cast<double>(kPow10[scale_]));
+      v.i = std::llround(value * static_cast<double>(rtl::kPow10[scale_]));
       break;
     case stBool: v.i = value != 0; break;
     case stText:

@@ -19,26 +19,6 @@ bool IsNameChar(char c) {
   return rtl::IsAsciiAlnum(c) || c == '_' || c == '$';
 }
 
-const int64_t kPow10[] = {1LL,
-                          10LL,
-                          100LL,
-                          1000LL,
-                          10000LL,
-                          100000LL,
-                          1000000LL,
-                          10000000LL,
-                          100000000LL,
-                          1000000000LL,
-                          10000000000LL,
-                          100000000000LL,
-                          1000000000000LL,
-                          10000000000000LL,
-                          100000000000000LL,
-                          1000000000000000LL,
-                          10000000000000000LL,
-                          100000000000000000LL,
-                          1000000000000000000LL};
-
 std::vector<Column> Describe(IMessageMetadata* meta) {
   CheckStatusWrapper& st = fb::Status();
   const unsigned count = meta->getCount(&st);
@@ -228,14 +208,14 @@ void Statement::Bind(unsigned index, const TParam& p, TIBTransaction& transactio
     case SQL_INT64: {
       int64_t v = 0;
       switch (p.ValueKind()) {
-        case TParam::kInteger: v = p.RawInt() * kPow10[digits]; break;
+        case TParam::kInteger: v = p.RawInt() * rtl::kPow10[digits]; break;
         case TParam::kString:
           v = digits == 0 ? rtl::StrToInt64(p.RawString())
                           : rtl::StrToScaled(p.RawString(), digits);
           break;
         case TParam::kScaled: v = Rescale(p.RawInt(), p.Scale(), digits); break;
         case TParam::kFloat:
-          v = std::llround(p.RawDouble() * static_cast<double>(kPow10[digits]));
+          v = std::llround(p.RawDouble() * static_cast<double>(rtl::kPow10[digits]));
           break;
         default: throw DataSetError(owner_ + ": o parâmetro " + name + " espera um número");
       }

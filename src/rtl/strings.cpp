@@ -18,26 +18,6 @@ std::string_view Strip(std::string_view s) {
   return s;
 }
 
-const int64_t kPow10[] = {1LL,
-                          10LL,
-                          100LL,
-                          1000LL,
-                          10000LL,
-                          100000LL,
-                          1000000LL,
-                          10000000LL,
-                          100000000LL,
-                          1000000000LL,
-                          10000000000LL,
-                          100000000000LL,
-                          1000000000000LL,
-                          10000000000000LL,
-                          100000000000000LL,
-                          1000000000000000LL,
-                          10000000000000000LL,
-                          100000000000000000LL,
-                          1000000000000000000LL};
-
 }  // namespace
 
 bool TryStrToInt64(std::string_view text, int64_t& result) {

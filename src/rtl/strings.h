@@ -27,6 +27,27 @@ std::string FloatToStr(double value);
 double StrToFloat(std::string_view text);
 bool TryStrToFloat(std::string_view text, double& result);
 
+// 10^0 .. 10^18: the scales of exact decimals (decimal(18,n) holds up to 18).
+inline constexpr int64_t kPow10[] = {1LL,
+                                     10LL,
+                                     100LL,
+                                     1000LL,
+                                     10000LL,
+                                     100000LL,
+                                     1000000LL,
+                                     10000000LL,
+                                     100000000LL,
+                                     1000000000LL,
+                                     10000000000LL,
+                                     100000000000LL,
+                                     1000000000000LL,
+                                     10000000000000LL,
+                                     100000000000000LL,
+                                     1000000000000000LL,
+                                     10000000000000000LL,
+                                     100000000000000000LL,
+                                     1000000000000000000LL};
+
 // Exact decimals as scaled integers (value * 10^scale), as decimal(18,2) and
 // decimal(18,5) columns hold them. ScaledToStr(15050, 2) -> "150,5".
 std::string ScaledToStr(int64_t scaled, int scale);

@@ -4,6 +4,8 @@
 // carries the password.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -138,7 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"CLINIC_SESSION_TIMEOUT_SECONDS", "0"},
                       BadSetting{"CLINIC_SESSION_TIMEOUT_SECONDS", "2x"},
                       BadSetting{"CLINIC_ADDRESS", "servidor da clínica"},
-                      BadSetting{"CLINIC_ADDRESS", "300.1.1.1"}));
+                      BadSetting{"CLINIC_ADDRESS", "300.1.1.1"}),
+    // Readable names in CTest: "3_CLINIC_PORT_menos_1" rather than the bytes.
+    [](const ::testing::TestParamInfo<BadSetting>& info) {
+      std::string name = std::to_string(info.index) + "_" + info.param.variable + "_";
+      for (const char* c = info.param.value; *c; ++c) {
+        if (*c == '-')
+          name += "menos_";
+        else
+          name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      }
+      return name;
+    });
 
 // A copy of the server in an application folder without Templates: the
 // pages could not be drawn, so the start ends naming the folder.

@@ -8,6 +8,7 @@
 #   /lib/fullcalendar/locale/pt-br.js
 #   /lib/datatables/jquery.dataTables.min.js  /lib/datatables/dataTables.bootstrap.min.js
 #   /lib/datatables/dataTables.bootstrap.min.css
+#   /lib/datatables/pt-BR.js (the package's Portuguese texts made the tables' default language)
 #   /lib/sweetalert/sweetalert.min.js      /lib/sweetalert/sweetalert.css
 #   /lib/font-awesome/css/font-awesome.min.css  /lib/font-awesome/fonts/*
 set -euo pipefail
@@ -28,6 +29,14 @@ cp "$nm/fullcalendar/dist/fullcalendar.min.js" "$nm/fullcalendar/dist/fullcalend
 cp "$nm/fullcalendar/dist/locale/pt-br.js" "$lib/fullcalendar/locale/"
 cp "$nm/datatables.net/js/jquery.dataTables.min.js" "$nm/datatables.net-bs/js/dataTables.bootstrap.min.js" \
    "$nm/datatables.net-bs/css/dataTables.bootstrap.min.css" "$lib/datatables/"
+# DataTables' Brazilian Portuguese texts (datatables.net-plugins' i18n file),
+# wrapped so that loading the file makes them every table's default.
+{
+  printf '(function ($) {\n  if (!$ || !$.fn || !$.fn.dataTable) return;\n'
+  printf '  $.extend(true, $.fn.dataTable.defaults, { language: '
+  cat "$nm/datatables.net-plugins/i18n/pt-BR.json"
+  printf ' });\n}(window.jQuery));\n'
+} > "$lib/datatables/pt-BR.js"
 cp "$nm/sweetalert/dist/sweetalert.min.js" "$nm/sweetalert/dist/sweetalert.css" "$lib/sweetalert/"
 cp -r "$nm/font-awesome/css" "$nm/font-awesome/fonts" "$lib/font-awesome/"
 touch "$stamp"

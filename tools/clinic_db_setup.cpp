@@ -446,6 +446,7 @@ void CreateClinicDatabase(const std::string& path, const std::string& user,
   database.CreateDatabase();
   try {
     db::ExecuteScript(database, SchemaSql());
+    for (const UpgradeStep& step : UpgradeSteps()) db::ExecuteScript(database, step.sql);
     if (data != DataSet::kEmpty) InsertDemoData(database);
     if (data == DataSet::kBench) InsertBenchData(database);
     // The indexes were built on empty tables: recompute their selectivity

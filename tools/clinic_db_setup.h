@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace db {
 class TIBDatabase;
@@ -22,6 +23,16 @@ enum class DataSet { kEmpty, kDemo, kBench };
 
 // The schema script.
 const char* SchemaSql();
+
+// An upgrade step of the schema: its file name without extension
+// ("002-patient-search") and its script (idempotent: running it again on an
+// upgraded database changes nothing).
+struct UpgradeStep {
+  const char* name;
+  const char* sql;
+};
+// Every step, in order. New databases get the schema script then every step.
+const std::vector<UpgradeStep>& UpgradeSteps();
 
 // Creates the file (and its folder) and fills it. Throws when the file exists
 // or the database refuses; a half-made file is removed. The file is filled

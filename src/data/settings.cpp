@@ -71,6 +71,8 @@ Settings ReadSettings(const std::string& app_folder) {
   s.database.location = Env("CLINIC_DB", s.app_folder + "/dados/dados.fdb");
   s.database.user = Env("CLINIC_DB_USER", "sysdba");
   s.database.password = Env("CLINIC_DB_PASSWORD", kDefaultPassword);
+  s.db_wait_limit_seconds = static_cast<int>(EnvWhole(
+      "CLINIC_DB_WAIT_LIMIT", 10, 1, 3600, "um número inteiro de segundos entre 1 e 3600"));
   s.printer_program = Env("CLINIC_PRINTER_PROGRAM", s.app_folder + "/impressor");
   s.print_spool = Env("CLINIC_PRINT_SPOOL", s.app_folder + "/spool");
   return s;
@@ -96,8 +98,9 @@ std::string DescribeSettings(const Settings& s) {
          ", CLINIC_PORT=" + std::to_string(s.port) +
          ", CLINIC_SESSION_TIMEOUT=" + std::to_string(s.session_timeout_minutes) + " min (" +
          std::to_string(s.session_timeout_seconds) + " s), CLINIC_DB=" + s.database.location +
-         ", CLINIC_DB_USER=" + s.database.user + ", CLINIC_PRINTER_PROGRAM=" + s.printer_program +
-         ", CLINIC_PRINT_SPOOL=" + s.print_spool;
+         ", CLINIC_DB_USER=" + s.database.user +
+         ", CLINIC_DB_WAIT_LIMIT=" + std::to_string(s.db_wait_limit_seconds) + " s" +
+         ", CLINIC_PRINTER_PROGRAM=" + s.printer_program + ", CLINIC_PRINT_SPOOL=" + s.print_spool;
 }
 
 void UseProjectFirebirdRoot(const std::string& app_folder) {

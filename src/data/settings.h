@@ -17,6 +17,8 @@
 //                            server (<app folder>/dados/dados.fdb)
 //   CLINIC_DB_USER           (sysdba)
 //   CLINIC_DB_PASSWORD       (the built-in password; never logged or shown)
+//   CLINIC_DB_WAIT_LIMIT     seconds a request may wait inside the database
+//                            engine before it is cancelled, 1-3600 (10)
 //   CLINIC_PRINTER_PROGRAM   the program "send to printer" starts
 //                            (<app folder>/impressor)
 //   CLINIC_PRINT_SPOOL       where the printing program leaves sheets when no
@@ -44,6 +46,7 @@ struct Settings {
   int session_timeout_minutes = 10;
   int session_timeout_seconds = 600;
   DatabaseSettings database;
+  int db_wait_limit_seconds = 10;
   std::string printer_program;
   std::string print_spool;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "db/dataset.h"
+#include "db/engine_watch.h"
 #include "db/fbapi.h"
 #include "db/transaction.h"
 
@@ -96,8 +97,11 @@ void TIBDatabase::ExecuteImmediate(const std::string& sql, TIBTransaction* trans
   if (transaction) {
     transaction->EnsureActive();
     CheckStatusWrapper& st = fb::Status();
-    attachment_->execute(&st, transaction->Handle(), static_cast<unsigned>(sql.size()), sql.c_str(),
-                         3, nullptr, nullptr, nullptr, nullptr);
+    {
+      EngineCall call(attachment_, sql);
+      attachment_->execute(&st, transaction->Handle(), static_cast<unsigned>(sql.size()),
+                           sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+    }
     fb::Check(st);
     return;
   }
@@ -105,8 +109,11 @@ void TIBDatabase::ExecuteImmediate(const std::string& sql, TIBTransaction* trans
   ITransaction* tra = attachment_->startTransaction(&st, 0, nullptr);
   fb::Check(st);
   CheckStatusWrapper& s2 = fb::Status();
-  attachment_->execute(&s2, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3, nullptr,
-                       nullptr, nullptr, nullptr);
+  {
+    EngineCall call(attachment_, sql);
+    attachment_->execute(&s2, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3, nullptr,
+                         nullptr, nullptr, nullptr);
+  }
   if (s2.getState() & IStatus::STATE_ERRORS) {
     // Keep the statement's error: roll back with a status of our own.
     IStatus* keep = fb::Master()->getStatus();

@@ -21,6 +21,7 @@ inline constexpr long kIscDeadlock = 335544336L;        // deadlock (nowait conf
 inline constexpr long kIscUpdateConflict = 335544451L;  // update conflicts with concurrent update
 inline constexpr long kIscUniqueKeyViolation = 335544665L;  // violation of PRIMARY or UNIQUE KEY
 inline constexpr long kIscNoDup = 335544349L;               // attempt to store duplicate value
+inline constexpr long kIscCancelled = 335544794L;           // operation was cancelled
 
 class DatabaseError : public rtl::Error {
  public:
@@ -41,6 +42,8 @@ class DatabaseError : public rtl::Error {
   bool IsLockConflict() const {
     return Has(kIscLockConflict) || Has(kIscUpdateConflict) || Has(kIscDeadlock);
   }
+  // The operation was cancelled (the engine watch or a stopping server).
+  bool IsCancelled() const { return Has(kIscCancelled); }
   bool IsUniqueViolation() const { return Has(kIscUniqueKeyViolation) || Has(kIscNoDup); }
 
  private:

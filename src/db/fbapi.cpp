@@ -60,6 +60,11 @@ void Throw(IStatus* status) {
   }
   std::string message(buffer);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  for (long code : codes)
+    if (code == kIscCancelled)
+      message =
+          "O banco de dados demorou demais para responder e a operação foi cancelada; o que ela "
+          "faria não foi gravado. Tente de novo em instantes.";
   throw DatabaseError(message, std::move(codes), sqlCode);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/database.h"
+#include "db/engine_watch.h"
 #include "db/transaction.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
@@ -154,9 +155,12 @@ void Statement::Prepare(TIBDatabase& database, TIBTransaction& transaction, cons
   transaction.EnsureActive();
 
   CheckStatusWrapper& st = fb::Status();
-  IStatement* stmt =
-      attachment_->prepare(&st, transaction.Handle(), static_cast<unsigned>(converted.size()),
-                           converted.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+  IStatement* stmt = nullptr;
+  {
+    EngineCall call(attachment_, text);
+    stmt = attachment_->prepare(&st, transaction.Handle(), static_cast<unsigned>(converted.size()),
+                                converted.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+  }
   fb::Check(st);
   stmt_.reset(stmt);
 
@@ -313,15 +317,23 @@ void Statement::Bind(unsigned index, const TParam& p, TIBTransaction& transactio
 IResultSet* Statement::OpenCursor(TIBTransaction& transaction) {
   transaction.EnsureActive();
   CheckStatusWrapper& st = fb::Status();
-  IResultSet* rs = stmt_->openCursor(&st, transaction.Handle(), inMeta_.get(), inBuffer_.data(),
-                                     outMeta_.get(), 0);
+  IResultSet* rs = nullptr;
+  {
+    EngineCall call(attachment_, text_);
+    rs = stmt_->openCursor(&st, transaction.Handle(), inMeta_.get(), inBuffer_.data(),
+                           outMeta_.get(), 0);
+  }
   fb::Check(st);
   return rs;
 }
 
 bool Statement::FetchNext(IResultSet* cursor) {
   CheckStatusWrapper& st = fb::Status();
-  const int r = cursor->fetchNext(&st, outBuffer_.data());
+  int r;
+  {
+    EngineCall call(attachment_, text_);
+    r = cursor->fetchNext(&st, outBuffer_.data());
+  }
   fb::Check(st);
   return r == IStatus::RESULT_OK;
 }
@@ -329,9 +341,12 @@ bool Statement::FetchNext(IResultSet* cursor) {
 int64_t Statement::Execute(TIBTransaction& transaction) {
   transaction.EnsureActive();
   CheckStatusWrapper& st = fb::Status();
-  stmt_->execute(&st, transaction.Handle(), inMeta_.get(), inBuffer_.data(),
-                 columns_.empty() ? nullptr : outMeta_.get(),
-                 columns_.empty() ? nullptr : outBuffer_.data());
+  {
+    EngineCall call(attachment_, text_);
+    stmt_->execute(&st, transaction.Handle(), inMeta_.get(), inBuffer_.data(),
+                   columns_.empty() ? nullptr : outMeta_.get(),
+                   columns_.empty() ? nullptr : outBuffer_.data());
+  }
   fb::Check(st);
   CheckStatusWrapper& s2 = fb::Status();
   const ISC_UINT64 n = stmt_->getAffectedRecords(&s2);

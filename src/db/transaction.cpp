@@ -5,10 +5,17 @@
 
 #include "db/database.h"
 #include "db/dataset.h"
+#include "db/engine_watch.h"
 #include "db/fbapi.h"
 #include "rtl/strings.h"
 
 namespace db {
+
+namespace {
+// What the engine watch names for the transaction's own calls.
+const std::string kStart = "(início de transação)";
+const std::string kCommit = "(confirmação de transação)";
+}  // namespace
 
 using namespace Firebird;
 
@@ -63,9 +70,13 @@ void TIBTransaction::StartTransaction() {
       throw DataSetError(Name + ": parâmetro de transação desconhecido: " + raw);
   }
   CheckStatusWrapper& st = fb::Status();
-  ITransaction* t = database_->Handle()->startTransaction(
-      &st, tpb.size() > 1 ? static_cast<unsigned>(tpb.size()) : 0,
-      tpb.size() > 1 ? tpb.data() : nullptr);
+  ITransaction* t = nullptr;
+  {
+    EngineCall call(database_->Handle(), kStart);
+    t = database_->Handle()->startTransaction(
+        &st, tpb.size() > 1 ? static_cast<unsigned>(tpb.size()) : 0,
+        tpb.size() > 1 ? tpb.data() : nullptr);
+  }
   fb::Check(st);
   handle_ = t;
 }
@@ -73,7 +84,10 @@ void TIBTransaction::StartTransaction() {
 void TIBTransaction::Commit() {
   if (!handle_) throw DataSetError(Name + ": a transação não está ativa");
   CheckStatusWrapper& st = fb::Status();
-  handle_->commit(&st);
+  {
+    EngineCall call(database_ ? database_->Handle() : nullptr, kCommit);
+    handle_->commit(&st);
+  }
   fb::Check(st);  // on failure the transaction stays active
   handle_ = nullptr;
   CloseDataSets();
@@ -82,7 +96,10 @@ void TIBTransaction::Commit() {
 void TIBTransaction::CommitRetaining() {
   if (!handle_) throw DataSetError(Name + ": a transação não está ativa");
   CheckStatusWrapper& st = fb::Status();
-  handle_->commitRetaining(&st);
+  {
+    EngineCall call(database_ ? database_->Handle() : nullptr, kCommit);
+    handle_->commitRetaining(&st);
+  }
   fb::Check(st);
 }
 

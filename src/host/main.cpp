@@ -12,6 +12,7 @@
 #include <string>
 
 #include "data/settings.h"
+#include "db/engine_watch.h"
 #include "host/ServerController.h"
 #include "host/health.h"
 #include "pages/agenda/uprincipal.h"
@@ -54,6 +55,9 @@ int main() {
     // The project's Firebird configuration lets tools (gbak, isql) open the
     // embedded database while the server runs.
     data::UseProjectFirebirdRoot(settings.app_folder);
+    // A request stuck inside the engine is cancelled after the limit; its
+    // user is told and the session goes on.
+    db::StartEngineWatch(std::chrono::seconds(settings.db_wait_limit_seconds), Log);
 
     auto* controller = static_cast<TIWServerController*>(web::ServerController());
     web::ServerOptions options;
@@ -65,6 +69,10 @@ int main() {
     options.files = app / "files";
     options.session_timeout = std::chrono::seconds(controller->SessionTimeoutSeconds());
     options.log = Log;
+    // A stop ends within 10 s: requests still inside the engine after half
+    // the deadline are cancelled; past it, what is left is abandoned.
+    options.stop_deadline = std::chrono::seconds(8);
+    options.cancel_work = [] { return db::CancelAllEngineCalls(); };
     // Monitoring's probe: answered without a session.
     auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
     options.sessionless[host::kHealthPath] = [health](const web::Request& r) {
@@ -81,6 +89,7 @@ int main() {
     server.StopOnSignals();
     Log("Servidor da agenda ouvindo na porta " + std::to_string(server.Port()));
     server.Wait();
+    db::StopEngineWatch();
     Log("Servidor parado.");
     return 0;
   } catch (const std::exception& e) {

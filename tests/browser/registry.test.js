@@ -157,8 +157,10 @@ test('patient search: blanks, case, accents, apostrophe and percent', async () =
   const cases = [
     ['   ', ['5']],
     ['maria', ['1', '6']],
-    ['joão', []],
+    ['joão', ['2']],  // case and accents do not count
+    ['joao', ['2']],
     ['JOÃO', ['2']],
+    ['davila', ['1']],  // nor punctuation
     ["d'av", ['1']],
     ['mar%vila', ['1']],
   ];
@@ -339,6 +341,16 @@ test('doctor list: fees in shortest form, filter in the browser, details of a do
     ['2', "DRA. BEATRIZ D'AVILA", '', '150,5'],
     ['3', 'DR. CARLOS SEM VALOR', '', ''],
   ]);
+  // The filter ignores case, accents and punctuation.
+  const filtered = () => page.$$eval('#tabela-medicos tbody tr.gradeX', (r) =>
+    r.map((tr) => tr.cells[1].textContent.trim()));
+  await page.fill('#EDPESQUISA', 'antonio');
+  assert.deepEqual(await filtered(), ['DR. ANTÔNIO LIMA']);
+  await page.fill('#EDPESQUISA', 'davila');
+  assert.deepEqual(await filtered(), ["DRA. BEATRIZ D'AVILA"]);
+  // The table's own texts come in Portuguese.
+  await page.fill('#EDPESQUISA', 'zzzz');
+  assert.equal((await page.textContent('#tabela-medicos tbody')).trim(), 'Nenhum registro encontrado');
   const posts = asyncPosts.length;
   await page.fill('#EDPESQUISA', 'beatriz');
   await page.press('#EDPESQUISA', 'Enter');

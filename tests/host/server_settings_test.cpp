@@ -139,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"CLINIC_SESSION_TIMEOUT", "99999999999"},
                       BadSetting{"CLINIC_SESSION_TIMEOUT_SECONDS", "0"},
                       BadSetting{"CLINIC_SESSION_TIMEOUT_SECONDS", "2x"},
+                      BadSetting{"CLINIC_DB_WAIT_LIMIT", "0"},
+                      BadSetting{"CLINIC_DB_WAIT_LIMIT", "3601"},
+                      BadSetting{"CLINIC_DB_WAIT_LIMIT", "dez"},
                       BadSetting{"CLINIC_ADDRESS", "servidor da clínica"},
                       BadSetting{"CLINIC_ADDRESS", "300.1.1.1"}),
     // Readable names in CTest: "3_CLINIC_PORT_menos_1" rather than the bytes.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pages/registry/SweetAlerts.h"
+#include "pages/registry/patient_history.h"
 #include "pages/registry/ucadpaciente.h"
 #include "pages/registry/upesqpacientes.h"
 #include "registry_test_support.h"
@@ -87,7 +88,7 @@ TEST(PatientSearch, PatternCases) {
   const Case cases[] = {
       {"   ", {"5"}},         // three blanks in a row; two are not enough
       {"maria", {"1", "6"}},  // lower case finds upper and mixed case
-      {"joão", {}},           // a lower-case ã is not made upper case
+      {"joão", {"2"}},        // case and accents do not count
       {"JOÃO", {"2"}},
       {"d'av", {"1"}},      // an apostrophe is an ordinary character
       {"mar%vila", {"1"}},  // % jumps any run of characters
@@ -392,3 +393,62 @@ TEST(PatientRegistration, ANewCityGetsTheClinicsStateAndBecomesThePatients) {
 }
 
 }  // namespace
+
+// A blank name, a birth date in the future or before 1900 are refused with
+// the page and the typed values kept; control characters are removed.
+TEST(PatientRegistration, BlankNameAndImplausibleBirthDatesAreRefused) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "3"}});
+  struct Case {
+    std::string nome, nasc, message;
+  };
+  const Case cases[] = {
+      {"", "01/01/2001", "Digite o nome do paciente"},
+      {" \t\x01 ", "01/01/2001", "Digite o nome do paciente"},
+      {"ANA", "01/01/2999", "Data de nascimento no futuro"},
+      {"ANA", "31/12/1899", "Data de nascimento anterior a 1900"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> init;
+    const std::string html =
+        s.Submit("BTNSALVAR", {{"EDNOME", c.nome}, {"EDDATANASC", c.nasc}}, &init);
+    ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);  // the page stays
+    EXPECT_NE(Joined(init).find(c.message), std::string::npos) << Joined(init);
+    EXPECT_EQ(InputValue(html, "EDDATANASC"), c.nasc);
+    EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=3"), "ANA SOUZA");
+  }
+  s.Submit("BTNSALVAR", {{"EDNOME", " ANA\x07 SOUZA\tLIMA "}, {"EDDATANASC", "01/01/1900"}});
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=3"), "ANA SOUZA LIMA");
+}
+
+// The registration page lists the patient's appointments, newest first.
+TEST(PatientRegistration, HistoryRowsNewestFirst) {
+  RegistrySession s;
+  s.Database().Exec(
+      "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (60, 2, '2031-03-04')");
+  s.Database().Exec(
+      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, "
+      "SITUACAO) VALUES (61, 60, 1, '08:30', 'MC')");
+  s.Database().Exec(
+      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, "
+      "SITUACAO) VALUES (62, 1, 1, '11:00', 'XX')");
+  OpenSearch(s);
+  const std::string html = s.Submit("BTNALT", {{"EDCOD", "1"}});
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  const std::string expected =
+      registry::HistoryRow("04/03/2031", "08:30", "DRA. BEATRIZ D'AVILA", "marcada") +
+      registry::HistoryRow("15/01/2030", "11:00", "DR. ANTÔNIO TESTE", "XX") +
+      registry::HistoryRow("15/01/2030", "09:00", "DR. ANTÔNIO TESTE", "marcada");
+  EXPECT_NE(html.find("<tbody>\n" + expected), std::string::npos) << html;
+  // Another patient: only that patient's appointments (one today at 08:05).
+  s.Submit("BTNVOLTAR", {});
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  const std::string other = s.Submit("BTNALT", {{"EDCOD", "3"}});
+  EXPECT_NE(other.find("id=\"TBHISTORICO\""), std::string::npos);
+  EXPECT_NE(other.find("<td>08:05</td>"), std::string::npos);
+  EXPECT_EQ(other.find("04/03/2031"), std::string::npos);
+  EXPECT_EQ(other.find("<td>XX</td>"), std::string::npos);
+}

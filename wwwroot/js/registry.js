@@ -13,7 +13,8 @@
  *   does not cancel appointments.
  * - Tables marked data-tabela="..." become DataTables in Portuguese; an input
  *   marked data-filtra="tableId" (or the text input inside an element so
- *   marked) filters that table in the browser.
+ *   marked) filters that table in the browser, ignoring case, accents and
+ *   punctuation.
  * Texts taken from table cells are put into the page with .text(), never as HTML.
  */
 (function (window, document, $) {
@@ -137,26 +138,33 @@
 
   // ----------------------------------------------------------------- tables
 
-  var ptBR = {
-    emptyTable: 'Nenhum registro',
-    info: 'Mostrando _START_ a _END_ de _TOTAL_',
-    infoEmpty: 'Nenhum registro',
-    infoFiltered: '(filtrado de _MAX_)',
-    lengthMenu: 'Mostrar _MENU_ por página',
-    loadingRecords: 'Carregando...',
-    processing: 'Processando...',
-    search: 'Filtrar:',
-    zeroRecords: 'Nenhum registro encontrado',
-    paginate: { first: 'Primeira', last: 'Última', next: 'Próxima', previous: 'Anterior' }
-  };
+  // The key a filter compares: upper case, without accents and punctuation,
+  // so "joao" finds "JOÃO" and "davila" "D'AVILA" (as the server's search).
+  function searchKey(text) {
+    return String(text == null ? '' : text)
+      .normalize('NFD')
+      .replace(/[\u0300-\u036f]/g, '')
+      .replace(/['\u2019\u00b4`".,\-()\/]/g, '')
+      .toUpperCase();
+  }
+
+  // Cells are filtered by their key (DataTables' own texts come from the
+  // pinned package's Portuguese file, loaded before this one as the default).
+  function setUpSearchKeys() {
+    var ext = $.fn.dataTable.ext.type.search;
+    ext.string = function (data) { return searchKey(data); };
+    ext.html = function (data) {
+      return searchKey(typeof data === 'string' ? data.replace(/<[^>]*>/g, ' ') : data);
+    };
+  }
 
   function setUpTables() {
     if (!$.fn.DataTable) return;
+    setUpSearchKeys();
     $('table[data-tabela]').each(function () {
       var table = $(this);
       var paged = table.attr('data-tabela') === 'paginada';
       table.DataTable({
-        language: ptBR,
         paging: paged,
         pageLength: 25,
         info: paged,
@@ -172,7 +180,7 @@
       var table = $('#' + box.attr('data-filtra'));
       var apply = function () {
         if (table.length && $.fn.DataTable && $.fn.DataTable.isDataTable(table)) {
-          table.DataTable().search(input.val()).draw();
+          table.DataTable().search(searchKey(input.val())).draw();
         }
       };
       input.on('input keyup', apply);

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "data/patient_search.h"
 #include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/uprincipal.h"
@@ -62,10 +63,9 @@ void Tfprincipal::btnpesqpacAsyncClick(web::TObject* /*Sender*/,
   AddReplyScript(agenda::ChangedControlScript("LBPESQPAC"));
   std::this_thread::sleep_for(kSearchPause);
 
-  // The pattern is bound as a parameter: what the user typed never becomes
-  // part of the statement.
-  const std::string pattern = agenda::LikePattern(Sessao().TrocaEspacoporPercento(t));
-  PesqPac("WHERE UPPER(NOME) LIKE :PADRAO", pattern);
+  // The text is bound as a parameter: what the user typed never becomes
+  // part of the statement. Case, accents and punctuation do not count.
+  data::OpenPatientSearch(QPesqPac, t, data::Blanks::kAnyText);
   QPesqPac.First();
 
   LBPESQPAC->Caption = agenda::kSearchingDot;

@@ -4,6 +4,8 @@
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/registry/SweetAlerts.h"
+#include "pages/registry/patient_checks.h"
+#include "pages/registry/patient_history.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
@@ -110,6 +112,15 @@ Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
   btnsalvar->TabOrder = tab++;
   btnsalvar->OnClick = [this](web::TObject* Sender) { btnsalvarClick(Sender); };
 
+  // {%HISTORICO%}: the rows of the patient's appointments (TBHISTORICO).
+  IWTemplateProcessorHTML1->OnUnknownTag = [this](const std::string& AName, std::string& VValue) {
+    if (rtl::UpperAscii(AName) != "HISTORICO") return;
+    TIWUserSession& session = *UserSession();
+    db::TField& cod = session.QPaciente.FieldByName("CODPACIENTE");
+    if (!session.QPaciente.Active() || cod.IsNull()) return;
+    VValue = registry::HistoryRows(session.QPesquisa, cod.AsInteger());
+  };
+
   btncancelar = new web::TIWButton(this, "btncancelar");
   btncancelar->Caption = "cancelar";
   btncancelar->TabOrder = tab++;
@@ -166,6 +177,12 @@ void Tfcadpaciente::btnsalvarClick(web::TObject* /*Sender*/) {
   TIWUserSession& s = *UserSession();
   db::TIBQuery& q = s.QPaciente;
   if (q.State() == db::dsEdit || q.State() == db::dsInsert) {
+    try {
+      registry::ConferePaciente(q);  // no blank name, no implausible birth date
+    } catch (const registry::Refusal& e) {
+      AddToInitProc(registry::RefusalScript(e.what()));
+      return;
+    }
     q.Post();  // the session's after-post handling applies it
   } else if (q.UpdatesPending()) {
     q.ApplyUpdates();  // a save that failed to apply before: try again

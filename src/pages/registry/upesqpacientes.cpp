@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/patient_search.h"
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/registry/SweetAlerts.h"
@@ -103,12 +104,9 @@ void Tfpesqpacientes::btnpesqClick(web::TObject* /*Sender*/) {
     AddToInitProc(SweetAlerts::swalError("", "Digite no minímo 3 caracteres"));
     return;
   }
-  QPacientes.Close();
-  QPacientes.SQL.Clear();
-  QPacientes.SQL.Add("select * from PACIENTES");
-  QPacientes.SQL.Add("WHERE UPPER(NOME) LIKE :PESQUISA");
-  QPacientes.ParamByName("PESQUISA").SetAsString(registry::SearchPattern(texto));
-  QPacientes.Open();
+  // Case, accents and punctuation do not count; digits find phones and
+  // "dd/mm/aaaa" the birth date.
+  data::OpenPatientSearch(QPacientes, texto, data::Blanks::kBlanks);
 }
 
 void Tfpesqpacientes::btnaltClick(web::TObject* /*Sender*/) {

@@ -8,11 +8,14 @@
 #include <boost/asio/strand.hpp>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "rtl/activity.h"
 #include "web/server/connection.h"
 #include "web/server/server_core.h"
 
@@ -33,7 +36,9 @@ struct HttpServer::Impl {
   }
 
   void Accept();
+  void Supervise();
   void Shutdown();
+  void WaitForWorkers();
 
   // Declaration order is destruction order reversed: the core (sessions,
   // workers, connection list) outlives the I/O context whose handlers hold
@@ -48,6 +53,8 @@ struct HttpServer::Impl {
   net::io_context& io;
   tcp::acceptor acceptor{io};
   net::steady_timer accept_retry{io};
+  net::steady_timer supervisor{io};
+  std::chrono::steady_clock::time_point last_waiting_line{};  // used by Supervise only
   std::optional<net::signal_set> signals;
   std::vector<std::thread> io_threads;
   std::uint16_t port = 0;
@@ -79,6 +86,46 @@ void HttpServer::Impl::Accept() {
     socket.set_option(tcp::no_delay(true), opt_ec);
     std::make_shared<Connection>(std::move(socket), core)->Start();
     Accept();
+  });
+}
+
+// Twice a second: when every worker has been busy for the saturation delay,
+// the pool gets one more thread and the log says requests are waiting (at
+// most one line a minute while it lasts).
+void HttpServer::Impl::Supervise() {
+  supervisor.expires_after(std::chrono::milliseconds(500));
+  supervisor.async_wait([this](boost::system::error_code ec) {
+    if (ec || core.stopping) return;
+    const auto saturated = core.workers.Saturated();
+    if (saturated >= core.options.saturation_delay) {
+      const bool grew = core.workers.GrowIfSaturated(core.options.saturation_delay);
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_waiting_line >= std::chrono::minutes(1)) {
+        last_waiting_line = now;
+        std::string oldest;
+        std::chrono::steady_clock::duration age{};
+        for (const rtl::ActivityInfo& a : rtl::RunningActivities())
+          if (a.age >= age) {
+            age = a.age;
+            oldest = a.label;
+          }
+        core.log(
+            "Pedidos esperando: as " + std::to_string(core.workers.BusyThreads()) +
+            " threads de trabalho estão ocupadas há " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(saturated).count()) +
+            " s" +
+            (oldest.empty()
+                 ? std::string()
+                 : " (o mais antigo: " + oldest + ", há " +
+                       std::to_string(
+                           std::chrono::duration_cast<std::chrono::seconds>(age).count()) +
+                       " s)") +
+            (grew ? "; mais uma thread de trabalho iniciada (" +
+                        std::to_string(core.workers.Threads()) + " no total)"
+                  : "; o limite de threads de trabalho foi atingido"));
+      }
+    }
+    Supervise();
   });
 }
 
@@ -130,6 +177,7 @@ void HttpServer::Start() {
   d.core.sessions.StartReaper();
   for (auto& io : d.ios) d.work.push_back(net::make_work_guard(*io));
   d.Accept();
+  d.Supervise();
   for (auto& io : d.ios) d.io_threads.emplace_back([&io = *io] { io.run(); });
   d.serving = true;
   d.core.log(
@@ -173,6 +221,7 @@ void HttpServer::Stop() {
     boost::system::error_code ec;
     d.acceptor.close(ec);
     d.accept_retry.cancel();
+    d.supervisor.cancel();
     if (d.signals) d.signals->cancel(ec);
     d.core.CloseAllConnections();
   });
@@ -201,7 +250,7 @@ void HttpServer::Wait() {
 void HttpServer::Impl::Shutdown() {
   // Requests under way finish; queued ones are not started any more than
   // their session allows (see SessionManager::Serve); no new work is taken.
-  core.workers.CloseAndJoin();
+  WaitForWorkers();
   const std::size_t sessions = core.sessions.Count();
   core.sessions.EndAll();
   // Let the I/O threads finish the closing connections, then stop them.
@@ -214,6 +263,52 @@ void HttpServer::Impl::Shutdown() {
   io_threads.clear();
   if (serving)
     core.log("Servidor HTTP parado (" + std::to_string(sessions) + " sessões encerradas)");
+}
+
+// Joins the workers within the stop deadline: half of it for the requests
+// under way, then their work is cancelled and they get the other half. Past
+// it, what still runs is logged, the idle sessions end and the process exits.
+void HttpServer::Impl::WaitForWorkers() {
+  std::mutex mutex;
+  std::condition_variable joined_cv;
+  bool joined = false;  // guarded by mutex
+  std::thread joiner([&] {
+    core.workers.CloseAndJoin();
+    std::lock_guard lock(mutex);
+    joined = true;
+    joined_cv.notify_all();
+  });
+  const auto half = core.options.stop_deadline / 2;
+  std::unique_lock lock(mutex);
+  if (!joined_cv.wait_for(lock, half, [&] { return joined; })) {
+    lock.unlock();
+    if (core.options.cancel_work) {
+      try {
+        for (const std::string& line : core.options.cancel_work())
+          core.log("Parada: operação cancelada: " + line);
+      } catch (const std::exception& e) {
+        core.log(std::string("Parada: falha ao cancelar o trabalho em andamento: ") + e.what());
+      }
+    }
+    lock.lock();
+    if (!joined_cv.wait_for(lock, core.options.stop_deadline - half, [&] { return joined; })) {
+      lock.unlock();
+      for (const rtl::ActivityInfo& a : rtl::RunningActivities())
+        core.log("Parada: pedido abandonado: " + a.label + " (em andamento há " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(a.age).count()) +
+                 " s)");
+      const std::size_t stuck = core.sessions.EndIdle();
+      core.log("Servidor encerrado sem esperar " + std::to_string(stuck) +
+               " sessões presas (prazo de parada de " +
+               std::to_string(
+                   std::chrono::duration_cast<std::chrono::seconds>(core.options.stop_deadline)
+                       .count()) +
+               " s esgotado)");
+      std::_Exit(1);
+    }
+  }
+  lock.unlock();
+  joiner.join();
 }
 
 std::size_t HttpServer::SessionCount() const {

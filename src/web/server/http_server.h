@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "web/app_handler.h"
 
@@ -51,9 +52,25 @@ struct ServerOptions {
   std::filesystem::path wwwroot;      // served at "/"
   std::filesystem::path files;        // served at "/files/"
   std::chrono::milliseconds session_timeout = std::chrono::minutes(10);
-  int workers = 8;     // threads running application code
+  int workers = 8;  // threads running application code
+  // The pool grows up to this many threads, one at a time, while every
+  // worker has been busy for `saturation_delay` (requests stuck waiting in
+  // the database must not keep the other sessions from being served); the
+  // log says that requests are waiting.
+  int max_workers = 64;
+  std::chrono::milliseconds saturation_delay = std::chrono::seconds(1);
   int io_threads = 0;  // threads serving connections; 0: one per core, at most 4
   std::function<void(const std::string&)> log;  // start, stop, errors; may be empty
+
+  // Stopping. The requests under way get half of `stop_deadline` to end;
+  // then `cancel_work` is called (the host cancels its database calls; it
+  // returns one line per thing cancelled, for the log) and they get the
+  // other half. Requests still running after that are logged as abandoned,
+  // the sessions not inside a request are ended (their connections closed)
+  // and the process ends with exit code 1: a thread stuck in a call cannot
+  // be ended any other way.
+  std::chrono::milliseconds stop_deadline = std::chrono::seconds(8);
+  std::function<std::vector<std::string>()> cancel_work;
 
   // The server's own answers at fixed application paths (a monitoring probe
   // such as "/$/saude"): GET and HEAD of exactly that path run the handler on
@@ -98,8 +115,9 @@ class HttpServer {
   void Stop();
 
   // Blocks until Stop() is called, then closes every connection, lets the
-  // requests under way finish, ends every session (destroying their
-  // SessionApp) and joins all threads. Returns at once if already stopped.
+  // requests under way finish (within ServerOptions::stop_deadline, else the
+  // process ends), ends every session (destroying their SessionApp) and
+  // joins all threads. Returns at once if already stopped.
   void Wait();
 
   // Number of live sessions.

@@ -4,14 +4,18 @@
 // All members may be used from any thread as noted.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "web/server/http_server.h"
 #include "web/server/session_manager.h"
@@ -40,10 +44,20 @@ class Logger {
   mutable std::mutex mutex_;  // serializes calls of sink_
 };
 
-// Runs application work on the worker pool until the server closes it.
+// Runs application work on the worker pool until the server closes it. The
+// pool starts with `threads` threads and grows, one thread at a time up to
+// `max_threads`, when every thread has been busy for a while (requests stuck
+// waiting inside the database must not starve the other sessions); the
+// extra threads stay until the pool closes.
 class WorkerPool {
  public:
-  explicit WorkerPool(int threads) : pool_(threads > 0 ? threads : 1) {}
+  using Clock = std::chrono::steady_clock;
+
+  WorkerPool(int threads, int max_threads)
+      : pool_(threads > 0 ? threads : 1),
+        threads_(threads > 0 ? threads : 1),
+        max_threads_(std::max(threads_.load(), max_threads)) {}
+  ~WorkerPool() { JoinExtra(); }
 
   boost::asio::thread_pool::executor_type executor() { return pool_.get_executor(); }
 
@@ -52,7 +66,33 @@ class WorkerPool {
   bool Post(const Executor& executor, Fn&& fn) {
     std::lock_guard lock(mutex_);
     if (closed_) return false;
-    boost::asio::post(executor, std::forward<Fn>(fn));
+    boost::asio::post(executor, [this, fn = std::forward<Fn>(fn)]() mutable {
+      Busy busy(*this);
+      fn();
+    });
+    return true;
+  }
+
+  int Threads() const { return threads_; }
+  int BusyThreads() const { return busy_; }
+  // How long every thread has been busy (zero when one is free).
+  Clock::duration Saturated() const {
+    const auto since = saturated_since_.load();
+    return since == 0 ? Clock::duration::zero()
+                      : Clock::now().time_since_epoch() - Clock::duration(since);
+  }
+
+  // Adds a thread when every thread has been busy for `after` or longer and
+  // the pool may still grow; true when it did.
+  bool GrowIfSaturated(Clock::duration after) {
+    std::lock_guard lock(mutex_);
+    if (closed_ || threads_ >= max_threads_) return false;
+    const auto saturated = Saturated();
+    if (saturated == Clock::duration::zero() || saturated < after) return false;
+    extra_.emplace_back([this] { pool_.attach(); });
+    ++threads_;
+    // The new thread frees the pool: measure the next saturation afresh.
+    saturated_since_ = 0;
     return true;
   }
 
@@ -63,12 +103,43 @@ class WorkerPool {
       closed_ = true;
     }
     pool_.join();
+    JoinExtra();
   }
 
  private:
+  // Counts a thread as busy for the length of one piece of work.
+  struct Busy {
+    explicit Busy(WorkerPool& p) : pool(p) {
+      if (++pool.busy_ >= pool.threads_) {
+        Clock::rep none = 0;
+        pool.saturated_since_.compare_exchange_strong(none,
+                                                      Clock::now().time_since_epoch().count());
+      }
+    }
+    ~Busy() {
+      if (--pool.busy_ < pool.threads_) pool.saturated_since_ = 0;
+    }
+    WorkerPool& pool;
+  };
+
+  void JoinExtra() {
+    std::vector<std::thread> extra;
+    {
+      std::lock_guard lock(mutex_);
+      extra.swap(extra_);
+    }
+    for (auto& t : extra)
+      if (t.joinable()) t.join();
+  }
+
   boost::asio::thread_pool pool_;
-  std::mutex mutex_;     // makes "not closed, then post" atomic
-  bool closed_ = false;  // guarded by mutex_
+  std::atomic<int> threads_;
+  const int max_threads_;
+  std::atomic<int> busy_{0};                    // threads running work now
+  std::atomic<Clock::rep> saturated_since_{0};  // when busy_ reached threads_; 0: not saturated
+  std::mutex mutex_;                            // makes "not closed, then post" atomic
+  bool closed_ = false;                         // guarded by mutex_
+  std::vector<std::thread> extra_;              // threads attached to the pool; guarded by mutex_
 };
 
 struct ServerCore {
@@ -76,7 +147,7 @@ struct ServerCore {
       : options(opts),
         log(opts.log),
         statics(opts.wwwroot, opts.files),
-        workers(opts.workers),
+        workers(opts.workers, opts.max_workers),
         sessions(std::move(factory), workers.executor(), opts.session_timeout,
                  [this](const std::string& line) { log(line); }) {}
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "rtl/activity.h"
 #include "web/server/error_pages.h"
 #include "web/server/session_id.h"
 
@@ -41,16 +42,17 @@ Response SessionManager::Serve(Session& session, const Request& request) {
   // the operator one line naming the session (by the start of its id only),
   // the page and the event. A failure the application answered itself (a
   // handler's message) gets the same line.
+  std::string where;
+  try {
+    where = session.app_->DescribeRequest(request);
+  } catch (...) {
+    where = request.method + " " + request.path;
+  }
+  // Named for the log lines other threads write about this request (a
+  // database call cancelled for waiting too long).
+  rtl::ActivityScope activity("sessão " + session.id_.substr(0, 8) + ", " + where);
   auto log_failure = [&](const std::string& message) {
-    if (log_) {
-      std::string where;
-      try {
-        where = session.app_->DescribeRequest(request);
-      } catch (...) {
-        where = request.method + " " + request.path;
-      }
-      log_("Erro na sessão " + session.id_.substr(0, 8) + ", " + where + ": " + message);
-    }
+    if (log_) log_("Erro na sessão " + session.id_.substr(0, 8) + ", " + where + ": " + message);
   };
   auto failed = [&](const std::string& message) {
     log_failure(message);
@@ -187,6 +189,25 @@ void SessionManager::EndAll() {
     std::lock_guard lock(session->lock_);
     session->app_.reset();
   }
+}
+
+std::size_t SessionManager::EndIdle() {
+  std::unordered_map<std::string, std::shared_ptr<Session>> all;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    all.swap(sessions_);
+  }
+  reaper_wake_.notify_all();
+  std::size_t left = 0;
+  for (auto& [id, session] : all) {
+    std::unique_lock lock(session->lock_, std::try_to_lock);
+    if (lock.owns_lock())
+      session->app_.reset();
+    else
+      ++left;
+  }
+  return left;
 }
 
 std::size_t SessionManager::Count() const {

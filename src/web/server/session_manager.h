@@ -96,6 +96,10 @@ class SessionManager {
   // Ends every session (their SessionApp destroyed) and refuses new ones.
   void EndAll();
 
+  // Like EndAll but leaves the sessions inside a request alone (a stop that
+  // cannot wait for them); returns how many were left.
+  std::size_t EndIdle();
+
   std::size_t Count() const;
 
  private:

@@ -1,0 +1,53 @@
+// The patient's appointment history rows (see patient_history.h).
+#include "pages/registry/patient_history.h"
+
+#include "db/dataset.h"
+#include "rtl/datetime.h"
+#include "web/page/escape.h"
+
+namespace registry {
+
+std::string SituacaoTexto(std::string_view codigo) {
+  if (codigo == "MC") return "marcada";
+  return std::string(codigo);
+}
+
+std::string HistoryRow(std::string_view data, std::string_view hora, std::string_view medico,
+                       std::string_view situacao) {
+  std::string row = "<tr>";
+  for (std::string_view cell : {data, hora, medico, situacao}) {
+    row += "<td>";
+    web::AppendHtmlEscaped(row, cell);
+    row += "</td>";
+  }
+  row += "</tr>\r\n";
+  return row;
+}
+
+std::string HistoryRows(db::TIBQuery& scratch, int codPaciente) {
+  scratch.Close();
+  scratch.SQL.Clear();
+  scratch.SQL.Add(
+      "SELECT A.DATA, H.HORA, M.NOME MEDICO, H.SITUACAO FROM HORASAGENDAMENTO H "
+      "JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO "
+      "LEFT JOIN MEDICOS M ON M.CODMEDICO = A.CODMEDICO "
+      "WHERE H.CODPACIENTE = :CODPACIENTE "
+      "ORDER BY A.DATA DESC, H.HORA DESC, H.CODHORAAGENDAMENTO DESC");
+  scratch.ParamByName("CODPACIENTE").SetAsInteger(codPaciente);
+  scratch.Open();
+  std::string rows;
+  db::TField& data = scratch.FieldByName("DATA");
+  db::TField& hora = scratch.FieldByName("HORA");
+  db::TField& medico = scratch.FieldByName("MEDICO");
+  db::TField& situacao = scratch.FieldByName("SITUACAO");
+  for (scratch.First(); !scratch.Eof(); scratch.Next()) {
+    rows +=
+        HistoryRow(data.AsString(),
+                   hora.IsNull() ? std::string() : rtl::FormatDateTime("hh:nn", hora.AsDateTime()),
+                   medico.AsString(), SituacaoTexto(situacao.AsString()));
+  }
+  scratch.Close();
+  return rows;
+}
+
+}  // namespace registry

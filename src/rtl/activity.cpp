@@ -1,0 +1,58 @@
+// The threads' activity labels and the process's list of them (see activity.h).
+#include "rtl/activity.h"
+
+#include <mutex>
+
+namespace rtl {
+
+namespace {
+
+thread_local const std::string* current = nullptr;
+
+struct Registry {
+  std::mutex mutex;
+  ActivityScope* head = nullptr;  // guarded by mutex
+};
+
+Registry& Scopes() {
+  static Registry* registry = new Registry;  // never destroyed: threads may outlive main
+  return *registry;
+}
+
+}  // namespace
+
+ActivityScope::ActivityScope(std::string label)
+    : label_(std::move(label)), start_(std::chrono::steady_clock::now()), previous_(current) {
+  current = &label_;
+  Registry& r = Scopes();
+  std::lock_guard lock(r.mutex);
+  next_ = r.head;
+  if (r.head) r.head->prev_ = this;
+  r.head = this;
+}
+
+ActivityScope::~ActivityScope() {
+  current = previous_;
+  Registry& r = Scopes();
+  std::lock_guard lock(r.mutex);
+  if (prev_)
+    prev_->next_ = next_;
+  else
+    r.head = next_;
+  if (next_) next_->prev_ = prev_;
+}
+
+const std::string* CurrentActivity() {
+  return current;
+}
+
+std::vector<ActivityInfo> RunningActivities() {
+  Registry& r = Scopes();
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<ActivityInfo> list;
+  std::lock_guard lock(r.mutex);
+  for (ActivityScope* s = r.head; s; s = s->next_) list.push_back({s->label_, now - s->start_});
+  return list;
+}
+
+}  // namespace rtl

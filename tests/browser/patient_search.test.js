@@ -1,0 +1,140 @@
+// Browser tests of the booking dialog's patient search: the real
+// agenda-server on a database made for this file, driven by Debian's
+// chromium through playwright-core. Letters typed right after clicking a time
+// are kept, the search runs as the receptionist types (few requests for a
+// burst of keys), case, accents and punctuation do not count, and the
+// table's own texts are Portuguese.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const { createDatabase, startServer } = require('./support/clinic');
+const { chromium } = require('playwright-core');
+
+const fixture = [
+  "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA BUSCA')",
+  "INSERT INTO CONFIGURACOES (CODCONF, HORAINICIAL, HORAFINAL) VALUES (1, '00:00:00', '23:59:00')",
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (1, 'DR. TESTE', 30, 150.00)",
+  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (1, 'UNIMED')",
+  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME, FONE) VALUES (1, 'JOÃO DA SILVA', '(11) 3456-7890')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (2, 'MARIA D''AVILA')",
+  "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (3, 'MARIA DA CONCEIÇÃO')",
+];
+
+let db;
+let server;
+let context;
+let userDataDir;
+let page;
+let searches = 0;  // search events sent by the page
+
+before(async () => {
+  db = createDatabase(fixture);
+  server = await startServer({ db });
+  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'busca-chromium-'));
+  context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1366, height: 900 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  context.setDefaultTimeout(60000);
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (server) await server.stop();
+  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
+});
+
+async function openAgenda() {
+  if (page) await page.close();
+  await context.clearCookies();
+  page = await context.newPage();
+  page.on('dialog', (d) => d.accept());
+  page.on('request', (r) => {
+    if (r.method() === 'POST' && /BTNPESQPAC/i.test(r.postData() || '')) searches++;
+  });
+  await page.goto(server.url);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+}
+
+async function waitIdle() {
+  await page.waitForFunction(() => {
+    const lock = document.getElementById('IW_LOCK');
+    const busy = document.getElementById('IW_BUSY');
+    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
+    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
+  });
+}
+
+async function selectSlot(time) {
+  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
+  await cell.scrollIntoViewIfNeeded();
+  const box = await cell.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
+async function resultNames() {
+  return page.$$eval('#tab_pac1 tbody tr', (rows) => rows
+    .filter((r) => r.querySelector('button'))
+    .map((r) => r.children[1].textContent));
+}
+
+// Waits until the result list shows `names`.
+async function waitForNames(names) {
+  for (let i = 0; i < 400; i++) {
+    const got = await resultNames().catch(() => []);
+    if (JSON.stringify(got) === JSON.stringify(names)) return;
+    await page.waitForTimeout(25);
+  }
+  assert.deepEqual(await resultNames(), names);
+}
+
+test('letters typed right after clicking a time are kept and searched', async () => {
+  await openAgenda();
+  await selectSlot('23:00:00');
+  // Typed at once, before the dialog is on screen.
+  await page.keyboard.type('joao', { delay: 20 });
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  await waitForNames(['JOÃO DA SILVA']);
+  assert.equal(await page.inputValue('#EDPESQPAC'), 'joao');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'EDPESQPAC');
+});
+
+test('search as you type: a burst of keys sends at most 2 searches, the last text wins', async () => {
+  await openAgenda();
+  await selectSlot('23:00:00');
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  await page.focus('#EDPESQPAC');
+  searches = 0;
+  await page.keyboard.type('conceicao', { delay: 60 });  // 9 keys
+  await page.keyboard.press('Backspace');                // the 10th
+  await page.keyboard.type('o', { delay: 60 });
+  await waitForNames(['MARIA DA CONCEIÇÃO']);
+  await page.waitForTimeout(600);
+  await waitIdle();
+  assert.ok(searches <= 2, `${searches} searches`);
+  // Enter still searches at once; punctuation and accents do not count.
+  await page.fill('#EDPESQPAC', 'davila');
+  await page.press('#EDPESQPAC', 'Enter');
+  await waitForNames(["MARIA D'AVILA"]);
+  // Digits find the phone.
+  await page.fill('#EDPESQPAC', '3456-7890');
+  await waitForNames(['JOÃO DA SILVA']);
+  // Nobody found: the table says so in Portuguese.
+  await page.fill('#EDPESQPAC', 'zzzz');
+  await waitForNames([]);
+  await page.waitForSelector('#tab_pac1 td.dataTables_empty');
+  assert.equal((await page.textContent('#tab_pac1 td.dataTables_empty')).trim(),
+    'Nenhum registro encontrado');
+});

@@ -1,0 +1,120 @@
+// The engine watch on a real database: a call kept waiting inside the engine
+// (a record lock held by a second attachment, met by a transaction in wait
+// mode) is cancelled after the limit, logged once with the activity, the
+// statement and the wait, and its connection goes on working.
+#include "db/engine_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/database.h"
+#include "db/error.h"
+#include "db/transaction.h"
+#include "rtl/activity.h"
+#include "test_database.h"
+
+namespace {
+
+struct Connection {
+  Connection(const testdb::TestDatabase& t, const char* lockMode) {
+    Db.DatabaseName = t.Path();
+    Db.Params.Add("user_name=" + t.User());
+    Db.Params.Add("password=" + t.Password());
+    Tr.SetDefaultDatabase(&Db);
+    Tr.Params.Add("read_committed");
+    Tr.Params.Add("rec_version");
+    Tr.Params.Add(lockMode);
+    Db.Open();
+  }
+  db::TIBDatabase Db{"Db"};
+  db::TIBTransaction Tr{"Tr"};
+};
+
+struct Lines {
+  std::mutex mutex;
+  std::vector<std::string> lines;  // guarded by mutex
+  void Add(const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  }
+  std::vector<std::string> Get() {
+    std::lock_guard lock(mutex);
+    return lines;
+  }
+};
+
+TEST(EngineWatch, CancelsALongEngineWaitAndTheConnectionGoesOn) {
+  testdb::TestDatabase database;
+  Connection holder(database, "nowait");
+  Connection waiter(database, "wait");
+  Lines log;
+  db::StartEngineWatch(std::chrono::milliseconds(800), [&](const std::string& l) { log.Add(l); });
+
+  const std::string update = "UPDATE MEDICOS SET FONE = '1' WHERE CODMEDICO = 1";
+  holder.Tr.StartTransaction();
+  holder.Db.ExecuteImmediate("UPDATE MEDICOS SET FONE = '2' WHERE CODMEDICO = 1", &holder.Tr);
+
+  waiter.Tr.StartTransaction();
+  const auto start = std::chrono::steady_clock::now();
+  std::string message;
+  {
+    rtl::ActivityScope activity("sessão teste, página Tfprincipal, evento BTN.DoOnAsyncClick");
+    try {
+      waiter.Db.ExecuteImmediate(update, &waiter.Tr);
+      ADD_FAILURE() << "the waiting update was not cancelled";
+    } catch (const db::DatabaseError& e) {
+      EXPECT_TRUE(e.IsCancelled()) << e.what();
+      message = e.what();
+    }
+  }
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waited, 0.7);
+  EXPECT_LT(waited, 5.0);
+  EXPECT_NE(message.find("cancelada"), std::string::npos) << message;
+  EXPECT_NE(message.find("não foi gravado"), std::string::npos) << message;
+
+  // The same connection and transaction go on once the lock is gone, and a
+  // quick call is never cancelled by a request left over from the watch.
+  holder.Tr.Rollback();
+  EXPECT_NO_THROW(waiter.Db.ExecuteImmediate(update, &waiter.Tr));
+  EXPECT_NO_THROW(waiter.Tr.Commit());
+  EXPECT_EQ(database.Text("SELECT FONE FROM MEDICOS WHERE CODMEDICO = 1"), "1");
+  db::StopEngineWatch();
+
+  const std::vector<std::string> lines = log.Get();
+  ASSERT_EQ(lines.size(), 1u);
+  for (const char* part : {"cancelada", "página Tfprincipal", "evento BTN.DoOnAsyncClick",
+                           "UPDATE MEDICOS SET FONE", "esperando há", "0,8 s"})
+    EXPECT_NE(lines[0].find(part), std::string::npos) << part << " missing from: " << lines[0];
+}
+
+TEST(EngineWatch, CountsAndCancelsEveryCallAtOnce) {
+  testdb::TestDatabase database;
+  Connection holder(database, "nowait");
+  Connection waiter(database, "wait");
+  db::StopEngineWatch();  // no limit: only the explicit cancel ends the wait
+  holder.Tr.StartTransaction();
+  holder.Db.ExecuteImmediate("UPDATE MEDICOS SET FONE = '2' WHERE CODMEDICO = 2", &holder.Tr);
+  waiter.Tr.StartTransaction();
+  std::vector<std::string> cancelled;
+  std::thread stopper([&] {
+    for (int i = 0; i < 100 && db::CountEngineCalls(std::chrono::milliseconds(300)).longer == 0;
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancelled = db::CancelAllEngineCalls();
+  });
+  EXPECT_THROW(waiter.Db.ExecuteImmediate("DELETE FROM MEDICOS WHERE CODMEDICO = 2", &waiter.Tr),
+               db::DatabaseError);
+  stopper.join();
+  ASSERT_EQ(cancelled.size(), 1u);
+  EXPECT_NE(cancelled[0].find("DELETE FROM MEDICOS"), std::string::npos) << cancelled[0];
+  EXPECT_EQ(db::CountEngineCalls(std::chrono::milliseconds(0)).calls, 0u);
+}
+
+}  // namespace

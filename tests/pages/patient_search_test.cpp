@@ -1,0 +1,185 @@
+// The patient search (data::OpenPatientSearch and the upgrade step
+// 002-patient-search that makes its table, triggers and procedure), against a
+// real database: typed texts against stored names, the plain LIKE search's
+// results kept in their order, the search table following every write, and
+// the step run on an older database with patients (twice).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clinic_db_setup.h"
+#include "data/patient_search.h"
+#include "data/user_session.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/script.h"
+#include "test_database.h"
+#include "pages/agenda/agenda_scripts.h"
+#include "pages/registry/registry_rows.h"
+
+namespace {
+
+const std::vector<std::string> kPatients = {
+    "INSERT INTO PACIENTES (CODPACIENTE, NOME, FONE, CELULAR, DATANASC) VALUES "
+    "(10, 'JOÃO PEREIRA', '(11) 3456-7890', NULL, '1975-03-02')",
+    "INSERT INTO PACIENTES (CODPACIENTE, NOME, FONE, CELULAR) VALUES "
+    "(11, 'MARIA DA CONCEIÇÃO', NULL, '21 98765.4321')",
+    "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (12, 'ANA SILVA')",
+    "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (13, 'joão da costa')",
+    "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (14, 'ANA-MARIA SÁ')",
+};
+
+std::vector<int> Codes(db::TIBQuery& q) {
+  std::vector<int> codes;
+  for (q.First(); !q.Eof(); q.Next()) codes.push_back(q.FieldByName("CODPACIENTE").AsInteger());
+  return codes;
+}
+
+class PatientSearchKey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const std::string& sql : kPatients) database_.Exec(sql);
+    session_ =
+        std::make_unique<TIWUserSession>(database_.Path(), database_.User(), database_.Password());
+    query_.SetDatabase(&session_->Db);
+    query_.SetTransaction(&session_->TsPadrao);
+  }
+  std::vector<int> Search(const std::string& typed, data::Blanks blanks = data::Blanks::kAnyText) {
+    data::OpenPatientSearch(query_, typed, blanks);
+    return Codes(query_);
+  }
+  // What the plain searches found: UPPER(NOME) LIKE '%TEXT%', with blanks as
+  // % in the booking search.
+  std::vector<int> PlainLike(const std::string& typed, data::Blanks blanks) {
+    query_.Close();
+    query_.SQL.Clear();
+    query_.SQL.Add("SELECT * FROM PACIENTES WHERE UPPER(NOME) LIKE :P ORDER BY NOME");
+    query_.ParamByName("P").SetAsString(
+        blanks == data::Blanks::kAnyText
+            ? agenda::LikePattern(TIWUserSession::TrocaEspacoporPercento(typed))
+            : registry::SearchPattern(typed));
+    query_.Open();
+    return Codes(query_);
+  }
+
+  testdb::TestDatabase
+      database_;  // the small fixture: 1 MARIA D'AVILA, 2 JOÃO DA SILVA, 3 ANA SOUZA
+  std::unique_ptr<TIWUserSession> session_;
+  db::TIBQuery query_{"Busca"};
+};
+
+TEST_F(PatientSearchKey, TypedTextsAgainstNames) {
+  struct Case {
+    const char* typed;
+    std::vector<int> codes;  // in the order of NOME
+  };
+  const std::vector<Case> cases = {
+      {"joao", {2, 10, 13}},  // JOÃO DA SILVA, JOÃO PEREIRA, joão da costa (by NOME: upper first)
+      {"JOAO", {2, 10, 13}},
+      {"João", {2, 10, 13}},
+      {"JOÃO", {2, 10, 13}},
+      {"joao pe", {10}},
+      {"conceicao", {11}},
+      {"CONCEIÇÃO", {11}},
+      {"davila", {1}},
+      {"d'avila", {1}},
+      {"D AVILA", {1}},
+      {"ana sil", {12}},
+      {"ana maria", {14}},
+      {"anamaria", {14}},
+      {"maria sa", {14}},
+      {"3456-7890", {10}},
+      {"34567890", {10}},
+      {"(11) 3456", {10}},
+      {"98765 4321", {11}},
+      {"987.654.321", {11}},
+      {"02/03/1975", {10}},
+      {"10/05/1980", {1}},
+      // Texts that must find nobody.
+      {"joana", {}},
+      {"conceicaox", {}},
+      {"silva ana", {}},
+      {"12/12/1912", {}},
+      {"31/02/1975", {}},
+      {"99999", {}},
+      {"x' OR 1=1 --", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<int> got = Search(c.typed);
+    if (std::string(c.typed).find("joao") == 0 || std::string(c.typed).find("JO") == 0) {
+      // The order of upper and lower case names follows the column's collation.
+      std::sort(got.begin(), got.end());
+    }
+    EXPECT_EQ(got, c.codes);
+  }
+}
+
+// Everything the plain LIKE found is still found, in the same relative order.
+TEST_F(PatientSearchKey, ThePlainSearchResultsStayInTheirOrder) {
+  for (const char* typed : {"ana", "ana sil", "d'avila", "JOÃO", "da", "maria", "a", "  a  ", "%",
+                            "_a_", "silva", "ÃO", "-"}) {
+    for (data::Blanks blanks : {data::Blanks::kAnyText, data::Blanks::kBlanks}) {
+      SCOPED_TRACE(std::string(typed) + (blanks == data::Blanks::kAnyText ? " (agenda)" : ""));
+      const std::vector<int> plain = PlainLike(typed, blanks);
+      const std::vector<int> found = Search(typed, blanks);
+      std::size_t next = 0;
+      for (int code : found)
+        if (next < plain.size() && plain[next] == code) ++next;
+      EXPECT_EQ(next, plain.size()) << "the plain results are not a subsequence";
+    }
+  }
+}
+
+// Inserts, updates and deletes done by any statement reach the search table.
+TEST_F(PatientSearchKey, EveryWriteIsFollowed) {
+  database_.Exec("UPDATE PACIENTES SET NOME = 'ANA SOUZA D''ÁVILA' WHERE CODPACIENTE = 3");
+  database_.Exec("UPDATE PACIENTES SET CELULAR = '(11) 91234-5678' WHERE CODPACIENTE = 12");
+  database_.Exec("DELETE FROM PACIENTES WHERE CODPACIENTE = 10");
+  session_->TsPadrao.EnsureActive();
+  session_->TsPadrao.CommitRetaining();  // a new snapshot sees the writes
+  std::vector<int> got = Search("davila");
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<int>{1, 3}));
+  EXPECT_EQ(Search("912345678"), (std::vector<int>{12}));
+  EXPECT_EQ(Search("pereira"), (std::vector<int>{}));
+  EXPECT_EQ(database_.Scalar("SELECT COUNT(*) FROM PACIENTES_BUSCA"),
+            database_.Scalar("SELECT COUNT(*) FROM PACIENTES"));
+  // Names stay as typed.
+  EXPECT_EQ(database_.Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 13"), "joão da costa");
+}
+
+// An older database (without the step) with patients: the step makes the
+// search work for them, and a second run changes nothing.
+TEST(PatientSearchUpgrade, OldDatabaseWithPatientsTwice) {
+  testdb::TestDatabase database;
+  for (const char* sql :
+       {"DROP TRIGGER PACIENTES_BUSCA_GRAVA", "DROP TRIGGER PACIENTES_BUSCA_APAGA",
+        "DROP PROCEDURE BUSCA_PACIENTES", "DROP TABLE PACIENTES_BUSCA", "DROP FUNCTION CHAVE_BUSCA",
+        "DROP FUNCTION DIGITOS_BUSCA"})
+    database.Exec(sql);
+  database.Exec(
+      "INSERT INTO PACIENTES (CODPACIENTE, NOME, FONE) VALUES (20, 'CONCEIÇÃO', '7777-1357')");
+  const clinic_setup::UpgradeStep* step = nullptr;
+  for (const auto& s : clinic_setup::UpgradeSteps())
+    if (std::string(s.name) == "002-patient-search") step = &s;
+  ASSERT_NE(step, nullptr);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    db::TIBDatabase connection("Upgrade");
+    connection.DatabaseName = database.Path();
+    connection.Params.Add("user_name=" + database.User());
+    connection.Params.Add("password=" + database.Password());
+    connection.Open();
+    db::ExecuteScript(connection, step->sql);
+    connection.Close();
+    EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM PACIENTES_BUSCA"), 4);
+    EXPECT_EQ(database.Scalar("SELECT CODPACIENTE FROM BUSCA_PACIENTES('conceicao')"), 20);
+    EXPECT_EQ(database.Scalar("SELECT CODPACIENTE FROM BUSCA_PACIENTES('77771357')"), 20);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Requests stuck in application code: the other sessions keep being served
+// (the pool grows and the log says requests are waiting), and a stop ends
+// the process within its deadline, naming what it abandoned.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_app.h"
+#include "http_client.h"
+
+namespace webtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StuckWorkersTest : public ServerTest {};
+
+TEST_F(StuckWorkersTest, SessionsStuckOnEveryWorkerDoNotStarveTheOthers) {
+  options_.workers = 2;
+  options_.max_workers = 4;
+  options_.saturation_delay = 200ms;
+  StartServer();
+  std::vector<std::future<HttpResponse>> stuck;
+  for (int i = 0; i < 2; ++i)
+    stuck.push_back(
+        std::async(std::launch::async, [p = port()] { return Request(p, "GET", "/$/slow?4000"); }));
+  std::this_thread::sleep_for(100ms);
+  const auto start = std::chrono::steady_clock::now();
+  Browser other(port());
+  const HttpResponse r = other.Get("/");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_LT(waited, 3s) << "another session waited for the stuck ones";
+  for (auto& f : stuck) EXPECT_EQ(f.get().status, 200);
+  bool said = false;
+  for (const std::string& line : LogLines())
+    if (line.find("Pedidos esperando") != std::string::npos &&
+        line.find("/$/slow") != std::string::npos)
+      said = true;
+  EXPECT_TRUE(said) << "no log line says that requests are waiting";
+}
+
+TEST_F(StuckWorkersTest, AStopWithAStuckWorkerEndsWithinTheDeadline) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        options_.stop_deadline = 1s;
+        options_.cancel_work = [] { return std::vector<std::string>{"trabalho de teste"}; };
+        options_.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+        StartServer();
+        Connection c(port());
+        c.Send("GET /$/slow?60000 HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::this_thread::sleep_for(300ms);
+        server_->Stop();
+        server_->Wait();
+        std::_Exit(0);  // Wait returned: the stuck worker was not abandoned
+      },
+      ::testing::ExitedWithCode(1),
+      "Parada: operação cancelada: trabalho de teste(.|\n)*Parada: pedido abandonado: .*/\\$/"
+      "slow(.|\n)*Servidor encerrado sem esperar 1 sessões presas");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+}  // namespace
+}  // namespace webtest

@@ -1,0 +1,131 @@
+/*
+ * patient_search.js: the agenda page's patient search as the receptionist
+ * types, and the letters typed before the search dialog is on screen.
+ *
+ * - Search as you type: from the third character on, the search button
+ *   (BTNPESQPAC) is clicked 250 ms after the last key; Enter still searches
+ *   at once (the box's own handler) and cancels the pending one. The page's
+ *   events go to the server one after the other, so the last answer shown is
+ *   the one for the last text sent.
+ * - Typed-ahead letters: after a click in the calendar the dialog opens when
+ *   the server answers; keys typed meanwhile (with no other field focused)
+ *   are kept and put into the search box as the dialog opens, which gets the
+ *   focus at once.
+ * Loaded after iw.js and fprincipal.js; uses jQuery and Bootstrap's modal
+ * events only.
+ */
+(function (window, document, $) {
+  'use strict';
+
+  var kMinChars = 3;
+  var kDelayMs = 250;
+  var kTypeAheadMs = 5000;  // keys typed this long after a click in the calendar are kept
+
+  function box() { return document.getElementById('EDPESQPAC'); }
+
+  function changed(id) {
+    if (typeof window.AddChangedControl === 'function') window.AddChangedControl(id);
+  }
+
+  // ---- search as you type
+  var timer = null;
+  var lastSearched = null;
+
+  function searchNow() {
+    timer = null;
+    var ed = box();
+    if (!ed) return;
+    var text = ed.value;
+    if (text.length < kMinChars || text === lastSearched) return;
+    lastSearched = text;
+    changed('EDPESQPAC');
+    var button = document.getElementById('BTNPESQPAC');
+    if (button) button.click();
+  }
+
+  function scheduleSearch() {
+    if (timer !== null) window.clearTimeout(timer);
+    timer = window.setTimeout(searchNow, kDelayMs);
+  }
+
+  function searchedNow() {
+    if (timer !== null) window.clearTimeout(timer);
+    timer = null;
+    var ed = box();
+    lastSearched = ed ? ed.value : null;
+  }
+
+  $(document).on('input', '#EDPESQPAC', scheduleSearch);
+  // The dialog's search button searches now: nothing left pending.
+  $(document).on('click', '#pesquisar, [data-clica="BTNPESQPAC"]', searchedNow);
+  $(document).on('keydown', '#EDPESQPAC', function (e) {
+    if (e.keyCode === 13) searchedNow();  // the box's own handler searches now
+  });
+
+  // ---- letters typed before the dialog shows
+  var clickedAt = 0;
+  var typed = null;    // null: nothing kept
+  var fresh = false;   // the next kept letters begin a new search text
+
+  function editable(el) {
+    if (!el) return false;
+    var tag = el.tagName;
+    return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || el.isContentEditable;
+  }
+
+  function dialogOpen() { return $('#pesqpac').hasClass('in') || $('#pesqpac').is(':visible'); }
+
+  document.addEventListener('mousedown', function (e) {
+    if ($(e.target).closest('#calendar, .fc').length) {
+      clickedAt = Date.now();
+      typed = null;
+      fresh = true;
+    }
+  }, true);
+
+  document.addEventListener('keydown', function (e) {
+    var ed = box();
+    if (!ed || document.activeElement === ed || editable(document.activeElement)) return;
+    var waiting = Date.now() - clickedAt < kTypeAheadMs;
+    if (!waiting && !dialogOpen()) return;
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    if (e.key === 'Backspace') {
+      if (typed) typed = typed.slice(0, -1);
+    } else if (e.key && e.key.length === 1) {
+      typed = (typed || '') + e.key;
+    } else {
+      return;
+    }
+    e.preventDefault();
+    if (dialogOpen()) putTyped();
+  }, true);
+
+  // The first letters kept after a click in the calendar replace the box's
+  // text (a new search begins); later ones are added to it.
+  function putTyped() {
+    var ed = box();
+    if (!ed) return;
+    if (typed !== null) {
+      ed.value = fresh ? typed : ed.value + typed;
+      typed = null;
+      fresh = false;
+      changed('EDPESQPAC');
+      scheduleSearch();
+    }
+    ed.focus();
+    var end = ed.value.length;
+    try { ed.setSelectionRange(end, end); } catch (err) { /* not a text box */ }
+  }
+
+  $(function () {
+    $('#pesqpac').on('show.bs.modal', function () {
+      lastSearched = null;
+      // The box can take the focus as soon as the dialog is displayed,
+      // before its fade-in ends.
+      window.setTimeout(putTyped, 0);
+    }).on('shown.bs.modal', function () {
+      putTyped();
+      clickedAt = 0;
+    });
+  });
+}(window, document, window.jQuery));

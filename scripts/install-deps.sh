@@ -23,6 +23,8 @@ packages=(
   # dpkg-shlibdeps and file; the units are checked by systemd-analyze.
   firebird3.0-server curl
   dpkg-dev file systemd
+  # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

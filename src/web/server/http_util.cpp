@@ -75,6 +75,9 @@ std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_v
   };
   int day = num(5, 2), year = num(12, 4), hh = num(17, 2), mm = num(20, 2), ss = num(23, 2);
   if (day < 0 || year < 0 || hh < 0 || mm < 0 || ss < 0) return std::nullopt;
+  // The clock's nanosecond count covers about 1678 to 2262; no file of ours
+  // dates from outside these years, and such a date is treated as none.
+  if (year < 1970 || year > 2200) return std::nullopt;
   tm.tm_mday = day;
   tm.tm_mon = month;
   tm.tm_year = year - 1900;

@@ -94,11 +94,12 @@ function freePort() {
   });
 }
 
-// Starts agenda-server on the database; resolves once it answers.
-async function startServer({ db, env = {} } = {}) {
+// Starts agenda-server on the database; resolves once it answers. `app`
+// names another application folder holding an agenda-server (a copy).
+async function startServer({ db, env = {}, app = appDir } = {}) {
   const port = await freePort();
   const log = [];
-  const child = spawn(path.join(appDir, 'agenda-server'), [], {
+  const child = spawn(path.join(app, 'agenda-server'), [], {
     env: fbEnv({ CLINIC_DB: db, CLINIC_PORT: String(port), CLINIC_ADDRESS: '127.0.0.1', ...env }),
     stdio: ['ignore', 'pipe', 'pipe'],
   });

@@ -133,6 +133,12 @@ TEST_F(StaticFilesTest, ConditionalRequestsGet304) {
   auto old_date =
       Request(port(), "GET", "/js/app.js", "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
   EXPECT_EQ(old_date.status, 200);
+  // Dates beyond the clock's range are ignored: the whole file is sent.
+  for (const char* year : {"9479", "1594"}) {
+    auto odd = Request(port(), "GET", "/js/app.js",
+                       std::string("If-Modified-Since: Sun, 06 Nov ") + year + " 08:49:37 GMT\r\n");
+    EXPECT_EQ(odd.status, 200) << year;
+  }
 }
 
 TEST_F(StaticFilesTest, PathsCannotLeaveTheirFolders) {

@@ -1,0 +1,199 @@
+#!/usr/bin/env node
+// The load tool: N receptionists (separate sessions) booking, searching,
+// opening details and printing against a real agenda-server for a set time;
+// then the database is checked against every acknowledged booking
+// (verify.js). Prints one JSON report: requests/s, p50/p95/p99 per event
+// kind, answers by status, the server's RSS and descriptors over time, and
+// the check's counts. Exits 1 when the check fails or any answer was a 5xx
+// or missing.
+//
+//   node bench/load/load.js --sessions 20 --seconds 20
+//   node bench/load/load.js --sessions 200 --seconds 120 --attachments
+//
+// Without --url it makes a demo database and starts build/app/agenda-server
+// (APP_DIR overrides) on a free port; with --url and --db it loads a running
+// server. --attachments counts the database attachments every 5 s through a
+// monitoring query (off by default: such queries are heavy on a busy engine).
+// The module's runLoad is also used by the reliability tests.
+'use strict';
+
+const fs = require('node:fs');
+const { createDatabase, query, startServer } = require('../../tests/browser/support/clinic');
+const { Session } = require('./session');
+const { Stats } = require('./stats');
+const { verify } = require('./verify');
+
+const pad = (n) => String(n).padStart(2, '0');
+const brDate = (d) => `${pad(d.getDate())}/${pad(d.getMonth() + 1)}/${d.getFullYear()}`;
+const keyDate = (d) => `${pad(d.getDate())}.${pad(d.getMonth() + 1)}.${d.getFullYear()}`;
+
+// What the sessions work with, read from the database before the run.
+function fixture(db) {
+  const codes = (sql, col) => query(db, sql).map((r) => Number(r[col]));
+  return {
+    doctors: codes('SELECT CODMEDICO FROM MEDICOS ORDER BY CODMEDICO', 'CODMEDICO'),
+    patients: codes('SELECT FIRST 200 CODPACIENTE FROM PACIENTES ORDER BY CODPACIENTE', 'CODPACIENTE'),
+    slots: codes('SELECT FIRST 100 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO ORDER BY 1', 'CODHORAAGENDAMENTO'),
+  };
+}
+
+function readProc(pid) {
+  try {
+    const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+    const rss = Number(/VmRSS:\s+(\d+)/.exec(status)[1]);
+    return { rssMb: +(rss / 1024).toFixed(1), fds: fs.readdirSync(`/proc/${pid}/fd`).length };
+  } catch (e) {
+    return null;
+  }
+}
+
+// Runs the load. `server()` gives the current { url, pid } (it may change when
+// a test restarts the server). Resolves { stats, acknowledged, inFlight,
+// samples, fromDate, seconds }. `stop` (a promise) ends the run early.
+async function runLoad({ server, db, sessions, seconds, attachments = false, sampleMs = 1000, onTick }) {
+  const fx = fixture(db);
+  if (!fx.doctors.length || !fx.patients.length) throw new Error('the database has no doctors or patients');
+  const stats = new Stats();
+  const acknowledged = new Set();
+  const inFlight = new Set();
+  // Far-future days: the fixture's own appointments stay out of the check.
+  const fromDate = new Date();
+  fromDate.setHours(0, 0, 0, 0);
+  fromDate.setDate(fromDate.getDate() + 400);
+  let next = 0;  // booking counter; each booking gets its own doctor, day and time
+  const nextBooking = () => {
+    const k = next++;
+    const doctor = fx.doctors[k % fx.doctors.length];
+    const j = Math.floor(k / fx.doctors.length);
+    const day = new Date(fromDate);
+    day.setDate(day.getDate() + Math.floor(j / 144));
+    const minutes = (j % 144) * 5;
+    const hora = `${pad(Math.floor(minutes / 60))}:${pad(minutes % 60)}`;
+    const paciente = fx.patients[k % fx.patients.length];
+    return { medico: doctor, paciente, data: brDate(day), hora, key: `${doctor}|${keyDate(day)}|${hora}|${paciente}` };
+  };
+  const pick = (list) => list[Math.floor(Math.random() * list.length)];
+  const searches = ['ana', 'silva', 'maria', 'jose', 'costa', 'pereira'];
+
+  const started = Date.now();
+  const deadline = started + seconds * 1000;
+  const samples = [];
+  const sample = () => {
+    const s = { t: Math.round((Date.now() - started) / 1000), ...(readProc(server().pid) || {}) };
+    samples.push(s);
+    if (onTick) onTick(s, stats);
+  };
+  sample();
+  const sampler = setInterval(sample, sampleMs);
+  const attachmentSamples = [];
+  const attacher = attachments ? setInterval(() => {
+    try {
+      const n = query(db, 'SELECT COUNT(*) AS N FROM MON$ATTACHMENTS')[0].N;
+      attachmentSamples.push({ t: Math.round((Date.now() - started) / 1000), attachments: Number(n) });
+    } catch (e) {
+      attachmentSamples.push({ t: Math.round((Date.now() - started) / 1000), error: String(e.message).slice(0, 80) });
+    }
+  }, 5000) : null;
+
+  async function receptionist() {
+    let s = null;
+    while (Date.now() < deadline) {
+      try {
+        if (!s) {
+          s = new Session(server().url, stats);
+          await s.open();
+        }
+        const r = Math.random();
+        const lost = s.lost;
+        if (r < 0.5) {
+          const b = nextBooking();
+          // A booking whose answer was lost may have been stored anyway.
+          inFlight.add(b.key);
+          if (await s.book(b)) acknowledged.add(b.key);
+          if (acknowledged.has(b.key) || s.lost === lost) inFlight.delete(b.key);
+        } else if (r < 0.7) {
+          await s.details(pick(fx.slots.length ? fx.slots : [0]));
+        } else if (r < 0.9) {
+          await s.search(pick(searches));
+        } else if (fx.slots.length) {
+          await s.print(pick(fx.slots));
+        }
+        if (s.lost !== lost) throw new Error('no answer');
+      } catch (e) {
+        // No answer or no page (server gone, session ended): a new browser
+        // session after a short pause, as a receptionist would.
+        if (s) s.close();
+        s = null;
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    }
+    if (s) s.close();
+  }
+  await Promise.all(Array.from({ length: sessions }, receptionist));
+  clearInterval(sampler);
+  if (attacher) clearInterval(attacher);
+  sample();
+  return { stats, acknowledged, inFlight, samples, attachmentSamples, fromDate,
+    seconds: (Date.now() - started) / 1000 };
+}
+
+function report(run, check, extra = {}) {
+  const summary = run.stats.summary();
+  return {
+    ...extra,
+    seconds: +run.seconds.toFixed(1),
+    requestsPerSecond: +(summary.requests / run.seconds).toFixed(1),
+    bookingsPerSecond: +(run.acknowledged.size / run.seconds).toFixed(1),
+    ...summary,
+    failures: run.stats.failures(),
+    samples: run.samples,
+    attachments: run.attachmentSamples,
+    check,
+  };
+}
+
+function parseArgs(argv) {
+  const o = { sessions: 20, seconds: 20, attachments: false, url: null, db: null };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    if (a === '--sessions') o.sessions = Number(argv[++i]);
+    else if (a === '--seconds') o.seconds = Number(argv[++i]);
+    else if (a === '--url') o.url = argv[++i];
+    else if (a === '--db') o.db = argv[++i];
+    else if (a === '--pid') o.pid = Number(argv[++i]);
+    else if (a === '--attachments') o.attachments = true;
+    else throw new Error(`unknown argument ${a}`);
+  }
+  return o;
+}
+
+async function main() {
+  const o = parseArgs(process.argv.slice(2));
+  let srv = null;
+  let db = o.db;
+  if (!o.url) {
+    db = createDatabase([], '--demo');
+    srv = await startServer({ db });
+  }
+  const current = srv ? { url: srv.url, pid: srv.process.pid } : { url: o.url, pid: o.pid };
+  let run;
+  try {
+    run = await runLoad({ server: () => current, db, sessions: o.sessions, seconds: o.seconds,
+      attachments: o.attachments });
+  } finally {
+    if (srv) await srv.stop();
+  }
+  const check = verify(db, run);
+  const out = report(run, check, { sessions: o.sessions });
+  console.log(JSON.stringify(out, null, 1));
+  if (!check.ok || out.failures > 0 || run.acknowledged.size === 0) {
+    console.error(`load check failed: ${JSON.stringify(check.problems)} failures=${out.failures}`);
+    process.exit(1);
+  }
+}
+
+if (require.main === module) {
+  main().catch((e) => { console.error(e.stack || String(e)); process.exit(1); });
+}
+
+module.exports = { runLoad, report, fixture, readProc };

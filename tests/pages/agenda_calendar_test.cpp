@@ -98,10 +98,14 @@ TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
   EXPECT_TRUE(rendering.alerts.empty());
 }
 
-TEST(AgendaCalendar, TheNextRenderingCarriesNoCalendarAgain) {
+// F5, Back and a second tab render the page again: each later rendering
+// rebuilds the calendar the receptionist was on.
+TEST(AgendaCalendar, EveryLaterRenderingCarriesTheCalendarAgain) {
   AgendaSession s;
   s.Get();
-  EXPECT_EQ(InitText(s), "");
+  const std::string again = InitText(s);
+  EXPECT_NE(again.find("$(\"#calendar\").fullCalendar({"), std::string::npos) << again;
+  EXPECT_NE(again.find("MARIA D\\'AVILA"), std::string::npos) << again;
 }
 
 TEST(AgendaCalendar, DoctorWithoutAppointmentsHasLine68FollowedByTheClosingLines) {
@@ -202,7 +206,8 @@ TEST(AgendaCalendar, DoctorCodeThatIsNotAWholeNumberReachesNoStatement) {
   for (const char* code : {"1 OR 1=1", "2;", "EDCODMEDAG", ""}) {
     ASSERT_EQ(s.Submit("BTNABREAG", {{"EDCODMEDAG", code}}), 303);
     const Rendering r = Render(s);
-    EXPECT_EQ(r.init, "") << code;
+    // The calendar shown is still doctor 1's: no statement ran for the code.
+    EXPECT_NE(r.init.find("DR. ANT\xC3\x94NIO TESTE"), std::string::npos) << code;
     ASSERT_EQ(r.alerts.size(), 1u) << code;
     EXPECT_NE(r.alerts[0].find("não é um número inteiro válido"), std::string::npos) << r.alerts[0];
   }

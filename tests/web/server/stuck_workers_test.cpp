@@ -26,10 +26,14 @@ TEST_F(StuckWorkersTest, SessionsStuckOnEveryWorkerDoNotStarveTheOthers) {
   options_.saturation_delay = 200ms;
   StartServer();
   std::vector<std::future<HttpResponse>> stuck;
+  // Two browsers with sessions (only a page load makes one), each stuck.
   for (int i = 0; i < 2; ++i)
-    stuck.push_back(
-        std::async(std::launch::async, [p = port()] { return Request(p, "GET", "/$/slow?4000"); }));
-  std::this_thread::sleep_for(100ms);
+    stuck.push_back(std::async(std::launch::async, [p = port()] {
+      Browser b(p);
+      b.Get("/");
+      return b.Get("/$/slow?4000");
+    }));
+  std::this_thread::sleep_for(300ms);
   const auto start = std::chrono::steady_clock::now();
   Browser other(port());
   const HttpResponse r = other.Get("/");
@@ -54,8 +58,10 @@ TEST_F(StuckWorkersTest, AStopWithAStuckWorkerEndsWithinTheDeadline) {
         options_.cancel_work = [] { return std::vector<std::string>{"trabalho de teste"}; };
         options_.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
         StartServer();
+        Browser b(port());
+        b.Get("/");
         Connection c(port());
-        c.Send("GET /$/slow?60000 HTTP/1.1\r\nHost: x\r\n\r\n");
+        c.Send("GET /$/slow?60000 HTTP/1.1\r\nHost: x\r\nCookie: " + b.cookie() + "\r\n\r\n");
         std::this_thread::sleep_for(300ms);
         server_->Stop();
         server_->Wait();

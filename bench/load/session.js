@@ -35,6 +35,8 @@ class Session {
       if (body !== undefined) {
         headers['Content-Type'] = 'application/x-www-form-urlencoded; charset=UTF-8';
         headers['Content-Length'] = Buffer.byteLength(body);
+        // A browser's posts come from the page's own origin.
+        headers.Origin = this.base.origin;
       }
       const req = http.request({
         host: this.base.hostname, port: this.base.port, method, path, headers, agent: this.agent,
@@ -66,9 +68,10 @@ class Session {
   // The active page; takes its serial number. Resolves the page's text.
   async open() {
     const r = await this.request('page', 'GET', '/');
-    const m = /IW\.start\(\{"page":(\d+)/.exec(r.text);
+    const m = /IW\.start\(\{"page":(\d+),"token":"([^"]*)"/.exec(r.text);
     if (r.status !== 200 || !m) throw new Error(`page not shown (HTTP ${r.status})`);
     this.page = m[1];
+    this.token = m[2];  // the rendering's page token, posted with every event
     return r.text;
   }
 
@@ -76,7 +79,7 @@ class Session {
   // Resolves the reply's JSON (null when the reply is not JSON); a reply
   // asking for the page again reloads it.
   async event(kind, id, values = {}) {
-    const params = new URLSearchParams({ IW_PAGE: this.page, IW_EVENT: `${id}.DoOnAsyncClick`, ...values });
+    const params = new URLSearchParams({ IW_PAGE: this.page, IW_TOKEN: this.token, IW_EVENT: `${id}.DoOnAsyncClick`, ...values });
     const r = await this.request(kind, 'POST', '/$/async', params.toString());
     if (r.status !== 200) return null;
     let data = null;
@@ -87,7 +90,7 @@ class Session {
 
   // An ordinary submit of control `id`; resolves the page shown after it.
   async submit(kind, id, values = {}) {
-    const params = new URLSearchParams({ IW_PAGE: this.page, IW_ACTION: id, ...values });
+    const params = new URLSearchParams({ IW_PAGE: this.page, IW_TOKEN: this.token, IW_ACTION: id, ...values });
     const r = await this.request(kind, 'POST', '/$/submit', params.toString());
     if (r.status !== 303) return null;
     return this.open();

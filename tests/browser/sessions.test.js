@@ -30,7 +30,7 @@ let userDataDir;
 
 before(async () => {
   db = createDatabase(fixture);
-  server = await startServer({ db, env: { CLINIC_SESSION_TIMEOUT_SECONDS: '3' } });
+  server = await startServer({ db, env: { CLINIC_SESSION_TIMEOUT_SECONDS: '6' } });
   userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'sessoes-chromium-'));
   context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -127,7 +127,7 @@ test('two tabs: each saves only its own booking', async () => {
 
 test('an open page keeps its session past the idle time', async () => {
   const page = await openTab();
-  await sleep(7000);  // more than twice the 3-second session time
+  await sleep(13000);  // more than twice the 6-second session time
   await selectSlot(page, '10:00:00');  // today, 10:00 may be past: either answer is the page's
   await waitIdle(page);
   assert.equal(await page.$('#nova-sessao'), null, 'the session did not expire');
@@ -141,7 +141,7 @@ test('an expired session says which booking was not saved', async () => {
   const day = await page.inputValue('#DATAAG');
   // The receptionist's machine sleeps: no heartbeat, the session ends.
   await page.evaluate(() => { for (let i = 1; i < 10000; i++) window.clearInterval(i); });
-  await sleep(6000);
+  await sleep(12000);
   await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
   await page.waitForSelector('#nova-sessao');
   const said = (await page.textContent('#nao-salvo')).trim();

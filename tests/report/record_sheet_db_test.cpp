@@ -203,7 +203,7 @@ TEST_F(PrintingProgram, WithADefaultPrinterTheSheetIsQueuedWithLp) {
                                               spool_ + R"(/consulta-1-\d{8}-\d{6}-\d+\.pdf\n)")))
       << argv.str();
   EXPECT_NE(report_test::LayoutText(got).find("MARIA D'AVILA"), std::string::npos);
-  EXPECT_TRUE(Spooled().empty());  // CUPS holds the job now
+  EXPECT_TRUE(Spooled().empty());     // CUPS holds the job now
   EXPECT_EQ(r.out, "Consultorio\n");  // the answer: the printer's name
   EXPECT_NE(
       r.err.find("enviada à impressora Consultorio (request id is Consultorio-7 (1 file(s)))"),

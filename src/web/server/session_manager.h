@@ -141,7 +141,7 @@ class SessionManager {
   bool closed_ = false;                                                 // guarded by mutex_
   std::size_t places_ = 0;  // sessions live or being created; guarded by mutex_
   std::unordered_map<std::string, std::size_t> per_address_;  // the same by address; mutex_
-  std::condition_variable reaper_wake_;                                 // with mutex_
+  std::condition_variable reaper_wake_;                       // with mutex_
   std::thread reaper_;
 };
 

@@ -479,4 +479,21 @@ void CreateClinicDatabase(const std::string& path, const std::string& user,
   }
 }
 
+void UpgradeClinicDatabase(const std::string& path, const std::string& user,
+                           const std::string& password) {
+  db::TIBDatabase database("Upgrade");
+  database.DatabaseName = path;
+  database.Params.Add("user_name=" + user);
+  database.Params.Add("password=" + password);
+  database.Open();
+  for (const UpgradeStep& step : UpgradeSteps()) {
+    try {
+      db::ExecuteScript(database, step.sql);
+    } catch (const std::exception& e) {
+      throw rtl::Error(std::string("a atualização ") + step.name + " falhou: " + e.what());
+    }
+  }
+  database.Close();
+}
+
 }  // namespace clinic_setup

@@ -34,6 +34,12 @@ struct UpgradeStep {
 // Every step, in order. New databases get the schema script then every step.
 const std::vector<UpgradeStep>& UpgradeSteps();
 
+// Brings an existing database up to date: runs every upgrade step on it, in
+// order. Each step is idempotent, so a database already up to date is left
+// as it is. Throws rtl::Error naming the step that failed.
+void UpgradeClinicDatabase(const std::string& path, const std::string& user,
+                           const std::string& password);
+
 // Creates the file (and its folder) and fills it. Throws when the file exists
 // or the database refuses; a half-made file is removed. The file is filled
 // with forced writes off (fast) and left with forced writes on when

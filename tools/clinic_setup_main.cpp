@@ -1,11 +1,14 @@
 // clinic-setup: creates the clinic's embedded database when it does not exist.
 //
 //   clinic-setup [--demo | --bench | --empty] [path]
+//   clinic-setup --upgrade [path]
 //
 // path defaults to CLINIC_DB, else <app folder>/dados/dados.fdb. --demo (the
 // default) fills it with demo data; --bench adds 100,000 patients and a doctor
 // with 10,000 appointments for benchmarks; --empty creates the schema only.
-// An existing database is left untouched (exit code 0). The login comes from
+// An existing database is left untouched (exit code 0). --upgrade brings an
+// existing database up to date instead (every step idempotent: running it
+// again changes nothing). The login comes from
 // CLINIC_DB_USER / CLINIC_DB_PASSWORD (read once, data/settings.h); the
 // password is never printed.
 #include <sys/stat.h>
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
   data::UseProjectFirebirdRoot(settings.app_folder);
   clinic_setup::DataSet mode = clinic_setup::DataSet::kDemo;
   std::string path;
+  bool upgrade = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--demo")
@@ -38,8 +42,12 @@ int main(int argc, char** argv) {
       mode = clinic_setup::DataSet::kBench;
     else if (a == "--empty")
       mode = clinic_setup::DataSet::kEmpty;
+    else if (a == "--upgrade")
+      upgrade = true;
     else if (a == "--help" || a == "-h") {
-      std::printf("uso: clinic-setup [--demo | --bench | --empty] [arquivo]\n");
+      std::printf(
+          "uso: clinic-setup [--demo | --bench | --empty] [arquivo]\n"
+          "     clinic-setup --upgrade [arquivo]   atualiza um banco existente\n");
       return 0;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "clinic-setup: opção desconhecida: %s\n", a.c_str());
@@ -49,6 +57,16 @@ int main(int argc, char** argv) {
     }
   }
   if (path.empty()) path = settings.database.location;
+  if (upgrade) {
+    try {
+      clinic_setup::UpgradeClinicDatabase(path, settings.database.user, settings.database.password);
+      std::printf("clinic-setup: banco de dados atualizado: %s\n", path.c_str());
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "clinic-setup: falha ao atualizar %s: %s\n", path.c_str(), e.what());
+      return 1;
+    }
+  }
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) {
     std::printf("clinic-setup: o banco de dados já existe, nada a fazer: %s\n", path.c_str());

@@ -37,6 +37,15 @@ TEST(SetupTool, CreatesTheDemoDatabaseOnceAndSharesIt) {
   EXPECT_EQ(again.exit_code, 0) << again.out;
   EXPECT_NE(again.out.find("já existe"), std::string::npos) << again.out;
 
+  // An existing database is brought up to date in place, as often as asked.
+  for (int run = 0; run < 2; ++run) {
+    const rtl::ProgramResult upgraded = RunJoined({CLINIC_SETUP_EXE, "--upgrade", path});
+    EXPECT_EQ(upgraded.exit_code, 0) << upgraded.out;
+    EXPECT_NE(upgraded.out.find("atualizado"), std::string::npos) << upgraded.out;
+  }
+  const rtl::ProgramResult help = RunJoined({CLINIC_SETUP_EXE, "--help"});
+  EXPECT_NE(help.out.find("--upgrade"), std::string::npos) << help.out;
+
   TIWUserSession s(path, scratch.User(), scratch.Password());
   EXPECT_FALSE(s.QEmpresaNOMEFANTAZIA.AsString().empty());
   EXPECT_GE(s.QConvenios.RecordCount(), 4);

@@ -163,19 +163,10 @@ TEST(PatientSearchUpgrade, OldDatabaseWithPatientsTwice) {
     database.Exec(sql);
   database.Exec(
       "INSERT INTO PACIENTES (CODPACIENTE, NOME, FONE) VALUES (20, 'CONCEIÇÃO', '7777-1357')");
-  const clinic_setup::UpgradeStep* step = nullptr;
-  for (const auto& s : clinic_setup::UpgradeSteps())
-    if (std::string(s.name) == "002-patient-search") step = &s;
-  ASSERT_NE(step, nullptr);
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    db::TIBDatabase connection("Upgrade");
-    connection.DatabaseName = database.Path();
-    connection.Params.Add("user_name=" + database.User());
-    connection.Params.Add("password=" + database.Password());
-    connection.Open();
-    db::ExecuteScript(connection, step->sql);
-    connection.Close();
+    // What `clinic-setup --upgrade` runs.
+    clinic_setup::UpgradeClinicDatabase(database.Path(), database.User(), database.Password());
     EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM PACIENTES_BUSCA"), 4);
     EXPECT_EQ(database.Scalar("SELECT CODPACIENTE FROM BUSCA_PACIENTES('conceicao')"), 20);
     EXPECT_EQ(database.Scalar("SELECT CODPACIENTE FROM BUSCA_PACIENTES('77771357')"), 20);

@@ -36,9 +36,16 @@ case "$cmd" in
     mkdir -p "$build/corpus/$target" "$build/crashes"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # The shipped templates and layout file seed their targets as they stand
+    # (read only; new inputs go to the build's corpus folder).
+    shipped=()
+    case "$target" in
+      template) shipped=("$root/Templates") ;;
+      layout_file) shipped=("$root/files/relatorios") ;;
+    esac
     exec "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" \
-      "$build/corpus/$target" "$root/fuzz/corpus/$target"
+      "$build/corpus/$target" "$root/fuzz/corpus/$target" "${shipped[@]}"
     ;;
   *)
     echo "usage: $0 build|run [BUILD] [TARGET SECONDS]" >&2

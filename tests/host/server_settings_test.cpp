@@ -35,9 +35,11 @@ struct Ending {
 Ending RunProgram(const std::string& program, const std::map<std::string, std::string>& env) {
   std::vector<std::string> texts;
   for (const auto& [name, value] : env) texts.push_back(name + "=" + value);
-  const rtl::ProgramResult r = rtl::RunProgram(
-      {program},
-      {.error_into_output = true, .environment = texts, .time_limit = std::chrono::seconds(20)});
+  rtl::ProgramOptions options;
+  options.error_into_output = true;
+  options.environment = texts;
+  options.time_limit = std::chrono::seconds(20);
+  const rtl::ProgramResult r = rtl::RunProgram({program}, options);
   if (!r.started) throw std::runtime_error("could not start " + program);
   return {!r.timed_out, r.exit_code, r.out};
 }

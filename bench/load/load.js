@@ -22,7 +22,7 @@
 'use strict';
 
 const fs = require('node:fs');
-const {appDir, createDatabase, query, startServer} = require('../../tests/browser/support/clinic');
+const { appDir, createDatabase, query, startServer } = require('../../tests/browser/support/clinic');
 const { Session } = require('./session');
 const { Stats } = require('./stats');
 const { verify } = require('./verify');
@@ -54,17 +54,8 @@ function readProc(pid) {
 // Runs the load. `server()` gives the current { url, pid } (it may change when
 // a test restarts the server). Resolves { stats, acknowledged, inFlight,
 // samples, fromDate, seconds }. `stop` (a promise) ends the run early.
-async function runLoad({
-  server,
-  db,
-  sessions,
-  seconds,
-  attachments = false,
-  monitorMs = 5000,
-  sampleMs = 1000,
-  onTick
-}) {
-  const fx = fixture(db);
+async function runLoad({ server, db, sessions, seconds, attachments = false, monitorMs = 5000, sampleMs = 1000,
+  onTick, fx = fixture(db) }) {
   if (!fx.doctors.length || !fx.patients.length) throw new Error('the database has no doctors or patients');
   const stats = new Stats();
   const acknowledged = new Set();
@@ -156,16 +147,8 @@ async function runLoad({
   clearInterval(sampler);
   if (attacher) clearInterval(attacher);
   sample();
-  return {
-    stats,
-    acknowledged,
-    inFlight,
-    samples,
-    attachmentSamples,
-    fromDate,
-    longestPauseSeconds: +(longestPauseMs / 1000).toFixed(1),
-    seconds: (Date.now() - started) / 1000
-  };
+  return { stats, acknowledged, inFlight, samples, attachmentSamples, fromDate,
+    longestPauseSeconds: +(longestPauseMs / 1000).toFixed(1), seconds: (Date.now() - started) / 1000 };
 }
 
 function report(run, check, extra = {}) {
@@ -188,20 +171,17 @@ function report(run, check, extra = {}) {
 // who all come from this machine's one address.
 function sessionCaps(sessions) {
   const cap = String(Math.max(200, sessions + 20));
-  return {CLINIC_MAX_SESSIONS: cap, CLINIC_MAX_SESSIONS_PER_ADDRESS: cap};
+  return { CLINIC_MAX_SESSIONS: cap, CLINIC_MAX_SESSIONS_PER_ADDRESS: cap };
 }
 
 function captureStall(folder, db, pid) {
-  const {spawnSync} = require('node:child_process');
+  const { spawnSync } = require('node:child_process');
   const path = require('node:path');
-  fs.mkdirSync(folder, {recursive: true});
+  fs.mkdirSync(folder, { recursive: true });
   const file = db.includes(':') ? db.slice(db.lastIndexOf(':') + 1) : db;
   const keep = (name, program, args) => {
-    const r = spawnSync(program, args, {
-      encoding: 'utf8',
-      timeout: 60000,
-      env: {...process.env, FIREBIRD: path.join(appDir, 'firebird')}
-    });
+    const r = spawnSync(program, args, { encoding: 'utf8', timeout: 60000,
+      env: { ...process.env, FIREBIRD: path.join(appDir, 'firebird') } });
     fs.writeFileSync(path.join(folder, name), `${r.stdout || ''}${r.stderr || ''}${r.error || ''}`);
   };
   keep('lock_print.txt', 'fb_lock_print', ['-a', '-d', file]);
@@ -210,7 +190,7 @@ function captureStall(folder, db, pid) {
 }
 
 function parseArgs(argv) {
-  const o = {sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, url: null, db: null};
+  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, url: null, db: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--sessions') o.sessions = Number(argv[++i]);
@@ -219,11 +199,8 @@ function parseArgs(argv) {
     else if (a === '--db') o.db = argv[++i];
     else if (a === '--pid') o.pid = Number(argv[++i]);
     else if (a === '--attachments') o.attachments = true;
-    else if (a === '--monitor-every') {
-      o.attachments = true;
-      o.monitorMs = Number(argv[++i]) * 1000;
-    } else if (a === '--capture')
-      o.capture = argv[++i];
+    else if (a === '--monitor-every') { o.attachments = true; o.monitorMs = Number(argv[++i]) * 1000; }
+    else if (a === '--capture') o.capture = argv[++i];
     else throw new Error(`unknown argument ${a}`);
   }
   return o;
@@ -235,8 +212,11 @@ async function main() {
   let db = o.db;
   if (!o.url) {
     db = createDatabase([], '--demo');
-    srv = await startServer({db, env: sessionCaps(o.sessions)});
   }
+  // Read before the server starts: an engine in Super mode keeps the file to
+  // itself while it runs.
+  const fx = fixture(db);
+  if (!o.url) srv = await startServer({ db, env: sessionCaps(o.sessions) });
   const current = srv ? { url: srv.url, pid: srv.process.pid } : { url: o.url, pid: o.pid };
   let run;
   let pause = 0;
@@ -244,21 +224,14 @@ async function main() {
   // A stalled server (15 s without any answer): its engine lock table and
   // every thread's stack go to the --capture folder, once.
   const onTick = (sample, stats) => {
-    pause = stats.requests === pause.requests ? pause : {requests: stats.requests, at: Date.now()};
+    pause = stats.requests === pause.requests ? pause : { requests: stats.requests, at: Date.now() };
     if (!o.capture || captured || Date.now() - pause.at < 15000) return;
     captured = true;
     captureStall(o.capture, db, current.pid);
   };
   try {
-    run = await runLoad({
-      server: () => current,
-      db,
-      sessions: o.sessions,
-      seconds: o.seconds,
-      attachments: o.attachments,
-      monitorMs: o.monitorMs,
-      onTick
-    });
+    run = await runLoad({ server: () => current, db, sessions: o.sessions, seconds: o.seconds,
+      attachments: o.attachments, monitorMs: o.monitorMs, onTick, fx });
   } finally {
     if (srv) await srv.stop();
   }
@@ -275,10 +248,4 @@ if (require.main === module) {
   main().catch((e) => { console.error(e.stack || String(e)); process.exit(1); });
 }
 
-module.exports = {
-  runLoad,
-  report,
-  fixture,
-  readProc,
-  sessionCaps
-};
+module.exports = { runLoad, report, fixture, readProc, sessionCaps };

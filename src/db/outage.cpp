@@ -56,6 +56,7 @@ void NoteConnectionLost(const std::string& detail) {
   {
     std::lock_guard lock(o.mutex);
     const Clock::time_point now = Clock::now();
+    o.lastTry = now;  // the next try waits an interval from this failure's end
     if (!o.down) {
       o.down = true;
       o.since = o.lastTry = o.lastLine = now;

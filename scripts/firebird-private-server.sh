@@ -10,6 +10,10 @@
 #   CLINIC_TEST_FB_SERVER=localhost/<port>   prefix for "<prefix>:/path/file.fdb"
 #   CLINIC_DB_USER=SYSDBA, CLINIC_DB_PASSWORD=<random>   the server's login
 #   ISC_USER, ISC_PASSWORD                   the same, for isql-fb and gbak
+#   CLINIC_TEST_FB_CONTROL=<folder>/control   "control stop" takes the server
+#                                            away (SIGKILL), "control start"
+#                                            brings it back on the same port
+#                                            (tests of connections that heal)
 # The server stops when the command ends; the folder is removed unless
 # --keep DIR names it. Exit status: the command's. Runs as any user; the
 # server runs as that user and opens databases with its rights.
@@ -41,6 +45,7 @@ password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
 
 pid=""
 cleanup() {
+  [ -f "$folder/server.pid" ] && pid=$(cat "$folder/server.pid")
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill -TERM "$pid" 2>/dev/null || true
     for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -86,6 +91,32 @@ for attempt in 1 2 3 4 5; do
   pid=""
 done
 [ -n "$port" ] || { echo "$0: o servidor Firebird não começou a escutar:" >&2; cat "$folder/server.log" >&2; exit 1; }
+echo "$pid" > "$folder/server.pid"
+
+# The control script: stop and start the same server under running tests.
+cat > "$folder/control" <<CONTROL
+#!/usr/bin/env bash
+set -euo pipefail
+. "$here/lib/free-port.sh"
+pidfile="$folder/server.pid"
+case "\${1:-}" in
+  stop)
+    pid=\$(cat "\$pidfile")
+    kill -KILL "\$pid" 2>/dev/null || true
+    for _ in \$(seq 1 100); do listening_pid_has_port "\$pid" $port || exit 0; sleep 0.1; done
+    echo "control: o servidor não parou" >&2; exit 1 ;;
+  start)
+    env FIREBIRD="$root" FIREBIRD_LOCK="$folder/lock" FIREBIRD_TMP="$folder/tmp" "$server" \
+      < /dev/null >> "$folder/server.log" 2>&1 &
+    pid=\$!
+    echo "\$pid" > "\$pidfile"
+    for _ in \$(seq 1 300); do listening_pid_has_port "\$pid" $port && exit 0; sleep 0.1; done
+    echo "control: o servidor não voltou a escutar" >&2; exit 1 ;;
+  *) echo "uso: control stop|start" >&2; exit 2 ;;
+esac
+CONTROL
+chmod 755 "$folder/control"
+export CLINIC_TEST_FB_CONTROL="$folder/control"
 
 export CLINIC_TEST_FB_SERVER="localhost/$port"
 export CLINIC_DB_USER=SYSDBA CLINIC_DB_PASSWORD="$password" ISC_USER=SYSDBA ISC_PASSWORD="$password"

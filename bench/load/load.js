@@ -13,12 +13,16 @@
 // Without --url it makes a demo database and starts build/app/agenda-server
 // (APP_DIR overrides) on a free port; with --url and --db it loads a running
 // server. --attachments counts the database attachments every 5 s through a
-// monitoring query (off by default: such queries are heavy on a busy engine).
+// monitoring query (off by default: such queries are heavy on a busy engine);
+// --monitor-every S runs it every S seconds instead. The report's
+// longestPauseSeconds is the longest time in which no request got an answer
+// (a stalled server); --capture DIR keeps the engine's lock print and the
+// server's thread stacks there when no answer came for 15 s.
 // The module's runLoad is also used by the reliability tests.
 'use strict';
 
 const fs = require('node:fs');
-const { createDatabase, query, startServer } = require('../../tests/browser/support/clinic');
+const { appDir, createDatabase, query, startServer } = require('../../tests/browser/support/clinic');
 const { Session } = require('./session');
 const { Stats } = require('./stats');
 const { verify } = require('./verify');
@@ -50,8 +54,8 @@ function readProc(pid) {
 // Runs the load. `server()` gives the current { url, pid } (it may change when
 // a test restarts the server). Resolves { stats, acknowledged, inFlight,
 // samples, fromDate, seconds }. `stop` (a promise) ends the run early.
-async function runLoad({ server, db, sessions, seconds, attachments = false, sampleMs = 1000, onTick }) {
-  const fx = fixture(db);
+async function runLoad({ server, db, sessions, seconds, attachments = false, monitorMs = 5000, sampleMs = 1000,
+  onTick, fx = fixture(db) }) {
   if (!fx.doctors.length || !fx.patients.length) throw new Error('the database has no doctors or patients');
   const stats = new Stats();
   const acknowledged = new Set();
@@ -78,8 +82,18 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, sam
   const started = Date.now();
   const deadline = started + seconds * 1000;
   const samples = [];
+  // The longest time with no answer at all (a stalled server answers nothing).
+  let lastRequests = 0;
+  let lastProgress = started;
+  let longestPauseMs = 0;
   const sample = () => {
     const s = { t: Math.round((Date.now() - started) / 1000), ...(readProc(server().pid) || {}) };
+    const now = Date.now();
+    if (stats.requests !== lastRequests) {
+      lastRequests = stats.requests;
+      lastProgress = now;
+    }
+    longestPauseMs = Math.max(longestPauseMs, now - lastProgress);
     samples.push(s);
     if (onTick) onTick(s, stats);
   };
@@ -93,7 +107,7 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, sam
     } catch (e) {
       attachmentSamples.push({ t: Math.round((Date.now() - started) / 1000), error: String(e.message).slice(0, 80) });
     }
-  }, 5000) : null;
+  }, monitorMs) : null;
 
   async function receptionist() {
     let s = null;
@@ -134,7 +148,7 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, sam
   if (attacher) clearInterval(attacher);
   sample();
   return { stats, acknowledged, inFlight, samples, attachmentSamples, fromDate,
-    seconds: (Date.now() - started) / 1000 };
+    longestPauseSeconds: +(longestPauseMs / 1000).toFixed(1), seconds: (Date.now() - started) / 1000 };
 }
 
 function report(run, check, extra = {}) {
@@ -144,6 +158,7 @@ function report(run, check, extra = {}) {
     seconds: +run.seconds.toFixed(1),
     requestsPerSecond: +(summary.requests / run.seconds).toFixed(1),
     bookingsPerSecond: +(run.acknowledged.size / run.seconds).toFixed(1),
+    longestPauseSeconds: run.longestPauseSeconds,
     ...summary,
     failures: run.stats.failures(),
     samples: run.samples,
@@ -152,8 +167,30 @@ function report(run, check, extra = {}) {
   };
 }
 
+// The server's session caps raised for a run of `sessions` receptionists
+// who all come from this machine's one address.
+function sessionCaps(sessions) {
+  const cap = String(Math.max(200, sessions + 20));
+  return { CLINIC_MAX_SESSIONS: cap, CLINIC_MAX_SESSIONS_PER_ADDRESS: cap };
+}
+
+function captureStall(folder, db, pid) {
+  const { spawnSync } = require('node:child_process');
+  const path = require('node:path');
+  fs.mkdirSync(folder, { recursive: true });
+  const file = db.includes(':') ? db.slice(db.lastIndexOf(':') + 1) : db;
+  const keep = (name, program, args) => {
+    const r = spawnSync(program, args, { encoding: 'utf8', timeout: 60000,
+      env: { ...process.env, FIREBIRD: path.join(appDir, 'firebird') } });
+    fs.writeFileSync(path.join(folder, name), `${r.stdout || ''}${r.stderr || ''}${r.error || ''}`);
+  };
+  keep('lock_print.txt', 'fb_lock_print', ['-a', '-d', file]);
+  keep('stacks.txt', 'gdb', ['-batch', '-p', String(pid), '-ex', 'thread apply all bt']);
+  console.error(`stall captured in ${folder}`);
+}
+
 function parseArgs(argv) {
-  const o = { sessions: 20, seconds: 20, attachments: false, url: null, db: null };
+  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, url: null, db: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--sessions') o.sessions = Number(argv[++i]);
@@ -162,6 +199,8 @@ function parseArgs(argv) {
     else if (a === '--db') o.db = argv[++i];
     else if (a === '--pid') o.pid = Number(argv[++i]);
     else if (a === '--attachments') o.attachments = true;
+    else if (a === '--monitor-every') { o.attachments = true; o.monitorMs = Number(argv[++i]) * 1000; }
+    else if (a === '--capture') o.capture = argv[++i];
     else throw new Error(`unknown argument ${a}`);
   }
   return o;
@@ -173,13 +212,26 @@ async function main() {
   let db = o.db;
   if (!o.url) {
     db = createDatabase([], '--demo');
-    srv = await startServer({ db });
   }
+  // Read before the server starts: an engine in Super mode keeps the file to
+  // itself while it runs.
+  const fx = fixture(db);
+  if (!o.url) srv = await startServer({ db, env: sessionCaps(o.sessions) });
   const current = srv ? { url: srv.url, pid: srv.process.pid } : { url: o.url, pid: o.pid };
   let run;
+  let pause = 0;
+  let captured = false;
+  // A stalled server (15 s without any answer): its engine lock table and
+  // every thread's stack go to the --capture folder, once.
+  const onTick = (sample, stats) => {
+    pause = stats.requests === pause.requests ? pause : { requests: stats.requests, at: Date.now() };
+    if (!o.capture || captured || Date.now() - pause.at < 15000) return;
+    captured = true;
+    captureStall(o.capture, db, current.pid);
+  };
   try {
     run = await runLoad({ server: () => current, db, sessions: o.sessions, seconds: o.seconds,
-      attachments: o.attachments });
+      attachments: o.attachments, monitorMs: o.monitorMs, onTick, fx });
   } finally {
     if (srv) await srv.stop();
   }
@@ -196,4 +248,4 @@ if (require.main === module) {
   main().catch((e) => { console.error(e.stack || String(e)); process.exit(1); });
 }
 
-module.exports = { runLoad, report, fixture, readProc };
+module.exports = { runLoad, report, fixture, readProc, sessionCaps };

@@ -274,8 +274,24 @@ class TIWUserSession : public TIWUserSessionBase {
   // Creation: connect, open QEmpresa, QTipo, QConvenios, fetch both lists, open Qconf.
   void IWUserSessionBaseCreate();
 
+  // --- A connection that heals (data/reattach.cpp) --------------------------------
+  // The request that ran found the connection gone (a connection-level
+  // error, db/outage.h): the next one attaches again.
+  void ConnectionLost() { connectionLost_ = true; }
+  bool NeedsReattach() const { return connectionLost_; }
+  // Drops the dead attachment, attaches again, reruns the creation steps and
+  // reopens the datasets that were open (same statements and parameters).
+  // Returns what was under way and is now lost, as sentences for the user
+  // ("A consulta de 15/12 às 10:30 não foi salva."), or "". While the
+  // database stays unreachable it throws DatabaseError and the next request
+  // tries again.
+  std::string Reattach();
+
  private:
   data::Settings settings_;
+  bool connectionLost_ = false;  // see ConnectionLost(); the session's thread only
+  std::string DescribeUnsaved() const;
+  std::string PatientName(int code);
   void LoadComponents(const std::string& location, const std::string& user,
                       const std::string& password);
 };

@@ -6,6 +6,7 @@
 #include "db/dataset.h"
 #include "db/engine_watch.h"
 #include "db/fbapi.h"
+#include "db/outage.h"
 #include "db/transaction.h"
 
 namespace db {
@@ -43,6 +44,10 @@ std::vector<unsigned char> TIBDatabase::BuildDpb(bool create) const {
   dpb->insertString(&s, isc_dpb_lc_ctype, "UTF8");
   const std::string forceWrite = Params.Values("force_write");
   if (!forceWrite.empty()) dpb->insertInt(&s, isc_dpb_force_write, forceWrite == "0" ? 0 : 1);
+  // A server that does not answer (network lost) fails the attach within
+  // seconds instead of the client library's minutes; the embedded engine
+  // ignores it.
+  dpb->insertInt(&s, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
   if (create) {
     dpb->insertInt(&s, isc_dpb_page_size, 8192);
     dpb->insertString(&s, isc_dpb_set_db_charset, "UTF8");
@@ -58,14 +63,40 @@ std::vector<unsigned char> TIBDatabase::BuildDpb(bool create) const {
 
 void TIBDatabase::Open() {
   if (attachment_) return;
+  attachment_ = Attach();
+}
+
+IAttachment* TIBDatabase::Attach() const {
   if (DatabaseName.empty())
     throw DataSetError(Name + ": o nome do banco de dados não foi informado");
+  // A database known to be down is tried once per retry interval, not by
+  // every request: the others are answered at once.
+  if (!MayTryAttach())
+    throw DatabaseError("banco de dados indisponível (a última tentativa de conexão falhou)",
+                        {kIscUnavailable});
   const std::vector<unsigned char> dpb = BuildDpb(false);
   CheckStatusWrapper& st = fb::Status();
   IAttachment* att = fb::Provider()->attachDatabase(&st, DatabaseName.c_str(),
                                                     static_cast<unsigned>(dpb.size()), dpb.data());
   fb::Check(st);
-  attachment_ = att;
+  NoteConnected();
+  return att;
+}
+
+void TIBDatabase::Reconnect() {
+  // The new attachment first: while the database stays down nothing here
+  // changes, and the datasets keep what the session had under way.
+  IAttachment* fresh = Attach();
+  if (attachment_) {
+    for (TIBQuery* q : std::vector<TIBQuery*>(dataSets_)) q->DatabaseClosing();
+    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) t->DatabaseClosing();
+    // The old attachment is gone on the engine's side: detach may fail, and
+    // the handle is released either way.
+    CheckStatusWrapper& st = fb::Status();
+    attachment_->detach(&st);
+    if (st.getState() & IStatus::STATE_ERRORS) attachment_->release();
+  }
+  attachment_ = fresh;
 }
 
 void TIBDatabase::CreateDatabase() {

@@ -41,8 +41,17 @@ class TIBDatabase {
   void SetDefaultTransaction(TIBTransaction* transaction) { defaultTransaction_ = transaction; }
   TIBTransaction* DefaultTransaction() const { return defaultTransaction_; }
 
+  // Attaches. While the database is known to be down (db/outage.h) it fails
+  // at once, but for one try per retry interval.
   void Open();
   void Close();
+  // Attaches again after the engine reported the attachment gone: once the
+  // new attachment is made, the old one's transactions and datasets are
+  // closed (their uncommitted work is lost) and it is released. When the
+  // attach fails nothing changes.
+  void Reconnect();
+  // How long an attach to a server may take to connect.
+  static constexpr int kConnectTimeoutSeconds = 5;
   bool Connected() const { return attachment_ != nullptr; }
   void SetConnected(bool connected) { connected ? Open() : Close(); }
 
@@ -66,6 +75,7 @@ class TIBDatabase {
 
  private:
   std::vector<unsigned char> BuildDpb(bool create) const;
+  Firebird::IAttachment* Attach() const;  // a new attachment, owned by the caller
 
   Firebird::IAttachment* attachment_ = nullptr;  // owned; released by Close()
   TIBTransaction* defaultTransaction_ = nullptr;

@@ -22,6 +22,37 @@ inline constexpr long kIscUpdateConflict = 335544451L;  // update conflicts with
 inline constexpr long kIscUniqueKeyViolation = 335544665L;  // violation of PRIMARY or UNIQUE KEY
 inline constexpr long kIscNoDup = 335544349L;               // attempt to store duplicate value
 inline constexpr long kIscCancelled = 335544794L;           // operation was cancelled
+inline constexpr long kIscUnavailable = 335544375L;         // unavailable database
+
+// The connection or the database itself is gone (a server stopped, the
+// network lost, the file missing or unreadable, the database shut down):
+// retrying on the same attachment cannot help, a new attachment may.
+inline constexpr long kIscConnectionLost[] = {
+    335544324L,  // invalid database handle
+    335544344L,  // I/O error (open, read, write of the database file)
+    335544373L,  // operating system call failed
+    kIscUnavailable,
+    335544421L,  // connection rejected by remote interface
+    335544506L,  // database shutdown in progress
+    335544528L,  // database shutdown
+    335544648L,  // connection lost
+    335544721L,  // unable to complete network request to host
+    335544722L,  // failed to establish a connection
+    335544726L,  // error reading data from the connection
+    335544727L,  // error writing data to the connection
+    335544734L,  // I/O error: open
+    335544736L,  // I/O error: read
+    335544737L,  // I/O error: write
+    335544739L,  // I/O error: access
+    335544741L,  // connection lost to database
+    335544856L,  // connection shutdown
+    335544971L,  // the server is shutting down
+};
+
+// What the user reads while the database cannot be reached.
+inline constexpr const char* kDatabaseUnavailableMessage =
+    "Banco de dados indisponível: a operação não foi concluída e nada foi gravado. Tente de "
+    "novo em instantes; se continuar, avise o responsável pelo sistema.";
 
 class DatabaseError : public rtl::Error {
  public:
@@ -43,6 +74,7 @@ class DatabaseError : public rtl::Error {
   // record another desk holds says so, anything else that the database is
   // unavailable. The operator's log keeps what().
   std::string UserMessage() const override {
+    if (IsConnectionLost()) return kDatabaseUnavailableMessage;
     if (IsLockConflict())
       return "O registro está sendo alterado em outra estação. Nada foi gravado: tente de novo "
              "em instantes.";
@@ -56,6 +88,15 @@ class DatabaseError : public rtl::Error {
   // The operation was cancelled (the engine watch or a stopping server).
   bool IsCancelled() const { return Has(kIscCancelled); }
   bool IsUniqueViolation() const { return Has(kIscUniqueKeyViolation) || Has(kIscNoDup); }
+  // The attachment or the database is gone (see kIscConnectionLost).
+  bool IsConnectionLost() const {
+    for (long code : kIscConnectionLost)
+      if (Has(code)) return true;
+    return false;
+  }
+  // A lost connection reaches the operator's log through the outage record
+  // (db/outage.h), once a minute, not once per failing request.
+  bool AlreadyLogged() const override { return IsConnectionLost(); }
 
  private:
   std::vector<long> codes_;

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "db/outage.h"
+
 namespace db::fb {
 
 using namespace Firebird;
@@ -65,7 +67,9 @@ void Throw(IStatus* status) {
       message =
           "O banco de dados demorou demais para responder e a operação foi cancelada; o que ela "
           "faria não foi gravado. Tente de novo em instantes.";
-  throw DatabaseError(message, std::move(codes), sqlCode);
+  DatabaseError error(message, std::move(codes), sqlCode);
+  if (error.IsConnectionLost()) NoteConnectionLost(message);
+  throw error;
 }
 
 void Check(CheckStatusWrapper& status) {

@@ -13,7 +13,9 @@
 
 #include "data/settings.h"
 #include "db/engine_watch.h"
+#include "db/outage.h"
 #include "host/ServerController.h"
+#include "host/healing_session.h"
 #include "host/health.h"
 #include "host/private_sheets.h"
 #include "pages/agenda/uprincipal.h"
@@ -60,6 +62,9 @@ int main() {
     // A request stuck inside the engine is cancelled after the limit; its
     // user is told and the session goes on.
     db::StartEngineWatch(std::chrono::seconds(settings.db_wait_limit_seconds), Log);
+    // A database that cannot be reached is logged when it goes, once a
+    // minute while it stays away, and when it comes back.
+    db::SetOutageLog(Log);
 
     auto* controller = static_cast<TIWServerController*>(web::ServerController());
     web::ServerOptions options;
@@ -85,7 +90,7 @@ int main() {
 
     // Printed sheets are served only to the session that printed them.
     const host::PrivateSheets sheets(options.wwwroot, {printing::kRecordSheetNamePrefix}, Log);
-    web::HttpServer server(options, web::MakeSessionFactory());
+    web::HttpServer server(options, host::HealingSessions(web::MakeSessionFactory()));
     try {
       server.Start();
     } catch (const std::exception& e) {

@@ -18,6 +18,10 @@ class Error : public std::runtime_error {
   // The sentence shown to the user; what() (for the operator's log) by
   // default. A failure whose what() holds technical text overrides it.
   virtual std::string UserMessage() const { return what(); }
+  // True when the layer that raised it has already told the operator's log
+  // (a repeated outage it reports once a minute): the request's catch then
+  // writes no line of its own.
+  virtual bool AlreadyLogged() const { return false; }
 };
 
 // A text that is not a valid integer, decimal, date or time.

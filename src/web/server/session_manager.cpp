@@ -73,7 +73,11 @@ Response SessionManager::Serve(Session& session, const Request& request) {
     response = session.app_->Handle(request);
     if (!response.failure.empty()) log_failure(response.failure);
   } catch (const std::exception& e) {
-    failed(e.what());
+    const auto* error = dynamic_cast<const rtl::Error*>(&e);
+    if (error && error->AlreadyLogged())
+      response = pages::FailureResponse(503, error->UserMessage());
+    else
+      failed(e.what());
   } catch (...) {
     failed("erro desconhecido");
   }
@@ -154,7 +158,8 @@ Response SessionManager::CreateAndServe(const Request& request) {
     // The operator's log gets everything; the browser the user's sentence
     // (a database failure without the engine's text or the file's path).
     const auto* error = dynamic_cast<const rtl::Error*>(&e);
-    if (log_) log_(std::string("Falha ao criar a sessão: ") + e.what());
+    if (log_ && !(error && error->AlreadyLogged()))
+      log_(std::string("Falha ao criar a sessão: ") + e.what());
     return HtmlResponse(500, pages::SessionStartFailed(error ? error->UserMessage() : e.what()));
   } catch (...) {
     if (log_) log_("Falha ao criar a sessão: erro desconhecido");

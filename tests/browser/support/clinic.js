@@ -64,6 +64,8 @@ function createDatabase(statements = [], mode = '--empty') {
 function query(db, sql) {
   const r = spawnSync('isql-fb', ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', db], {
     input: `SET LIST ON;\n${sql.replace(/;\s*$/, '')};\n`, env: fbEnv(), encoding: 'utf8',
+    // A load run of minutes stores far more rows than the default 1 MB of output.
+    maxBuffer: 512 * 1024 * 1024,
   });
   if (r.status !== 0 || /Statement failed|SQLSTATE/.test(r.stderr)) {
     throw new Error(`query failed: ${r.stdout}\n${r.stderr}`);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Hunts the engine stall: RUNS consecutive load runs (default 20) of N
+# sessions (default 200) for S seconds each (default 300) with the
+# operator's monitoring query every 5 s, against the server as built. A run
+# stalls when no request got an answer for 15 s; its engine lock print and
+# the server's thread stacks are kept (load.js --capture). Prints one line
+# per run and the count of stalls. By hand: 20 runs of 5 minutes take 100.
+#
+#   bash bench/load/stall_hunt.sh [RUNS] [SESSIONS] [SECONDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+runs=${1:-20}
+sessions=${2:-200}
+seconds=${3:-300}
+out=$(mktemp -d /tmp/stall-hunt-XXXXXX)
+cd "$root"
+stalls=0
+for run in $(seq 1 "$runs"); do
+  node bench/load/load.js --sessions "$sessions" --seconds "$seconds" --monitor-every 5 \
+    --capture "$out/run-$run" > "$out/run-$run.json" 2> "$out/run-$run.err" || true
+  line=$(node -e '
+    const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    const mon = r.attachments || [];
+    console.log(`${r.requestsPerSecond} req/s, longest pause ${r.longestPauseSeconds} s, ` +
+      `5xx/lost ${r.failures}, check ${r.check.ok ? "ok" : "FAILED"}, ` +
+      `monitoring ${mon.filter((m) => !m.error).length} ok / ${mon.filter((m) => m.error).length} failed`);
+    process.exit(r.longestPauseSeconds >= 15 ? 3 : 0);
+  ' "$out/run-$run.json" 2>&1) || { stalls=$((stalls + 1)); line="$line STALL"; }
+  echo "run $run: $line"
+done
+echo "$stalls stall(s) in $runs runs; reports in $out"

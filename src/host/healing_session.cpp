@@ -1,0 +1,75 @@
+#include "host/healing_session.h"
+
+#include <memory>
+#include <utility>
+
+#include "data/user_session.h"
+#include "db/error.h"
+#include "db/outage.h"
+#include "web/page/application.h"
+#include "web/page/escape.h"
+#include "web/server/error_pages.h"
+
+namespace host {
+
+namespace {
+
+class HealingSession : public web::SessionApp {
+ public:
+  explicit HealingSession(std::unique_ptr<web::SessionApp> pages) : pages_(std::move(pages)) {}
+
+  web::Response Handle(const web::Request& request) override {
+    auto* app = dynamic_cast<web::TIWApplication*>(pages_.get());
+    TIWUserSession* data = app ? app->DataAs<TIWUserSession>() : nullptr;
+    if (data && data->NeedsReattach()) {
+      std::string lost;
+      try {
+        lost = data->Reattach();
+      } catch (const db::DatabaseError& e) {
+        if (!e.IsConnectionLost()) throw;
+        return DatabaseUnavailable(request);
+      }
+      if (!lost.empty()) app->ShowMessage(lost);
+    }
+    const auto before = db::ConnectionLossesOnThisThread();
+    web::Response response = pages_->Handle(request);
+    if (db::ConnectionLossesOnThisThread() != before) {
+      // The page told its user; the outage record tells the operator.
+      if (data) data->ConnectionLost();
+      response.failure.clear();
+    }
+    return response;
+  }
+
+  std::string DescribeRequest(const web::Request& request) const override {
+    return pages_->DescribeRequest(request);
+  }
+
+ private:
+  std::unique_ptr<web::SessionApp> pages_;
+};
+
+}  // namespace
+
+web::Response DatabaseUnavailable(const web::Request& request) {
+  if (request.path == "/$/async") {
+    web::Response r;
+    r.status = 503;
+    r.content_type = "application/json; charset=utf-8";
+    r.headers["Cache-Control"] = "no-store";
+    r.headers["Retry-After"] = "5";
+    r.body = "{\"error\":" + web::JsonString(db::kDatabaseUnavailableMessage) + "}";
+    return r;
+  }
+  web::Response r = web::pages::FailureResponse(503, db::kDatabaseUnavailableMessage);
+  r.headers["Retry-After"] = "5";
+  return r;
+}
+
+web::SessionFactory HealingSessions(web::SessionFactory pages) {
+  return [pages = std::move(pages)]() -> std::unique_ptr<web::SessionApp> {
+    return std::make_unique<HealingSession>(pages());
+  };
+}
+
+}  // namespace host

@@ -452,3 +452,95 @@ TEST(PatientRegistration, HistoryRowsNewestFirst) {
   EXPECT_EQ(other.find("04/03/2031"), std::string::npos);
   EXPECT_EQ(other.find("<td>XX</td>"), std::string::npos);
 }
+
+namespace {
+
+// A patient with the same name (case, accents and punctuation aside) and birth
+// date as a registered one is warned about: the page and the typed values
+// stay, nothing is stored; "Abrir o cadastro existente" opens that patient;
+// "Salvar mesmo assim" saves, for that save only. The patient's own record is
+// never its own duplicate.
+TEST(PatientRegistration, TheSamePatientIsWarnedAboutAndSavedOnlyWhenConfirmed) {
+  RegistrySession s;
+  OpenSearch(s);
+  const long long before = s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES");
+  s.Submit("BTNCADPAC");
+  const std::map<std::string, std::string> typed = {{"EDNOME", "Maria Davila"},
+                                                    {"EDDATANASC", "10/05/1980"}};
+  std::vector<std::string> init;
+  std::string html = s.Submit("BTNSALVAR", typed, &init);
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  EXPECT_NE(Joined(init).find("avisoPacienteIgual("), std::string::npos) << Joined(init);
+  EXPECT_NE(Joined(init).find("MARIA D\\u0026#39;AVILA\\u003C/strong\\u003E (código 1)"),
+            std::string::npos)
+      << Joined(init);
+  EXPECT_EQ(InputValue(html, "EDNOME"), "Maria Davila");
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), before);
+
+  // Opening the existing one leaves the new record unsaved.
+  html = s.Submit("BTNABREIGUAL", typed);
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  EXPECT_EQ(InputValue(html, "EDNOME"), "MARIA D&#39;AVILA");
+  EXPECT_EQ(s.Session().QPacienteCODPACIENTE.AsInteger(), 1);
+  // Saving the existing patient itself warns about nothing.
+  init.clear();
+  s.Submit("BTNSALVAR", {{"EDNOME", "MARIA D'AVILA"}}, &init);
+  EXPECT_EQ(Joined(init).find("avisoPacienteIgual("), std::string::npos);
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), before);
+
+  // Saving anyway.
+  s.Submit("BTNCADPAC");
+  init.clear();
+  s.Submit("BTNSALVAR", typed, &init);
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  auto confirmed = typed;
+  confirmed["EDCONFIRMAIGUAL"] = "1";
+  s.Submit("BTNSALVAR", confirmed);
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), before + 1);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES WHERE NOME = 'Maria Davila'"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Plan and city names are unique regardless of case and accents: typing one
+// already registered chooses it, says so, and stores nothing.
+TEST(PatientRegistration, APlanOrCityAlreadyRegisteredIsChosenNotStoredAgain) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "2"}});
+  struct Case {
+    const char* button;
+    const char* typed;
+    const char* message;
+    const char* count;
+    const char* chosen;
+    int code;
+  };
+  const Case cases[] = {
+      {"BTNSALVACONV", "amil", "O convênio \\\"AMIL\\\" já está cadastrado", "CONVENIOS",
+       "CODCONVENIO", 2},
+      {"BTNSALVACONV", " Ünimed ", "O convênio \\\"UNIMED\\\" já está cadastrado", "CONVENIOS",
+       "CODCONVENIO", 1},
+      {"BTNSALVACID", "niteroi", "A cidade \\\"NITERÓI\\\" já está cadastrada", "CIDADES",
+       "CODCIDADE", 2},
+      {"BTNSALVACID", "sao paulo", "A cidade \\\"SÃO PAULO\\\" já está cadastrada", "CIDADES",
+       "CODCIDADE", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const long long before = s.Database().Scalar(std::string("SELECT COUNT(*) FROM ") + c.count);
+    auto reply = s.Async(c.button, "DoOnAsyncClick", {{"EDTEMPDESC", c.typed}});
+    EXPECT_EQ(reply.alert, "");
+    std::string scripts;
+    for (const std::string& script : reply.scripts) scripts += script;
+    EXPECT_NE(scripts.find(c.message), std::string::npos) << scripts;
+    EXPECT_EQ(s.Database().Scalar(std::string("SELECT COUNT(*) FROM ") + c.count), before);
+    EXPECT_EQ(s.Session().QPaciente.FieldByName(c.chosen).AsInteger(), c.code);
+  }
+}
+
+}  // namespace

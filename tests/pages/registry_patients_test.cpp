@@ -175,7 +175,7 @@ TEST(PatientSearch, OpenAnExistingPatientOrACodeWithoutPatient) {
   EXPECT_EQ(s.Session().QPaciente.State(), db::dsInsert);
 }
 
-TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheUnchangedList) {
+TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheListReadAgain) {
   RegistrySession s;
   OpenSearch(s);
   const auto before = Codes(Search(s, "jose"));
@@ -185,14 +185,24 @@ TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheUnchangedLi
   EXPECT_EQ(s.Session().QPacienteCODPACIENTE.AsInteger(), 8);  // GEN_PACIENTES was at 7
   EXPECT_EQ(InputValue(html, "EDNOME"), "");
 
-  html = s.Submit("BTNSALVAR", {{"EDNOME", "JOSE NOVO"},
-                                {"EDDATANASC", "02/03/1990"},
-                                {"EDCIDADE", "2"},
-                                {"EDCONVENIO", "3"},
-                                {"EDSEXO", "M"},
-                                {"EDFONE", "(11) 4444-5555"}});
+  std::vector<std::string> init;
+  html = s.Submit("BTNSALVAR",
+                  {{"EDNOME", "JOSE NOVO"},
+                   {"EDDATANASC", "02/03/1990"},
+                   {"EDCIDADE", "2"},
+                   {"EDCONVENIO", "3"},
+                   {"EDSEXO", "M"},
+                   {"EDFONE", "(11) 4444-5555"}},
+                  &init);
   ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
-  EXPECT_EQ(Codes(html), before);  // the list is not searched again
+  // The search is read again: the new patient is listed, and the save confirmed.
+  auto expected = before;
+  expected.push_back("8");
+  EXPECT_EQ(Sorted(Codes(html)), Sorted(expected));
+  EXPECT_NE(Joined(init).find(
+                SweetAlerts::swalMessage("Paciente salvo", "JOSE NOVO foi salvo.", "success")),
+            std::string::npos)
+      << Joined(init);
   auto& db = s.Database();
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM PACIENTES"), 8);
   EXPECT_EQ(db.Scalar("SELECT CODPACIENTE FROM PACIENTES WHERE NOME='JOSE NOVO'"), 8);
@@ -204,16 +214,24 @@ TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheUnchangedLi
   EXPECT_NE(std::find(after.begin(), after.end(), "8"), after.end());
 }
 
-TEST(PatientRegistration, SavedChangesShowAfterTheNextSearchOnly) {
+TEST(PatientRegistration, SavedChangesShowAtOnceWithAConfirmation) {
   RegistrySession s;
   OpenSearch(s);
   Search(s, "d'av");
   s.Submit("BTNALT", {{"EDCOD", "1"}});
-  std::string html = s.Submit("BTNSALVAR", {{"EDNOME", "MARIA RENOMEADA"}});
+  std::vector<std::string> init;
+  std::string html = s.Submit("BTNSALVAR", {{"EDNOME", "MARIA D'AVILA RENOMEADA"}}, &init);
   ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
-  EXPECT_NE(html.find("MARIA D&#39;AVILA"), std::string::npos);
-  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=1"), "MARIA RENOMEADA");
-  EXPECT_NE(Search(s, "renomeada").find("MARIA RENOMEADA"), std::string::npos);
+  EXPECT_NE(html.find("MARIA D&#39;AVILA RENOMEADA"), std::string::npos);
+  EXPECT_NE(Joined(init).find("MARIA D\\'AVILA RENOMEADA foi salvo."), std::string::npos)
+      << Joined(init);
+  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=1"),
+            "MARIA D'AVILA RENOMEADA");
+  // Leaving the registration page without saving confirms nothing.
+  s.Submit("BTNALT", {{"EDCOD", "1"}});
+  init.clear();
+  s.Submit("BTNVOLTAR", {}, &init);
+  EXPECT_EQ(Joined(init).find("foi salvo"), std::string::npos);
 }
 
 TEST(PatientRegistration, CancelLeavesNoRow) {

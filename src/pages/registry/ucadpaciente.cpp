@@ -213,6 +213,7 @@ void Tfcadpaciente::btnsalvarClick(web::TObject* /*Sender*/) {
     q.ApplyUpdates();  // a save that failed to apply before: try again
   }
   CommitStep(s.TsPadrao);
+  if (AoSalvar) AoSalvar(q.FieldByName("NOME").AsString());
   Release();
 }
 

@@ -15,6 +15,7 @@
 // the session's lock; nothing here locks. Owned by its TIWApplication.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ class Tfcadpaciente : public web::TIWAppForm {
   // unsaved and opens the patient the warning named.
   web::TIWEdit* EDCONFIRMAIGUAL;
   web::TIWButton* BTNABREIGUAL;
+
+  // Called with the stored name after a save, before the page is released
+  // (the patient search page that opened this one sets it).
+  std::function<void(const std::string&)> AoSalvar;
 
   // ---- handlers ----
   void btnsalvarClick(web::TObject* Sender);

@@ -130,7 +130,7 @@ void Tfpesqpacientes::BTNCADPACClick(web::TObject* /*Sender*/) {
   s.QPaciente.ParamByName("CODPACIENTE").SetAsInteger(0);
   s.QPaciente.Open();
   s.QPaciente.Append();
-  (new Tfcadpaciente(WebApplication()))->Show();
+  AbreRegistro();
 }
 
 void Tfpesqpacientes::AbreCadastro(int codigo) {
@@ -140,7 +140,21 @@ void Tfpesqpacientes::AbreCadastro(int codigo) {
   s.QPaciente.ParamByName("CODPACIENTE").SetAsInteger(codigo);
   s.QPaciente.Open();
   s.QPaciente.Edit();  // a code without patient starts a new one
-  (new Tfcadpaciente(WebApplication()))->Show();
+  AbreRegistro();
+}
+
+void Tfpesqpacientes::AbreRegistro() {
+  auto* registro = new Tfcadpaciente(WebApplication());
+  registro->AoSalvar = [this](const std::string& nome) { PacienteSalvo(nome); };
+  registro->Show();
+}
+
+void Tfpesqpacientes::PacienteSalvo(const std::string& nome) {
+  if (QPacientes.Active()) {
+    QPacientes.Close();
+    QPacientes.Open();  // the same search, with the values now stored
+  }
+  AddToInitProc(SweetAlerts::swalMessage("Paciente salvo", nome + " foi salvo.", "success"));
 }
 
 void Tfpesqpacientes::BTNVOLTARClick(web::TObject* /*Sender*/) {

@@ -2,6 +2,8 @@
 // contains a typed text and leads to the registration page, for a listed
 // patient (setaPaciente -> EDCOD -> btnalt) or for a new one (BTNCADPAC).
 // The agenda page's patients button and link create it; BTNVOLTAR releases it.
+// After a save on the registration page the list is read again and a
+// confirmation shows.
 //
 // The search text is turned into a LIKE pattern (SearchPattern in
 // registry_rows.h) and bound as a parameter. The rows of GRIDPESQ are built at
@@ -46,8 +48,15 @@ class Tfpesqpacientes : public web::TIWAppForm {
   void EDPESQUISAHTMLTag(web::TObject* ASender, web::TIWHTMLTag* ATag);
   void IWTemplateProcessorHTML1UnknownTag(const std::string& AName, std::string& VValue);
 
+  // Called by the registration page it opened once the patient `nome` is
+  // saved: the list is read again (it shows the saved values) and the page
+  // confirms the save when it shows.
+  void PacienteSalvo(const std::string& nome);
+
  private:
   // Opens the session's QPaciente on the patient `codigo` in edit state (a
   // code without patient starts a new one), then shows the registration page.
   void AbreCadastro(int codigo);
+  // Shows a new registration page that reports its save to this page.
+  void AbreRegistro();
 };

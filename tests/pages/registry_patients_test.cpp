@@ -562,3 +562,48 @@ TEST(PatientRegistration, APlanOrCityAlreadyRegisteredIsChosenNotStoredAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search as the receptionist types: the rows come back in the reply (the
+// same rows as the ordinary search), without a page load; fewer than 3
+// characters change nothing and raise no alert.
+TEST(PatientSearch, AsYouTypeAnswersWithTheRows) {
+  RegistrySession s;
+  const std::string page = OpenSearch(s);
+  EXPECT_NE(page.find("id=\"BTNPESQDIGITA\""), std::string::npos);
+  const std::vector<std::string> expected = Codes(Search(s, "maria"));
+  auto reply = s.Async("BTNPESQDIGITA", "DoOnAsyncClick", {{"EDPESQUISA", "maria"}});
+  EXPECT_EQ(reply.alert, "");
+  ASSERT_EQ(reply.scripts.size(), 1u);
+  const std::string& script = reply.scripts[0];
+  ASSERT_EQ(script.rfind("mostraPacientes(\"", 0), 0u) << script;
+  // The rows, as the script's string literal carries them.
+  const std::string literal = script.substr(17, script.size() - 17 - 3);
+  ASSERT_EQ(script.substr(script.size() - 3), "\");");
+  std::string html;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] != '\\' || i + 1 == literal.size()) {
+      html += literal[i];
+      continue;
+    }
+    const char e = literal[++i];
+    if (e == 'n') {
+      html += '\n';
+    } else if (e == 'r') {
+      html += '\r';
+    } else if (e == 'u') {
+      html += static_cast<char>(std::stoi(literal.substr(i + 1, 4), nullptr, 16));  // ASCII here
+      i += 4;
+    } else {
+      html += e;
+    }
+  }
+  EXPECT_EQ(Codes("<tbody>" + html + "</tbody>"), expected) << html;
+  EXPECT_FALSE(expected.empty());
+  auto shortText = s.Async("BTNPESQDIGITA", "DoOnAsyncClick", {{"EDPESQUISA", "ma"}});
+  EXPECT_EQ(shortText.alert, "");
+  EXPECT_TRUE(shortText.scripts.empty());
+}
+
+}  // namespace

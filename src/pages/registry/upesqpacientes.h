@@ -2,6 +2,8 @@
 // contains a typed text and leads to the registration page, for a listed
 // patient (setaPaciente -> EDCOD -> btnalt) or for a new one (BTNCADPAC).
 // The agenda page's patients button and link create it; BTNVOLTAR releases it.
+// The search also runs as the receptionist types (BTNPESQDIGITA, clicked by
+// busca_digitando.js): the rows come back in the reply, without a page load.
 // After a save on the registration page the list is read again and a
 // confirmation shows.
 //
@@ -35,6 +37,7 @@ class Tfpesqpacientes : public web::TIWAppForm {
   web::TIWButton* btnalt;
   web::TIWButton* BTNCADPAC;
   web::TIWButton* BTNVOLTAR;
+  web::TIWButton* BTNPESQDIGITA;  // the search as the receptionist types (asynchronous)
 
   // The page's own patient query, on the session's Db and TsPadrao; read only.
   db::TIBQuery QPacientes{"QPacientes"};
@@ -42,6 +45,7 @@ class Tfpesqpacientes : public web::TIWAppForm {
   // ---- handlers ----
   void IWAppFormCreate() override;
   void btnpesqClick(web::TObject* Sender);
+  void BTNPESQDIGITAAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void btnaltClick(web::TObject* Sender);
   void BTNCADPACClick(web::TObject* Sender);
   void BTNVOLTARClick(web::TObject* Sender);
@@ -57,6 +61,8 @@ class Tfpesqpacientes : public web::TIWAppForm {
   // Opens the session's QPaciente on the patient `codigo` in edit state (a
   // code without patient starts a new one), then shows the registration page.
   void AbreCadastro(int codigo);
+  // The rows of the list, from QPacientes (empty when it is closed).
+  std::string Linhas();
   // Shows a new registration page that reports its save to this page.
   void AbreRegistro();
 };

@@ -33,7 +33,7 @@ let dialogs;  // native alerts (none expected)
 
 before(async () => {
   db = createDatabase(fixture);
-  server = await startServer({db});
+  server = await startServer({ db });
   browser = await launchBrowser();
 });
 
@@ -43,21 +43,12 @@ after(async () => {
 });
 
 beforeEach(async () => {
-  context = await browser.newContext({viewport: {width: 1366, height: 900}});
+  context = await browser.newContext({ viewport: { width: 1366, height: 900 } });
   context.setDefaultTimeout(60000);
-  page = await context.newPage();
-  dialogs = [];
-  page.on('dialog', async (d) => {
-    dialogs.push(d.message());
-    await d.dismiss();
-  });
-  await page.goto(server.url);
-  await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
+  page = await agendaPage.openAgendaPage(context, server.url);
+  dialogs = page.dialogs;
   loads = 0;
-  page.on('load', () => {
-    loads++;
-  });
+  page.on('load', () => { loads++; });
 });
 
 afterEach(async () => {
@@ -65,23 +56,11 @@ afterEach(async () => {
   assert.deepEqual(dialogs, [], 'no native alert');
 });
 
-async function waitIdle() {
-  await page.waitForFunction(() => {
-    const lock = document.getElementById('IW_LOCK');
-    const busy = document.getElementById('IW_BUSY');
-    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
-    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
-  });
-}
+const waitIdle = () => agendaPage.waitIdle(page);
 
 async function selectSlot(time) {
-  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
-  await cell.scrollIntoViewIfNeeded();
-  const box = await cell.boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
-  await page.locator('#pesqpac').waitFor({state: 'visible'});
+  await agendaPage.selectSlot(page, time);
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
 }
 
 // Searches `text` in the booking dialog and waits for the answer.

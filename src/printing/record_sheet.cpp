@@ -33,6 +33,11 @@ SheetPaths RecordSheetPaths(const std::string& app_folder, int slot) {
   return p;
 }
 
+std::string RecordSheetTitle(const std::string& patient) {
+  return patient.empty() ? std::string(kRecordSheetTitle)
+                         : std::string(kRecordSheetTitle) + " - " + patient;
+}
+
 bool OpenRecordSheetQuery(TIWUserSession& session, int slot) {
   db::TIBQuery& q = session.QRelMaster;
   q.Close();
@@ -50,6 +55,11 @@ SheetOutcome ProduceRecordSheet(TIWUserSession& session, int slot, const std::st
   report::Report& sheet = session.Report;
   sheet.Template.FileName = template_file;
   sheet.Template.LoadFromFile();  // a missing or broken template is not a PrintFailed
+  // The PDF's title (what the viewer's tab shows) names the sheet and its
+  // patient instead of the template's generic document name.
+  report::Layout layout = sheet.layout();
+  layout.printer.document_name = RecordSheetTitle(session.QRelMaster.FieldByName("NOME").AsString());
+  sheet.SetLayout(std::move(layout));
 
   sheet.DeviceType = "pdf";
   sheet.AllowPrintToFile = true;

@@ -69,6 +69,11 @@ inline constexpr const char* kRecordSheetNamePrefix = "consulta-";
 // The not-found document, relative to the web root.
 inline constexpr const char* kNotFoundPdfName = "/pdf/404.pdf";
 
+// The PDF's document title: the sheet's name and the patient's
+// ("Ficha do paciente - MARIA D'AVILA"; the name alone for a slot without one).
+inline constexpr const char* kRecordSheetTitle = "Ficha do paciente";
+std::string RecordSheetTitle(const std::string& patient);
+
 // Runs the record-sheet statement for the slot on session.QRelMaster.
 // Returns false (and leaves the query open and empty) when no row matched.
 bool OpenRecordSheetQuery(TIWUserSession& session, int slot);

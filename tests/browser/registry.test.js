@@ -190,7 +190,7 @@ test('patient search: names show as text, missing city and plan texts', async ()
 
 // --------------------------------------------------------- registration page
 
-test('registration: a new patient is saved with its code and today, back to the unchanged list', async () => {
+test('registration: a new patient is saved with its code and today, back to the list read again with a confirmation', async () => {
   await openFromMenu('#menu-pacientes', '#tabela-pacientes');
   await search('jose');
   const before = await listedCodes();
@@ -204,7 +204,9 @@ test('registration: a new patient is saved with its code and today, back to the 
   await page.selectOption('#EDCIDADE', '2');
   await submitting(() => page.click('#salvar'));
   await page.waitForSelector('#tabela-pacientes');
-  assert.deepEqual(await listedCodes(), before);
+  assert.deepEqual(await sweetAlert(), { title: 'Paciente salvo', text: 'JOSE CADASTRADO NOVO foi salvo.' });
+  await closeSweetAlert();
+  assert.deepEqual(await listedCodes(), [...before, '8'].sort((a, b) => a - b));
   const rows = query(db, "SELECT CODPACIENTE, DATACAD, DATANASC, CODCIDADE, SEXO FROM PACIENTES WHERE NOME = 'JOSE CADASTRADO NOVO'");
   assert.equal(rows.length, 1);
   assert.equal(rows[0].CODPACIENTE, '8');
@@ -213,6 +215,25 @@ test('registration: a new patient is saved with its code and today, back to the 
   assert.equal(count("SELECT COUNT(*) FROM PACIENTES WHERE NOME = 'JOSE CADASTRADO NOVO' AND DATACAD = CURRENT_DATE AND DATANASC = '1990-03-02'"), 1);
   await search('jose');
   assert.ok((await listedCodes()).includes('8'));
+});
+
+test('patient search as you type: the list follows the typed text without a page load', async () => {
+  await openFromMenu('#menu-pacientes', '#tabela-pacientes');
+  let loads = 0;
+  page.on('load', () => { loads++; });
+  await page.click('#EDPESQUISA');
+  await page.keyboard.type('maria', { delay: 40 });
+  await page.waitForFunction(() => document.querySelectorAll('#tabela-pacientes tbody tr.gradeX').length === 2);
+  assert.deepEqual(await listedCodes(), ['1', '6']);
+  await page.keyboard.type(' m', { delay: 40 });  // "maria m": blanks count on this page
+  await page.waitForFunction(() => document.querySelectorAll('#tabela-pacientes tbody tr.gradeX').length === 1);
+  assert.deepEqual(await listedCodes(), ['6']);
+  assert.equal(loads, 0);
+  assert.equal(await page.inputValue('#EDPESQUISA'), 'maria m');
+  // The listed rows still open the registration page.
+  await submitting(() => page.click('#tabela-pacientes tbody tr.gradeX button'));
+  await page.waitForSelector('#EDNOME');
+  assert.equal(await page.inputValue('#EDNOME'), 'Maria Mistura');
 });
 
 test('registration: cancel leaves no row; back keeps nothing stored', async () => {

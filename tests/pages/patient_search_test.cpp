@@ -152,12 +152,14 @@ TEST_F(PatientSearchKey, EveryWriteIsFollowed) {
   EXPECT_EQ(database_.Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 13"), "joão da costa");
 }
 
-// An older database (without the step) with patients: the step makes the
+// An older database (without the step, nor the later ones) with patients: the step makes the
 // search work for them, and a second run changes nothing.
 TEST(PatientSearchUpgrade, OldDatabaseWithPatientsTwice) {
   testdb::TestDatabase database;
   for (const char* sql :
-       {"DROP TRIGGER PACIENTES_BUSCA_GRAVA", "DROP TRIGGER PACIENTES_BUSCA_APAGA",
+       {// the later step 004 uses the key function too
+       "DROP TRIGGER CONVENIOS_NOME_UNICO", "DROP TRIGGER CIDADES_NOME_UNICO",
+       "DROP TRIGGER PACIENTES_BUSCA_GRAVA", "DROP TRIGGER PACIENTES_BUSCA_APAGA",
         "DROP PROCEDURE BUSCA_PACIENTES", "DROP TABLE PACIENTES_BUSCA", "DROP FUNCTION CHAVE_BUSCA",
         "DROP FUNCTION DIGITOS_BUSCA"})
     database.Exec(sql);

@@ -175,7 +175,7 @@ TEST(PatientSearch, OpenAnExistingPatientOrACodeWithoutPatient) {
   EXPECT_EQ(s.Session().QPaciente.State(), db::dsInsert);
 }
 
-TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheUnchangedList) {
+TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheListReadAgain) {
   RegistrySession s;
   OpenSearch(s);
   const auto before = Codes(Search(s, "jose"));
@@ -185,14 +185,24 @@ TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheUnchangedLi
   EXPECT_EQ(s.Session().QPacienteCODPACIENTE.AsInteger(), 8);  // GEN_PACIENTES was at 7
   EXPECT_EQ(InputValue(html, "EDNOME"), "");
 
-  html = s.Submit("BTNSALVAR", {{"EDNOME", "JOSE NOVO"},
-                                {"EDDATANASC", "02/03/1990"},
-                                {"EDCIDADE", "2"},
-                                {"EDCONVENIO", "3"},
-                                {"EDSEXO", "M"},
-                                {"EDFONE", "(11) 4444-5555"}});
+  std::vector<std::string> init;
+  html = s.Submit("BTNSALVAR",
+                  {{"EDNOME", "JOSE NOVO"},
+                   {"EDDATANASC", "02/03/1990"},
+                   {"EDCIDADE", "2"},
+                   {"EDCONVENIO", "3"},
+                   {"EDSEXO", "M"},
+                   {"EDFONE", "(11) 4444-5555"}},
+                  &init);
   ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
-  EXPECT_EQ(Codes(html), before);  // the list is not searched again
+  // The search is read again: the new patient is listed, and the save confirmed.
+  auto expected = before;
+  expected.push_back("8");
+  EXPECT_EQ(Sorted(Codes(html)), Sorted(expected));
+  EXPECT_NE(Joined(init).find(
+                SweetAlerts::swalMessage("Paciente salvo", "JOSE NOVO foi salvo.", "success")),
+            std::string::npos)
+      << Joined(init);
   auto& db = s.Database();
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM PACIENTES"), 8);
   EXPECT_EQ(db.Scalar("SELECT CODPACIENTE FROM PACIENTES WHERE NOME='JOSE NOVO'"), 8);
@@ -204,16 +214,24 @@ TEST(PatientRegistration, SaveANewPatientInsertsOneRowAndReturnsToTheUnchangedLi
   EXPECT_NE(std::find(after.begin(), after.end(), "8"), after.end());
 }
 
-TEST(PatientRegistration, SavedChangesShowAfterTheNextSearchOnly) {
+TEST(PatientRegistration, SavedChangesShowAtOnceWithAConfirmation) {
   RegistrySession s;
   OpenSearch(s);
   Search(s, "d'av");
   s.Submit("BTNALT", {{"EDCOD", "1"}});
-  std::string html = s.Submit("BTNSALVAR", {{"EDNOME", "MARIA RENOMEADA"}});
+  std::vector<std::string> init;
+  std::string html = s.Submit("BTNSALVAR", {{"EDNOME", "MARIA D'AVILA RENOMEADA"}}, &init);
   ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
-  EXPECT_NE(html.find("MARIA D&#39;AVILA"), std::string::npos);
-  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=1"), "MARIA RENOMEADA");
-  EXPECT_NE(Search(s, "renomeada").find("MARIA RENOMEADA"), std::string::npos);
+  EXPECT_NE(html.find("MARIA D&#39;AVILA RENOMEADA"), std::string::npos);
+  EXPECT_NE(Joined(init).find("MARIA D\\'AVILA RENOMEADA foi salvo."), std::string::npos)
+      << Joined(init);
+  EXPECT_EQ(s.Database().Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE=1"),
+            "MARIA D'AVILA RENOMEADA");
+  // Leaving the registration page without saving confirms nothing.
+  s.Submit("BTNALT", {{"EDCOD", "1"}});
+  init.clear();
+  s.Submit("BTNVOLTAR", {}, &init);
+  EXPECT_EQ(Joined(init).find("foi salvo"), std::string::npos);
 }
 
 TEST(PatientRegistration, CancelLeavesNoRow) {
@@ -452,3 +470,140 @@ TEST(PatientRegistration, HistoryRowsNewestFirst) {
   EXPECT_EQ(other.find("04/03/2031"), std::string::npos);
   EXPECT_EQ(other.find("<td>XX</td>"), std::string::npos);
 }
+
+namespace {
+
+// A patient with the same name (case, accents and punctuation aside) and birth
+// date as a registered one is warned about: the page and the typed values
+// stay, nothing is stored; "Abrir o cadastro existente" opens that patient;
+// "Salvar mesmo assim" saves, for that save only. The patient's own record is
+// never its own duplicate.
+TEST(PatientRegistration, TheSamePatientIsWarnedAboutAndSavedOnlyWhenConfirmed) {
+  RegistrySession s;
+  OpenSearch(s);
+  const long long before = s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES");
+  s.Submit("BTNCADPAC");
+  const std::map<std::string, std::string> typed = {{"EDNOME", "Maria Davila"},
+                                                    {"EDDATANASC", "10/05/1980"}};
+  std::vector<std::string> init;
+  std::string html = s.Submit("BTNSALVAR", typed, &init);
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  EXPECT_NE(Joined(init).find("avisoPacienteIgual("), std::string::npos) << Joined(init);
+  EXPECT_NE(Joined(init).find("MARIA D\\u0026#39;AVILA\\u003C/strong\\u003E (código 1)"),
+            std::string::npos)
+      << Joined(init);
+  EXPECT_EQ(InputValue(html, "EDNOME"), "Maria Davila");
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), before);
+
+  // Opening the existing one leaves the new record unsaved.
+  html = s.Submit("BTNABREIGUAL", typed);
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  EXPECT_EQ(InputValue(html, "EDNOME"), "MARIA D&#39;AVILA");
+  EXPECT_EQ(s.Session().QPacienteCODPACIENTE.AsInteger(), 1);
+  // Saving the existing patient itself warns about nothing.
+  init.clear();
+  s.Submit("BTNSALVAR", {{"EDNOME", "MARIA D'AVILA"}}, &init);
+  EXPECT_EQ(Joined(init).find("avisoPacienteIgual("), std::string::npos);
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), before);
+
+  // Saving anyway.
+  s.Submit("BTNCADPAC");
+  init.clear();
+  s.Submit("BTNSALVAR", typed, &init);
+  ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
+  auto confirmed = typed;
+  confirmed["EDCONFIRMAIGUAL"] = "1";
+  s.Submit("BTNSALVAR", confirmed);
+  ASSERT_NE(s.ActiveAs<Tfpesqpacientes>(), nullptr);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES"), before + 1);
+  EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM PACIENTES WHERE NOME = 'Maria Davila'"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Plan and city names are unique regardless of case and accents: typing one
+// already registered chooses it, says so, and stores nothing.
+TEST(PatientRegistration, APlanOrCityAlreadyRegisteredIsChosenNotStoredAgain) {
+  RegistrySession s;
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "2"}});
+  struct Case {
+    const char* button;
+    const char* typed;
+    const char* message;
+    const char* count;
+    const char* chosen;
+    int code;
+  };
+  const Case cases[] = {
+      {"BTNSALVACONV", "amil", "O convênio \\\"AMIL\\\" já está cadastrado", "CONVENIOS",
+       "CODCONVENIO", 2},
+      {"BTNSALVACONV", " Ünimed ", "O convênio \\\"UNIMED\\\" já está cadastrado", "CONVENIOS",
+       "CODCONVENIO", 1},
+      {"BTNSALVACID", "niteroi", "A cidade \\\"NITERÓI\\\" já está cadastrada", "CIDADES",
+       "CODCIDADE", 2},
+      {"BTNSALVACID", "sao paulo", "A cidade \\\"SÃO PAULO\\\" já está cadastrada", "CIDADES",
+       "CODCIDADE", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const long long before = s.Database().Scalar(std::string("SELECT COUNT(*) FROM ") + c.count);
+    auto reply = s.Async(c.button, "DoOnAsyncClick", {{"EDTEMPDESC", c.typed}});
+    EXPECT_EQ(reply.alert, "");
+    std::string scripts;
+    for (const std::string& script : reply.scripts) scripts += script;
+    EXPECT_NE(scripts.find(c.message), std::string::npos) << scripts;
+    EXPECT_EQ(s.Database().Scalar(std::string("SELECT COUNT(*) FROM ") + c.count), before);
+    EXPECT_EQ(s.Session().QPaciente.FieldByName(c.chosen).AsInteger(), c.code);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The search as the receptionist types: the rows come back in the reply (the
+// same rows as the ordinary search), without a page load; fewer than 3
+// characters change nothing and raise no alert.
+TEST(PatientSearch, AsYouTypeAnswersWithTheRows) {
+  RegistrySession s;
+  const std::string page = OpenSearch(s);
+  EXPECT_NE(page.find("id=\"BTNPESQDIGITA\""), std::string::npos);
+  const std::vector<std::string> expected = Codes(Search(s, "maria"));
+  auto reply = s.Async("BTNPESQDIGITA", "DoOnAsyncClick", {{"EDPESQUISA", "maria"}});
+  EXPECT_EQ(reply.alert, "");
+  ASSERT_EQ(reply.scripts.size(), 1u);
+  const std::string& script = reply.scripts[0];
+  ASSERT_EQ(script.rfind("mostraPacientes(\"", 0), 0u) << script;
+  // The rows, as the script's string literal carries them.
+  const std::string literal = script.substr(17, script.size() - 17 - 3);
+  ASSERT_EQ(script.substr(script.size() - 3), "\");");
+  std::string html;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] != '\\' || i + 1 == literal.size()) {
+      html += literal[i];
+      continue;
+    }
+    const char e = literal[++i];
+    if (e == 'n') {
+      html += '\n';
+    } else if (e == 'r') {
+      html += '\r';
+    } else if (e == 'u') {
+      html += static_cast<char>(std::stoi(literal.substr(i + 1, 4), nullptr, 16));  // ASCII here
+      i += 4;
+    } else {
+      html += e;
+    }
+  }
+  EXPECT_EQ(Codes("<tbody>" + html + "</tbody>"), expected) << html;
+  EXPECT_FALSE(expected.empty());
+  auto shortText = s.Async("BTNPESQDIGITA", "DoOnAsyncClick", {{"EDPESQUISA", "ma"}});
+  EXPECT_EQ(shortText.alert, "");
+  EXPECT_TRUE(shortText.scripts.empty());
+}
+
+}  // namespace

@@ -65,6 +65,11 @@ TEST_F(RecordSheetFromDatabase, PrintsTheSlotsPatientAndAppointment) {
   EXPECT_TRUE(std::regex_search(text, std::regex("Idade\\s+" + age + "\\b"))) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(as:\s+9:00\b)"))) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(Estado\s+SP\b)"))) << text;
+  // The document's title is the sheet's name, with the patient's.
+  const auto info = rtl::RunProgram({"pdfinfo", app_.Paths(1).pdf_file});
+  EXPECT_TRUE(std::regex_search(info.out,
+                                std::regex(R"((^|\n)Title:\s+Ficha do paciente - MARIA D'AVILA\n)")))
+      << info.out;
   // The pipeline closed the query when the report was done.
   EXPECT_FALSE(session_->QRelMaster.Active());
   // The code went in as a parameter, not as text.

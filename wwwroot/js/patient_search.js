@@ -2,23 +2,20 @@
  * patient_search.js: the agenda page's patient search as the receptionist
  * types, and the letters typed before the search dialog is on screen.
  *
- * - Search as you type: from the third character on, the search button
- *   (BTNPESQPAC) is clicked 250 ms after the last key; Enter still searches
- *   at once (the box's own handler) and cancels the pending one. The page's
- *   events go to the server one after the other, so the last answer shown is
- *   the one for the last text sent.
+ * - Search as you type (busca_digitando.js): from the third character on,
+ *   the search button (BTNPESQPAC) is clicked 250 ms after the last key;
+ *   Enter still searches at once (the box's own handler) and cancels the
+ *   pending one.
  * - Typed-ahead letters: after a click in the calendar the dialog opens when
  *   the server answers; keys typed meanwhile (with no other field focused)
  *   are kept and put into the search box as the dialog opens, which gets the
  *   focus at once.
- * Loaded after iw.js and fprincipal.js; uses jQuery and Bootstrap's modal
- * events only.
+ * Loaded after iw.js, fprincipal.js and busca_digitando.js; uses jQuery and
+ * Bootstrap's modal events only.
  */
 (function (window, document, $) {
   'use strict';
 
-  var kMinChars = 3;
-  var kDelayMs = 250;
   var kTypeAheadMs = 5000;  // keys typed this long after a click in the calendar are kept
 
   function box() { return document.getElementById('EDPESQPAC'); }
@@ -27,40 +24,11 @@
     if (typeof window.AddChangedControl === 'function') window.AddChangedControl(id);
   }
 
-  // ---- search as you type
-  var timer = null;
-  var lastSearched = null;
-
-  function searchNow() {
-    timer = null;
-    var ed = box();
-    if (!ed) return;
-    var text = ed.value;
-    if (text.length < kMinChars || text === lastSearched) return;
-    lastSearched = text;
-    changed('EDPESQPAC');
-    var button = document.getElementById('BTNPESQPAC');
-    if (button) button.click();
-  }
-
-  function scheduleSearch() {
-    if (timer !== null) window.clearTimeout(timer);
-    timer = window.setTimeout(searchNow, kDelayMs);
-  }
-
-  function searchedNow() {
-    if (timer !== null) window.clearTimeout(timer);
-    timer = null;
-    var ed = box();
-    lastSearched = ed ? ed.value : null;
-  }
-
-  $(document).on('input', '#EDPESQPAC', scheduleSearch);
+  // ---- search as you type (busca_digitando.js)
+  var busca = window.buscaAoDigitar('EDPESQPAC', 'BTNPESQPAC');
+  function scheduleSearch() { busca.agendar(); }
   // The dialog's search button searches now: nothing left pending.
-  $(document).on('click', '#pesquisar, [data-clica="BTNPESQPAC"]', searchedNow);
-  $(document).on('keydown', '#EDPESQPAC', function (e) {
-    if (e.keyCode === 13) searchedNow();  // the box's own handler searches now
-  });
+  $(document).on('click', '#pesquisar, [data-clica="BTNPESQPAC"]', busca.feita);
 
   // ---- letters typed before the dialog shows
   var clickedAt = 0;
@@ -119,7 +87,7 @@
 
   $(function () {
     $('#pesqpac').on('show.bs.modal', function () {
-      lastSearched = null;
+      busca.esquecer();
       // The box can take the focus as soon as the dialog is displayed,
       // before its fade-in ends.
       window.setTimeout(putTyped, 0);

@@ -15,6 +15,8 @@
  *   marked data-filtra="tableId" (or the text input inside an element so
  *   marked) filters that table in the browser, ignoring case, accents and
  *   punctuation.
+ * - mostraPacientes(rows): the patients page's list, searched as the
+ *   receptionist types (busca_digitando.js clicks BTNPESQDIGITA).
  * Texts taken from table cells are put into the page with .text(), never as HTML.
  */
 (function (window, document, $) {
@@ -158,22 +160,34 @@
     };
   }
 
+  function makeTable(table) {
+    var paged = table.attr('data-tabela') === 'paginada';
+    table.DataTable({
+      paging: paged,
+      pageLength: 25,
+      info: paged,
+      order: [],
+      autoWidth: false,
+      dom: paged ? "<'row'<'col-sm-12'tr>><'row'<'col-sm-5'i><'col-sm-7'p>>" : 't',
+      columnDefs: [{ targets: -1, orderable: false, searchable: false }]
+    });
+  }
+
+  // The patients page's search as you type: the server sends the rows of
+  // the list (escaped by it), which replace the table's.
+  window.mostraPacientes = function (rows) {
+    var table = $('#tabela-pacientes');
+    if (!table.length) return;
+    var dt = $.fn.DataTable && $.fn.DataTable.isDataTable(table);
+    if (dt) table.DataTable().destroy();
+    table.children('tbody').html(rows);
+    if (dt) makeTable(table);
+  };
+
   function setUpTables() {
     if (!$.fn.DataTable) return;
     setUpSearchKeys();
-    $('table[data-tabela]').each(function () {
-      var table = $(this);
-      var paged = table.attr('data-tabela') === 'paginada';
-      table.DataTable({
-        paging: paged,
-        pageLength: 25,
-        info: paged,
-        order: [],
-        autoWidth: false,
-        dom: paged ? "<'row'<'col-sm-12'tr>><'row'<'col-sm-5'i><'col-sm-7'p>>" : 't',
-        columnDefs: [{ targets: -1, orderable: false, searchable: false }]
-      });
-    });
+    $('table[data-tabela]').each(function () { makeTable($(this)); });
     $('[data-filtra]').each(function () {
       var box = $(this);
       var input = box.is('input') ? box : box.find('input[type=text]').first();
@@ -196,6 +210,9 @@
 
   $(function () {
     setUpTables();
+    if (window.buscaAoDigitar && byId('EDPESQUISA') && byId('BTNPESQDIGITA')) {
+      window.buscaAoDigitar('EDPESQUISA', 'BTNPESQDIGITA');
+    }
     var first = $('[data-foco]').first();
     if (first.length) first.trigger('focus');
   });

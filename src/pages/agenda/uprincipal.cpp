@@ -174,6 +174,8 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   btnenviaimpressao = Button(this, "btnenviaimpressao");
   btnenviaimpressao->OnAsyncClick = async(&Tfprincipal::btnenviaimpressaoAsyncClick);
 
+  CriaNovoPaciente();
+
   IWModalWindow1 = new web::TIWModalWindow(this, "IWModalWindow1");
   IWModalWindow1->Title = "Imprimir";
   IWModalWindow1->WidthPercent = 70;

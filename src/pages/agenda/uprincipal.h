@@ -11,6 +11,7 @@
 //   details.cpp          appointment details, doctor picker, paging of the patient grid
 //   printing.cpp         btnimprimir, btnenviaimpressao (record sheet, printing program)
 //   navigation.cpp       BTNAGENDA, BTNpacientes/LKPACI, btnmedicos, BTNCONF (registry pages)
+//   walk_in.cpp          the walk-in patient form of the search dialog (BTNNOVOPACAG...)
 // The texts the handlers send (scripts, HTML) are built by the pure functions
 // of agenda_scripts.h.
 //
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "db/dataset.h"
 #include "db/datasource.h"
@@ -66,6 +68,15 @@ class Tfprincipal : public web::TIWAppForm {
   web::TIWLink* LKPACI;
   web::TIWButton* btnenviaimpressao;
 
+  // ---- walk-in patient form in the search dialog (walk_in.cpp) ----
+  web::TIWButton* BTNNOVOPACAG;  // "Novo paciente": opens the form
+  web::TIWEdit* EDNOVONOME;
+  web::TIWEdit* EDNOVOCEL;
+  web::TIWEdit* EDNOVONASC;
+  web::TIWComboBox* LKNOVOCONV;     // plans; item i is the plan novo_convenios_[i]
+  web::TIWButton* BTNSALVANOVOPAC;  // saves the patient and goes on to the booking
+  web::TIWEdit* EDNOVOCONFIRMA;     // "1": saved despite the same-patient warning
+
   // ---- components that are not controls ----
   // The patient search result, on the session's Db and TsPadrao.
   db::TIBQuery QPesqPac{"QPesqPac"};
@@ -97,6 +108,11 @@ class Tfprincipal : public web::TIWAppForm {
   void BTNABREAGClick(web::TObject* Sender);
   void btnantAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void btnproxAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+
+  // Walk-in patient (walk_in.cpp).
+  void CriaNovoPaciente();  // the form's controls, made by the constructor
+  void BTNNOVOPACAGAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void BTNSALVANOVOPACAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
 
   // Printing (printing.cpp).
   void btnimprimirAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
@@ -130,6 +146,9 @@ class Tfprincipal : public web::TIWAppForm {
   void AddReplyScript(const std::string& script);
 
   std::string booking_owner_;  // page instance of the booking under way (see above)
+  std::vector<int> novo_convenios_;  // plan codes of LKNOVOCONV's items, as last listed
+  // Saves the walk-in patient typed in the form; throws registry::Refusal.
+  void SalvaNovoPaciente();
 };
 
 // The slot length text of a doctor's average consultation time in minutes:

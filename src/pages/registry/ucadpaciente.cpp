@@ -7,6 +7,7 @@
 #include "pages/registry/patient_checks.h"
 #include "pages/registry/patient_history.h"
 #include "pages/registry/refusal.h"
+#include "pages/registry/unique_names.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
 #include "pages/common/clinic_name.h"
@@ -151,6 +152,12 @@ Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
     BTNSALVACONVAsyncClick(Sender, EventParams);
   };
 
+  EDCONFIRMAIGUAL = new web::TIWEdit(this, "EDCONFIRMAIGUAL");
+  EDCONFIRMAIGUAL->TabOrder = tab++;
+  BTNABREIGUAL = new web::TIWButton(this, "BTNABREIGUAL");
+  BTNABREIGUAL->TabOrder = tab++;
+  BTNABREIGUAL->OnClick = [this](web::TObject* Sender) { BTNABREIGUALClick(Sender); };
+
   BTNSALVACID = new web::TIWButton(this, "BTNSALVACID");
   BTNSALVACID->TabOrder = tab++;
   BTNSALVACID->OnAsyncClick = [this](web::TObject* Sender, web::TStringList* EventParams) {
@@ -183,12 +190,43 @@ void Tfcadpaciente::btnsalvarClick(web::TObject* /*Sender*/) {
       AddToInitProc(registry::RefusalScript(e.what()));
       return;
     }
+    // A patient with the same name and birth date is warned about; the
+    // confirmation counts for this save only.
+    const bool confirmado = EDCONFIRMAIGUAL->Text == "1";
+    EDCONFIRMAIGUAL->Text.clear();
+    db::TField& nasc = q.FieldByName("DATANASC");
+    if (!confirmado && !nasc.IsNull()) {
+      db::TField& cod = q.FieldByName("CODPACIENTE");
+      const auto igual =
+          registry::ProcuraPacienteIgual(s.QPesquisa, q.FieldByName("NOME").AsString(),
+                                         nasc.AsDateTime(), cod.IsNull() ? 0 : cod.AsInteger());
+      if (igual) {
+        igual_ = igual->codigo;
+        AddToInitProc(
+            registry::AvisoPacienteIgualScript(*igual, "EDCONFIRMAIGUAL", "BTNSALVAR",
+                                               "document.getElementById('BTNABREIGUAL').click();"));
+        return;
+      }
+    }
     q.Post();  // the session's after-post handling applies it
   } else if (q.UpdatesPending()) {
     q.ApplyUpdates();  // a save that failed to apply before: try again
   }
   CommitStep(s.TsPadrao);
+  if (AoSalvar) AoSalvar(q.FieldByName("NOME").AsString());
   Release();
+}
+
+void Tfcadpaciente::BTNABREIGUALClick(web::TObject* /*Sender*/) {
+  // The code is the one this page's warning named, never one from the browser.
+  if (igual_ == 0) return;
+  TIWUserSession& s = *UserSession();
+  s.QPaciente.Cancel();
+  s.QPaciente.Close();
+  s.QPaciente.ParamByName("CODPACIENTE").SetAsInteger(igual_);
+  s.QPaciente.Open();
+  s.QPaciente.Edit();
+  igual_ = 0;
 }
 
 void Tfcadpaciente::btncancelarClick(web::TObject* /*Sender*/) {
@@ -247,6 +285,19 @@ void Tfcadpaciente::BTNSALVACONVAsyncClick(web::TObject* /*Sender*/,
   }
   TIWUserSession& s = *UserSession();
   db::TIBQuery& q = s.QConvenios;
+  // A plan already registered under the same name (case and accents aside)
+  // is chosen instead of being stored twice.
+  if (const auto existente =
+          registry::ProcuraNomeCadastrado(s.QPesquisa, registry::Cadastro::kConvenio, descricao)) {
+    edconvenio->RepaintControl();
+    s.DsPaciente.Edit();
+    s.QPaciente.FieldByName("CODCONVENIO").SetAsInteger(existente->codigo);
+    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
+        "   AddChangedControl('EDCONVENIO');");
+    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(SweetAlerts::swalMessage(
+        "", registry::NomeJaCadastrado(registry::Cadastro::kConvenio, *existente), "info"));
+    return;
+  }
   q.Append();  // the key comes from the plans' generator
   try {
     q.FieldByName("DESCRICAO").SetAsString(descricao);
@@ -283,16 +334,13 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
   db::TIBQuery& cidades = s.QCidades;
   cidades.Open();
 
-  // A city already in the list is chosen instead of being stored twice.
+  // A city already registered under the same name (case and accents aside)
+  // is chosen instead of being stored twice.
   int codigo = 0;
-  bool existe = false;
-  db::TField& nomes = cidades.FieldByName("NOME");
-  for (int r = 1; r <= cidades.RecordCount() && !existe; ++r) {
-    if (rtl::UpperAscii(rtl::Trim(nomes.AsStringAt(r))) == rtl::UpperAscii(nome)) {
-      codigo = cidades.FieldByName("CODCIDADE").AsIntegerAt(r);
-      existe = true;
-    }
-  }
+  const auto existente =
+      registry::ProcuraNomeCadastrado(s.QPesquisa, registry::Cadastro::kCidade, nome);
+  const bool existe = existente.has_value();
+  if (existe) codigo = existente->codigo;
 
   if (!existe) {
     // The state of the clinic's own city; none when the clinic has no city.
@@ -345,4 +393,8 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
   s.DsPaciente.Edit();
   s.QPaciente.FieldByName("CODCIDADE").SetAsInteger(codigo);
   WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('EDCIDADE');");
+  if (existe) {
+    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(SweetAlerts::swalMessage(
+        "", registry::NomeJaCadastrado(registry::Cadastro::kCidade, *existente), "info"));
+  }
 }

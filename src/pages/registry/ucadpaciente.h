@@ -15,6 +15,7 @@
 // the session's lock; nothing here locks. Owned by its TIWApplication.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ class Tfcadpaciente : public web::TIWAppForm {
   web::TIWEdit* EDTEMPDESC;
   web::TIWButton* BTNSALVACONV;
   web::TIWButton* BTNSALVACID;
+  // The same-patient warning before saving: "Salvar mesmo assim" writes "1"
+  // into EDCONFIRMAIGUAL and saves again; BTNABREIGUAL leaves this record
+  // unsaved and opens the patient the warning named.
+  web::TIWEdit* EDCONFIRMAIGUAL;
+  web::TIWButton* BTNABREIGUAL;
+
+  // Called with the stored name after a save, before the page is released
+  // (the patient search page that opened this one sets it).
+  std::function<void(const std::string&)> AoSalvar;
 
   // ---- handlers ----
   void btnsalvarClick(web::TObject* Sender);
@@ -70,10 +80,13 @@ class Tfcadpaciente : public web::TIWAppForm {
   void BTNCADCONVENIOAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void BTNSALVACONVAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void BTNSALVACIDAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  void BTNABREIGUALClick(web::TObject* Sender);
 
  private:
   // The text inputs, for the checks before saving.
   std::vector<TKeptTextDBEdit*> textos_;
+  // The patient named by the last same-patient warning (0: none).
+  int igual_ = 0;
   // Throws rtl::Error naming the first input whose typed text its field refused.
   void ConfereDigitados() const;
   // The description typed into the prompt, checked against the column width

@@ -11,6 +11,7 @@
 #include "pages/registry/ucadpaciente.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
+#include "web/page/escape.h"
 #include "pages/common/clinic_name.h"
 
 namespace {
@@ -65,6 +66,8 @@ Tfpesqpacientes::Tfpesqpacientes(web::TIWApplication* AOwner) : web::TIWAppForm(
     EDPESQUISAHTMLTag(ASender, ATag);
   };
 
+  EDPESQUISA->SubmitOnAsyncEvent = true;  // its text travels with BTNPESQDIGITA
+
   btnpesq = new web::TIWButton(this, "btnpesq");
   btnpesq->OnClick = [this](web::TObject* Sender) { btnpesqClick(Sender); };
 
@@ -79,6 +82,11 @@ Tfpesqpacientes::Tfpesqpacientes(web::TIWApplication* AOwner) : web::TIWAppForm(
 
   BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
   BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };
+
+  BTNPESQDIGITA = new web::TIWButton(this, "BTNPESQDIGITA");
+  BTNPESQDIGITA->OnAsyncClick = [this](web::TObject* Sender, web::TStringList* EventParams) {
+    BTNPESQDIGITAAsyncClick(Sender, EventParams);
+  };
 
   IWTemplateProcessorHTML1->OnUnknownTag = [this](const std::string& AName, std::string& VValue) {
     IWTemplateProcessorHTML1UnknownTag(AName, VValue);
@@ -109,6 +117,17 @@ void Tfpesqpacientes::btnpesqClick(web::TObject* /*Sender*/) {
   data::OpenPatientSearch(QPacientes, texto, data::Blanks::kBlanks);
 }
 
+void Tfpesqpacientes::BTNPESQDIGITAAsyncClick(web::TObject* /*Sender*/,
+                                              web::TStringList* /*EventParams*/) {
+  // The script searches from the third character on; a shorter text changes
+  // nothing (no alert while typing).
+  const std::string texto = EDPESQUISA->Text;
+  if (rtl::Utf8Length(texto) < 3) return;
+  data::OpenPatientSearch(QPacientes, texto, data::Blanks::kBlanks);
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
+      "mostraPacientes(\"" + web::JsEscape(Linhas()) + "\");");
+}
+
 void Tfpesqpacientes::btnaltClick(web::TObject* /*Sender*/) {
   // The code travels as text from the browser: only a whole number opens a
   // patient.
@@ -130,7 +149,7 @@ void Tfpesqpacientes::BTNCADPACClick(web::TObject* /*Sender*/) {
   s.QPaciente.ParamByName("CODPACIENTE").SetAsInteger(0);
   s.QPaciente.Open();
   s.QPaciente.Append();
-  (new Tfcadpaciente(WebApplication()))->Show();
+  AbreRegistro();
 }
 
 void Tfpesqpacientes::AbreCadastro(int codigo) {
@@ -140,7 +159,21 @@ void Tfpesqpacientes::AbreCadastro(int codigo) {
   s.QPaciente.ParamByName("CODPACIENTE").SetAsInteger(codigo);
   s.QPaciente.Open();
   s.QPaciente.Edit();  // a code without patient starts a new one
-  (new Tfcadpaciente(WebApplication()))->Show();
+  AbreRegistro();
+}
+
+void Tfpesqpacientes::AbreRegistro() {
+  auto* registro = new Tfcadpaciente(WebApplication());
+  registro->AoSalvar = [this](const std::string& nome) { PacienteSalvo(nome); };
+  registro->Show();
+}
+
+void Tfpesqpacientes::PacienteSalvo(const std::string& nome) {
+  if (QPacientes.Active()) {
+    QPacientes.Close();
+    QPacientes.Open();  // the same search, with the values now stored
+  }
+  AddToInitProc(SweetAlerts::swalMessage("Paciente salvo", nome + " foi salvo.", "success"));
 }
 
 void Tfpesqpacientes::BTNVOLTARClick(web::TObject* /*Sender*/) {
@@ -154,7 +187,12 @@ void Tfpesqpacientes::EDPESQUISAHTMLTag(web::TObject* /*ASender*/, web::TIWHTMLT
 void Tfpesqpacientes::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
                                                          std::string& VValue) {
   if (rtl::UpperAscii(AName) != "GRIDPESQ") return;
-  if (!QPacientes.Active()) return;
+  VValue += Linhas();
+}
+
+std::string Tfpesqpacientes::Linhas() {
+  std::string linhas;
+  if (!QPacientes.Active()) return linhas;
 
   TIWUserSession& s = *UserSession();
   LookupCache cidades(s.QPesquisa, "SELECT * FROM CIDADES WHERE CODCIDADE=:CODIGO", "NOME");
@@ -174,6 +212,7 @@ void Tfpesqpacientes::IWTemplateProcessorHTML1UnknownTag(const std::string& ANam
         codcidade.IsNull() ? semCidade : cidades.Text(codcidade.AsInteger());
     const std::string& conv =
         codconvenio.IsNull() ? semConvenio : convenios.Text(codconvenio.AsInteger());
-    VValue += registry::PatientRow(cod.AsInteger(), nome.AsString(), fone.AsString(), cidade, conv);
+    linhas += registry::PatientRow(cod.AsInteger(), nome.AsString(), fone.AsString(), cidade, conv);
   }
+  return linhas;
 }

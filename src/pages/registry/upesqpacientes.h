@@ -2,6 +2,10 @@
 // contains a typed text and leads to the registration page, for a listed
 // patient (setaPaciente -> EDCOD -> btnalt) or for a new one (BTNCADPAC).
 // The agenda page's patients button and link create it; BTNVOLTAR releases it.
+// The search also runs as the receptionist types (BTNPESQDIGITA, clicked by
+// busca_digitando.js): the rows come back in the reply, without a page load.
+// After a save on the registration page the list is read again and a
+// confirmation shows.
 //
 // The search text is turned into a LIKE pattern (SearchPattern in
 // registry_rows.h) and bound as a parameter. The rows of GRIDPESQ are built at
@@ -33,6 +37,7 @@ class Tfpesqpacientes : public web::TIWAppForm {
   web::TIWButton* btnalt;
   web::TIWButton* BTNCADPAC;
   web::TIWButton* BTNVOLTAR;
+  web::TIWButton* BTNPESQDIGITA;  // the search as the receptionist types (asynchronous)
 
   // The page's own patient query, on the session's Db and TsPadrao; read only.
   db::TIBQuery QPacientes{"QPacientes"};
@@ -40,14 +45,24 @@ class Tfpesqpacientes : public web::TIWAppForm {
   // ---- handlers ----
   void IWAppFormCreate() override;
   void btnpesqClick(web::TObject* Sender);
+  void BTNPESQDIGITAAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void btnaltClick(web::TObject* Sender);
   void BTNCADPACClick(web::TObject* Sender);
   void BTNVOLTARClick(web::TObject* Sender);
   void EDPESQUISAHTMLTag(web::TObject* ASender, web::TIWHTMLTag* ATag);
   void IWTemplateProcessorHTML1UnknownTag(const std::string& AName, std::string& VValue);
 
+  // Called by the registration page it opened once the patient `nome` is
+  // saved: the list is read again (it shows the saved values) and the page
+  // confirms the save when it shows.
+  void PacienteSalvo(const std::string& nome);
+
  private:
   // Opens the session's QPaciente on the patient `codigo` in edit state (a
   // code without patient starts a new one), then shows the registration page.
   void AbreCadastro(int codigo);
+  // The rows of the list, from QPacientes (empty when it is closed).
+  std::string Linhas();
+  // Shows a new registration page that reports its save to this page.
+  void AbreRegistro();
 };

@@ -1,0 +1,211 @@
+// The walk-in patient form of the agenda page's search dialog: "Novo
+// paciente" (BTNNOVOPACAG) opens a small form (EDNOVONOME, EDNOVOCEL,
+// EDNOVONASC, LKNOVOCONV) with the searched name filled in; BTNSALVANOVOPAC
+// checks it as the registration page does (no blank name, texts within their
+// columns, a plausible birth date, a plan that exists), warns about a patient
+// with the same name and birth date (saving anyway stays possible), stores
+// the patient and goes on to the booking of the chosen time with it, without
+// leaving the page.
+//
+// Runs on the worker thread that holds the session, like the page's other
+// handlers.
+#include <string>
+
+#include "pages/agenda/uprincipal.h"
+#include "pages/common/user_session.h"
+#include "pages/registry/patient_checks.h"
+#include "pages/registry/refusal.h"
+#include "rtl/datetime.h"
+#include "rtl/strings.h"
+#include "web/page/escape.h"
+
+namespace {
+
+constexpr int kNomeMax = 50;     // PACIENTES.NOME
+constexpr int kCelularMax = 30;  // PACIENTES.CELULAR
+
+web::TIWEdit* FormEdit(Tfprincipal* page, const char* name, int max_length,
+                       const char* placeholder) {
+  auto* edit = new web::TIWEdit(page, name);
+  edit->Css = "form-control";
+  edit->MaxLength = max_length;
+  edit->SubmitOnAsyncEvent = true;
+  edit->SetStylesOff();
+  const std::string hint = std::string("placeholder=\"") + placeholder + "\"";
+  edit->OnHTMLTag = [hint](web::TObject*, web::TIWHTMLTag* tag) { tag->Add(hint); };
+  return edit;
+}
+
+// The typed text without control characters, refused when longer than its
+// column.
+std::string Texto(const web::TIWEdit* edit, const char* campo, int largura) {
+  std::string texto = registry::WithoutControlCharacters(edit->Text);
+  const std::size_t tamanho = rtl::Utf8Length(texto);
+  if (tamanho > static_cast<std::size_t>(largura)) {
+    throw registry::Refusal(std::string("O campo ") + campo + " aceita no máximo " +
+                            std::to_string(largura) + " caracteres; o digitado tem " +
+                            std::to_string(tamanho) + ".");
+  }
+  return texto;
+}
+
+// A searched text that is a name (no digits): what the form starts with.
+bool PareceNome(const std::string& texto) {
+  for (char c : texto)
+    if (c >= '0' && c <= '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void Tfprincipal::CriaNovoPaciente() {
+  using web::TObject;
+  using web::TStringList;
+  BTNNOVOPACAG = new web::TIWButton(this, "BTNNOVOPACAG");
+  BTNNOVOPACAG->Caption = "Novo paciente";
+  BTNNOVOPACAG->Css = "btn btn-default";
+  BTNNOVOPACAG->SetStylesOff();
+  BTNNOVOPACAG->OnAsyncClick = [this](TObject* Sender, TStringList* EventParams) {
+    BTNNOVOPACAGAsyncClick(Sender, EventParams);
+  };
+  EDNOVONOME = FormEdit(this, "EDNOVONOME", kNomeMax, "Nome completo");
+  EDNOVOCEL = FormEdit(this, "EDNOVOCEL", kCelularMax, "(00) 00000-0000");
+  EDNOVONASC = FormEdit(this, "EDNOVONASC", 10, "dd/mm/aaaa");
+  LKNOVOCONV = new web::TIWComboBox(this, "LKNOVOCONV");
+  LKNOVOCONV->RequireSelection = false;
+  LKNOVOCONV->NoSelectionText = "Sem convênio";
+  LKNOVOCONV->Css = "form-control";
+  LKNOVOCONV->SetStylesOff();
+  BTNSALVANOVOPAC = new web::TIWButton(this, "BTNSALVANOVOPAC");
+  BTNSALVANOVOPAC->Caption = "Salvar e marcar";
+  BTNSALVANOVOPAC->Css = "btn btn-success";
+  BTNSALVANOVOPAC->SetStylesOff();
+  BTNSALVANOVOPAC->OnAsyncClick = [this](TObject* Sender, TStringList* EventParams) {
+    BTNSALVANOVOPACAsyncClick(Sender, EventParams);
+  };
+  EDNOVOCONFIRMA = new web::TIWEdit(this, "EDNOVOCONFIRMA");
+  EDNOVOCONFIRMA->SubmitOnAsyncEvent = true;
+  EDNOVOCONFIRMA->SetStylesOff();
+}
+
+void Tfprincipal::BTNNOVOPACAGAsyncClick(web::TObject* /*Sender*/,
+                                         web::TStringList* /*EventParams*/) {
+  // The plans as they are now, by name.
+  db::TIBQuery& q = Sessao().QPesquisa;
+  q.Close();
+  q.SQL.Clear();
+  q.SQL.Add("SELECT CODCONVENIO, DESCRICAO FROM CONVENIOS ORDER BY DESCRICAO");
+  q.Open();
+  novo_convenios_.clear();
+  LKNOVOCONV->Items.Clear();
+  for (q.First(); !q.Eof(); q.Next()) {
+    novo_convenios_.push_back(q.FieldByName("CODCONVENIO").AsInteger());
+    LKNOVOCONV->Items.Add(q.FieldByName("DESCRICAO").AsString());
+  }
+  q.Close();
+  LKNOVOCONV->ItemIndex = -1;
+
+  const std::string procurado = rtl::Trim(edpesqpac->Text);
+  EDNOVONOME->Text = PareceNome(procurado) ? procurado : std::string();
+  EDNOVOCEL->Text = PareceNome(procurado) ? std::string() : procurado;
+  EDNOVONASC->Text.clear();
+  EDNOVOCONFIRMA->Text.clear();
+  for (web::TIWControl* c : std::initializer_list<web::TIWControl*>{
+           EDNOVONOME, EDNOVOCEL, EDNOVONASC, LKNOVOCONV, EDNOVOCONFIRMA})
+    c->RepaintControl();
+  AddReplyScript("mostraNovoPaciente();");
+}
+
+void Tfprincipal::BTNSALVANOVOPACAsyncClick(web::TObject* /*Sender*/,
+                                            web::TStringList* /*EventParams*/) {
+  try {
+    SalvaNovoPaciente();
+  } catch (const registry::Refusal& e) {
+    AddReplyScript(registry::RefusalScript(e.what()));
+  }
+}
+
+void Tfprincipal::SalvaNovoPaciente() {
+  // A confirmation counts for this save only.
+  const bool confirmado = EDNOVOCONFIRMA->Text == "1";
+  EDNOVOCONFIRMA->Text.clear();
+  EDNOVOCONFIRMA->RepaintControl();
+
+  const std::string nome = Texto(EDNOVONOME, "Nome", kNomeMax);
+  if (nome.empty())
+    throw registry::Refusal("Digite o nome do paciente: um cadastro sem nome não pode ser salvo.");
+  const std::string celular = Texto(EDNOVOCEL, "Celular", kCelularMax);
+  const std::string nascTexto = rtl::Trim(EDNOVONASC->Text);
+  rtl::TDateTime nasc = 0;
+  const bool temNasc = !nascTexto.empty();
+  if (temNasc) {
+    if (!rtl::TryStrToDate(nascTexto, nasc))
+      throw registry::Refusal("Data de nascimento inválida (\"" + nascTexto +
+                              "\"): digite a data como dd/mm/aaaa.");
+    registry::ConfereNascimento(nasc, nascTexto);
+  }
+  TIWUserSession& s = Sessao();
+  int convenio = 0;
+  const int item = LKNOVOCONV->ItemIndex;
+  if (item >= 0) {
+    if (item >= static_cast<int>(novo_convenios_.size()))
+      throw registry::Refusal("Convênio inválido: escolha o convênio na lista de novo.");
+    convenio = novo_convenios_[static_cast<std::size_t>(item)];
+    db::TIBQuery& q = s.QPesquisa;
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT COUNT(*) AS N FROM CONVENIOS WHERE CODCONVENIO = :COD");
+    q.ParamByName("COD").SetAsInteger(convenio);
+    q.Open();
+    const bool existe = q.FieldByName("N").AsInteger() > 0;
+    q.Close();
+    if (!existe)
+      throw registry::Refusal("O convênio escolhido não existe mais: abra o formulário de novo.");
+  }
+
+  if (temNasc && !confirmado) {
+    if (auto igual = registry::ProcuraPacienteIgual(s.QPesquisa, nome, nasc, 0)) {
+      // "Abrir o cadastro existente" books the patient already registered.
+      const std::string usar = "$('#pesqpac').modal('hide'); cadAgenda(" +
+                               std::to_string(igual->codigo) + ", \"" + web::JsEscape(igual->nome) +
+                               "\");";
+      AddReplyScript(
+          registry::AvisoPacienteIgualScript(*igual, "EDNOVOCONFIRMA", "BTNSALVANOVOPAC", usar));
+      return;
+    }
+  }
+
+  // Stored through the session's patient dataset: key, registration date and
+  // the same checks as the registration page.
+  db::TIBQuery& p = s.QPaciente;
+  p.Close();
+  p.ParamByName("CODPACIENTE").SetAsInteger(0);  // no patient has code 0
+  p.Open();
+  p.Append();
+  try {
+    p.FieldByName("NOME").SetAsString(nome);
+    p.FieldByName("CELULAR").SetAsString(celular);
+    if (temNasc) p.FieldByName("DATANASC").SetAsDateTime(nasc);
+    if (convenio != 0) p.FieldByName("CODCONVENIO").SetAsInteger(convenio);
+    registry::ConferePaciente(p);
+    p.Post();  // the session's after-post handling applies it
+  } catch (...) {
+    if (p.State() == db::dsInsert || p.State() == db::dsEdit) p.Cancel();
+    if (p.UpdatesPending()) p.CancelUpdates();
+    throw;
+  }
+  s.TsPadrao.EnsureActive();
+  s.TsPadrao.CommitRetaining();
+  const int codigo = p.FieldByName("CODPACIENTE").AsInteger();
+  const std::string salvo = p.FieldByName("NOME").AsString();
+
+  for (web::TIWEdit* e : {EDNOVONOME, EDNOVOCEL, EDNOVONASC}) {
+    e->Text.clear();
+    e->RepaintControl();
+  }
+  LKNOVOCONV->ItemIndex = -1;
+  LKNOVOCONV->RepaintControl();
+  // The booking goes on as for a patient chosen from the list.
+  AddReplyScript("escondeNovoPaciente(); $('#pesqpac').modal('hide'); cadAgenda(" +
+                 std::to_string(codigo) + ", \"" + web::JsEscape(salvo) + "\");");
+}

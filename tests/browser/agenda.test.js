@@ -548,3 +548,57 @@ test('booking over an occupied time warns naming it; a confirmed overbooking is 
                           ORDER BY H.CODHORAAGENDAMENTO`);
   assert.deepEqual(rows.map((r) => [r.NOME, r.ENCAIXE]), [["MARIA D'AVILA", null], ['ANA DA SILVA', '1']]);
 });
+
+test('a drag moves an appointment after a confirmation naming the old and the new time', async () => {
+  await openAgenda();
+  await goDaysAhead(4);
+  const event = page.locator('.fc-event', { hasText: "MARIA D'AVILA" }).first();
+  await event.waitFor();
+  const from = await event.boundingBox();
+  const target = page.locator('.fc-slats tr[data-time="12:00:00"] td.fc-widget-content').last();
+  const to = await target.boundingBox();
+  await page.mouse.move(from.x + from.width / 2, from.y + 5);
+  await page.mouse.down();
+  const steps = 12;
+  for (let i = 1; i <= steps; i++) {
+    await page.mouse.move(from.x + from.width / 2, from.y + 5 + ((to.y + 5 - from.y - 5) * i) / steps);
+  }
+  await page.mouse.up();
+  await visible('.sweet-alert.visible');
+  const day = isoDate(4).split('-').reverse().join('/');
+  assert.equal((await page.textContent('.sweet-alert.visible p')).trim(),
+    `MARIA D'AVILA: de ${day} às 10:00 para ${day} às 12:00.`);
+  await Promise.all([page.waitForNavigation(), closeSweetAlert()]);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+  const rows = query(db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
+                          WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + 4 AND H.CODPACIENTE = 2`);
+  assert.equal(rows.length, 1);
+  assert.match(rows[0].HORA, /^12:00:00/);
+});
+
+test('"Remarcar" moves an appointment to a typed date and time after the same confirmation', async () => {
+  await openAgenda();
+  await goDaysAhead(4);
+  await openDetails('ANA DA SILVA');
+  await page.click('#BTNREMARCAR');
+  await visible('#remarcar-data');
+  const day = isoDate(4).split('-').reverse().join('/');
+  const next = isoDate(5).split('-').reverse().join('/');
+  assert.equal(await page.inputValue('#remarcar-data'), day);
+  await page.fill('#remarcar-data', next);
+  await page.fill('#remarcar-hora', '09:30');
+  await page.click('#remarcar-confirmar');
+  await visible('.sweet-alert.visible');
+  assert.equal((await page.textContent('.sweet-alert.visible p')).trim(),
+    `ANA DA SILVA: de ${day} às 10:00 para ${next} às 09:30.`);
+  await Promise.all([page.waitForNavigation(), closeSweetAlert()]);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+  assert.equal(await page.getAttribute('.fc-day-header', 'data-date'), isoDate(5));
+  await page.locator('.fc-event', { hasText: 'ANA DA SILVA' }).waitFor();
+  const rows = query(db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
+                          WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + 5 AND H.CODPACIENTE = 1`);
+  assert.equal(rows.length, 1);
+  assert.match(rows[0].HORA, /^09:30:00/);
+});

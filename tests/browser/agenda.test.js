@@ -30,8 +30,7 @@ fs.cpSync(realApp, appCopy, {
 process.env.APP_DIR = appCopy;
 process.on('exit', () => fs.rmSync(appCopy, { recursive: true, force: true }));
 
-const { createDatabase, query, startServer } = require('./support/clinic');
-const { chromium } = require('playwright-core');
+const { createDatabase, query, startServer, openContext } = require('./support/clinic');
 
 // ------------------------------------------------------------------ fixture
 
@@ -67,7 +66,6 @@ const fixture = [
 let db;
 let server;
 let context;
-let userDataDir;
 let page;
 const dialogs = [];  // texts of the browser's own alert boxes
 const argvRecord = path.join(appCopy, 'impressor-argumentos.txt');
@@ -80,22 +78,12 @@ before(async () => {
     `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a"; done > "${argvRecord}.tmp"\nmv "${argvRecord}.tmp" "${argvRecord}"\n`,
     { mode: 0o755 });
   server = await startServer({ db, env: { CLINIC_PRINTER_PROGRAM: program } });
-  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'agenda-chromium-'));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1366, height: 900 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  // A busy build machine can be slow to answer; the page itself is not.
-  context.setDefaultTimeout(60000);
+  context = await openContext();
 });
 
 after(async () => {
-  if (context) await context.close();
+  if (context) await context.browser().close();
   if (server) await server.stop();
-  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
 });
 
 // ------------------------------------------------------------------ helpers

@@ -8,12 +8,8 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 
-const { createDatabase, startServer } = require('./support/clinic');
-const { chromium } = require('playwright-core');
+const { createDatabase, startServer, openContext } = require('./support/clinic');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA BUSCA')",
@@ -29,28 +25,18 @@ const fixture = [
 let db;
 let server;
 let context;
-let userDataDir;
 let page;
 let searches = 0;  // search events sent by the page
 
 before(async () => {
   db = createDatabase(fixture);
   server = await startServer({ db });
-  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'busca-chromium-'));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1366, height: 900 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  context.setDefaultTimeout(60000);
+  context = await openContext();
 });
 
 after(async () => {
-  if (context) await context.close();
+  if (context) await context.browser().close();
   if (server) await server.stop();
-  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
 });
 
 async function openAgenda() {

@@ -8,6 +8,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
 const { createDatabase, query, startServer, openContext } = require('./support/clinic');
+const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA SESSÕES')",
@@ -38,37 +39,8 @@ after(async () => {
   if (server) await server.stop();
 });
 
-// A tab on the agenda page, its alert boxes recorded.
-async function openTab() {
-  const page = await context.newPage();
-  page.dialogs = [];
-  page.on('dialog', async (d) => {
-    page.dialogs.push(d.message());
-    await d.accept();
-  });
-  await page.goto(server.url);
-  await waitIdle(page);
-  await page.waitForSelector('#calendar .fc-view');
-  return page;
-}
-
-async function waitIdle(page) {
-  await page.waitForFunction(() => {
-    const lock = document.getElementById('IW_LOCK');
-    const busy = document.getElementById('IW_BUSY');
-    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
-    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
-  });
-}
-
-async function selectSlot(page, time) {
-  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
-  await cell.scrollIntoViewIfNeeded();
-  const box = await cell.boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
-}
+// A tab on the agenda page of this context's session, its alert boxes recorded.
+const openTab = () => openAgendaPage(context, server.url, { fresh: false });
 
 // Opens the booking dialog of `patient` at `time`, `days` days ahead.
 async function prepareBooking(page, days, time, patient) {

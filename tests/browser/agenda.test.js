@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const appCopy = require('./support/app_copy')('agenda-app-');
-const { createDatabase, query, startServer, openContext } = require('./support/clinic');
+const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
 const agendaPage = require('./support/agenda_page');
 
 // ------------------------------------------------------------------ fixture
@@ -66,10 +66,7 @@ before(async () => {
   context = await openContext();
 });
 
-after(async () => {
-  if (context) await context.browser().close();
-  if (server) await server.stop();
-});
+after(() => closeAll({ context, server }));
 
 // ------------------------------------------------------------------ helpers
 

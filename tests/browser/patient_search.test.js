@@ -9,7 +9,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
-const { createDatabase, startServer, openContext } = require('./support/clinic');
+const { createDatabase, startServer, openContext, closeAll } = require('./support/clinic');
 const agendaPage = require('./support/agenda_page');
 
 const fixture = [
@@ -35,10 +35,7 @@ before(async () => {
   context = await openContext();
 });
 
-after(async () => {
-  if (context) await context.browser().close();
-  if (server) await server.stop();
-});
+after(() => closeAll({ context, server }));
 
 async function openAgenda() {
   if (page) await page.close();

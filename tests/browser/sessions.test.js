@@ -7,7 +7,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
-const { createDatabase, query, startServer, openContext } = require('./support/clinic');
+const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
 const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
 
 const fixture = [
@@ -34,10 +34,7 @@ before(async () => {
   context = await openContext();
 });
 
-after(async () => {
-  if (context) await context.browser().close();
-  if (server) await server.stop();
-});
+after(() => closeAll({ context, server }));
 
 // A tab on the agenda page of this context's session, its alert boxes recorded.
 const openTab = () => openAgendaPage(context, server.url, { fresh: false });

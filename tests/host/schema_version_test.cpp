@@ -6,6 +6,7 @@
 // then starts on it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -92,7 +93,10 @@ TEST(SchemaVersion, TheServerRefusesAnOldDatabaseUntilItIsUpgraded) {
       database.Text("SELECT OBS || ' ' || ESTADO FROM SPAGENDA(1) WHERE CODHORAAGENDAMENTO = 1"),
       "trazer exames marcada");
 
-  const hosttest::Ending served = hosttest::RunProgram(AGENDA_SERVER_EXE, env, "ouvindo na porta");
+  // Served: still running (and listening) when the test stops it.
+  const hosttest::Ending served =
+      hosttest::RunProgram(AGENDA_SERVER_EXE, env, std::chrono::seconds(15));
+  EXPECT_FALSE(served.ended) << served.output;
   EXPECT_NE(served.output.find("ouvindo na porta"), std::string::npos) << served.output;
 }
 

@@ -153,7 +153,14 @@ async function openContext({ viewport = { width: 1366, height: 900 } } = {}) {
   return context;
 }
 
+// Closes what a test file opened: the browser of its context, its server.
+async function closeAll({ context, server }) {
+  if (context) await context.browser().close();
+  if (server) await server.stop();
+}
+
 module.exports = {
+  closeAll,
   openContext,
   appDir,
   createDatabase,

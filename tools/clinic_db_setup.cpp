@@ -19,6 +19,7 @@
 #include "rtl/datetime.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
+#include "schema_version.h"
 
 namespace clinic_setup {
 
@@ -447,6 +448,7 @@ void CreateClinicDatabase(const std::string& path, const std::string& user,
   try {
     db::ExecuteScript(database, SchemaSql());
     for (const UpgradeStep& step : UpgradeSteps()) db::ExecuteScript(database, step.sql);
+    RecordUpgradeSteps(database);
     if (data != DataSet::kEmpty) InsertDemoData(database);
     if (data == DataSet::kBench) InsertBenchData(database);
     // The indexes were built on empty tables: recompute their selectivity
@@ -493,6 +495,8 @@ void UpgradeClinicDatabase(const std::string& path, const std::string& user,
       throw rtl::Error(std::string("a atualização ") + step.name + " falhou: " + e.what());
     }
   }
+  // The server serves only a database that records every step.
+  RecordUpgradeSteps(database);
   database.Close();
 }
 

@@ -35,8 +35,8 @@ struct UpgradeStep {
 const std::vector<UpgradeStep>& UpgradeSteps();
 
 // Brings an existing database up to date: runs every upgrade step on it, in
-// order. Each step is idempotent, so a database already up to date is left
-// as it is. Throws rtl::Error naming the step that failed.
+// order, then records them (schema_version.h). Each step is idempotent, so a
+// database already up to date is left as it is. Throws rtl::Error naming the step that failed.
 void UpgradeClinicDatabase(const std::string& path, const std::string& user,
                            const std::string& password);
 

@@ -64,14 +64,17 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
   const fromDate = new Date();
   fromDate.setHours(0, 0, 0, 0);
   fromDate.setDate(fromDate.getDate() + 400);
-  let next = 0;  // booking counter; each booking gets its own doctor, day and time
+  // Booking counter; each booking gets its own doctor, day and hour (an hour
+  // apart, more than any doctor's slot: no booking overlaps another, which
+  // the agenda would hold back as an overbooking to confirm).
+  let next = 0;
   const nextBooking = () => {
     const k = next++;
     const doctor = fx.doctors[k % fx.doctors.length];
     const j = Math.floor(k / fx.doctors.length);
     const day = new Date(fromDate);
-    day.setDate(day.getDate() + Math.floor(j / 144));
-    const minutes = (j % 144) * 5;
+    day.setDate(day.getDate() + Math.floor(j / 24));
+    const minutes = (j % 24) * 60;
     const hora = `${pad(Math.floor(minutes / 60))}:${pad(minutes % 60)}`;
     const paciente = fx.patients[k % fx.patients.length];
     return { medico: doctor, paciente, data: brDate(day), hora, key: `${doctor}|${keyDate(day)}|${hora}|${paciente}` };

@@ -109,7 +109,8 @@ class Session {
     const page = await this.submit('save', 'BTNSALVAAGENDA');
     if (page === null) return false;
     const start = page.indexOf('IW.start(');
-    return !/alert\("/.test(page.slice(start));
+    // A message, or the question about an overbooking: nothing was stored.
+    return !/alert\("|confirmaEncaixe\(/.test(page.slice(start));
   }
 
   async search(text) { return this.event('search', 'BTNPESQPAC', { EDPESQPAC: text }); }

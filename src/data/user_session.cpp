@@ -271,6 +271,7 @@ void TIWUserSession::QHoraAgendaAfterInsert(db::TIBQuery&) {
   // The day agenda found or created by the last Agendamento (empty when none).
   QHoraAgendaCODAGENDAMENTO.Assign(QAgendamentoCODAGENDAMENTO);
   QHoraAgendaSITUACAO.SetAsString("MC");
+  QHoraAgendaESTADO.SetAsString("marcada");
 }
 
 void TIWUserSession::QPacienteAfterInsert(db::TIBQuery&) {

@@ -157,6 +157,11 @@ class TIWUserSession : public TIWUserSessionBase {
       QSpHoraAgendamento.AddField("CONVENIO", db::ftString, 30);
   db::TField& QSpHoraAgendamentoTIPO = QSpHoraAgendamento.AddField("TIPO", db::ftString, 30);
   db::TField& QSpHoraAgendamentoOBS = QSpHoraAgendamento.AddField("OBS", db::ftMemo);
+  // Added by upgrade step 003: the state ("marcada" for rows without one) and
+  // the arrival time.
+  db::TField& QSpHoraAgendamentoESTADO = QSpHoraAgendamento.AddField("ESTADO", db::ftString, 12);
+  db::TField& QSpHoraAgendamentoHORACHEGADA =
+      QSpHoraAgendamento.AddField("HORACHEGADA", db::ftTime);
 
   // --- QHoraAgenda: the appointment being booked (selects no row) ------------
   db::TIBQuery QHoraAgenda{"QHoraAgenda"};
@@ -172,6 +177,14 @@ class TIWUserSession : public TIWUserSessionBase {
   db::TField& QHoraAgendaHORACHEGADA = QHoraAgenda.AddField("HORACHEGADA", db::ftTime);
   db::TField& QHoraAgendaHORAINICIO = QHoraAgenda.AddField("HORAINICIO", db::ftTime);
   db::TField& QHoraAgendaVALOR = QHoraAgenda.AddField("VALOR", db::ftBCD, 5);
+  // Added by upgrade step 003 (db/upgrades/003-appointment-life.sql): the
+  // observations, the state, when the consultation ended, when the state
+  // last changed, and 1 for an overbooking made on purpose.
+  db::TField& QHoraAgendaOBS = QHoraAgenda.AddField("OBS", db::ftMemo);
+  db::TField& QHoraAgendaESTADO = QHoraAgenda.AddField("ESTADO", db::ftString, 12);
+  db::TField& QHoraAgendaHORAFIM = QHoraAgenda.AddField("HORAFIM", db::ftTime);
+  db::TField& QHoraAgendaESTADOEM = QHoraAgenda.AddField("ESTADOEM", db::ftDateTime);
+  db::TField& QHoraAgendaENCAIXE = QHoraAgenda.AddField("ENCAIXE", db::ftSmallint);
 
   // --- QPaciente: the patient being registered or edited --------------------
   db::TIBQuery QPaciente{"QPaciente"};

@@ -1,8 +1,9 @@
 // The clinic's server: reads and checks its settings (data/settings.h; exit
 // code 2 and a message naming the setting when one cannot work), logs them
 // without the password, registers the server controller and the agenda page
-// as the main page, then serves HTTP (port 3070 by default) until SIGINT or
-// SIGTERM. Writes its own log to standard output.
+// as the main page, refuses a database older than this build (exit code 3,
+// the message names `clinic-setup --upgrade`), then serves HTTP (port 3070 by
+// default) until SIGINT or SIGTERM. Writes its own log to standard output.
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "data/settings.h"
 #include "db/engine_watch.h"
 #include "db/outage.h"
+#include "db/error.h"
 #include "host/ServerController.h"
 #include "host/healing_session.h"
 #include "host/health.h"
@@ -21,6 +23,7 @@
 #include "pages/agenda/uprincipal.h"
 #include "printing/record_sheet.h"
 #include "rtl/executable_folder.h"
+#include "schema_version.h"
 #include "web/page/application.h"
 #include "web/server/http_server.h"
 
@@ -59,6 +62,18 @@ int main() {
     // The project's Firebird configuration lets tools (gbak, isql) open the
     // embedded database while the server runs.
     data::UseProjectFirebirdRoot(settings.app_folder);
+    // The pages use columns the upgrade steps add: a database that lacks a
+    // step is refused with the command that upgrades it. One that cannot be
+    // opened now is served anyway (the health answer and every page say so).
+    try {
+      clinic_setup::RequireCurrentSchema(settings.database.location, settings.database.user,
+                                         settings.database.password);
+    } catch (const clinic_setup::OutdatedSchema& e) {
+      Log(e.what());
+      return 3;
+    } catch (const db::DatabaseError& e) {
+      Log(std::string("Aviso: não foi possível verificar a versão do banco de dados: ") + e.what());
+    }
     // A request stuck inside the engine is cancelled after the limit; its
     // user is told and the session goes on.
     db::StartEngineWatch(std::chrono::seconds(settings.db_wait_limit_seconds), Log);

@@ -133,11 +133,12 @@ test('a past date is refused with "Data e hora menor que a atual!!"', async () =
   assert.equal(await page.isVisible('#pesqpac'), false);
 });
 
-test('today earlier than now is accepted; 2 characters are refused, 3 are searched', async () => {
+test('a future time opens the search; 2 characters are refused, 3 are searched', async () => {
   await openAgenda();
+  await page.click('.fc-next-button');
   await selectSlot('00:00:00');
   await visible('#pesqpac');
-  assert.equal(await page.inputValue('#DATAAG'), isoDate(0).split('-').reverse().join('/'));
+  assert.equal(await page.inputValue('#DATAAG'), isoDate(1).split('-').reverse().join('/'));
   assert.equal(await page.inputValue('#HORAAG'), '00:00');
   assert.equal((await page.textContent('#LBPESQPAC')).trim(), 'Digite a Pesquisa no espaço acima');
 
@@ -153,6 +154,7 @@ test('today earlier than now is accepted; 2 characters are refused, 3 are search
 
 test('"ana sil" finds ANA DA SILVA, D\'AVILA is found, and no match gives an empty list', async () => {
   await openAgenda();
+  await page.click('.fc-next-button');
   await selectSlot('00:00:00');
   await visible('#pesqpac');
   await search('ana sil');
@@ -244,6 +246,7 @@ test('double-click opens the details, with empty plan and kind when they are nul
 
 test('the paged grid shows 1-7, 8-14, 15 and stays at the ends', async () => {
   await openAgenda();
+  await page.click('.fc-next-button');
   await selectSlot('00:00:00');
   await visible('#pesqpac');
   await search('pagina');
@@ -346,4 +349,193 @@ test('the doctor picker opens another doctor\'s calendar with its slot length', 
   assert.ok(await page.$('.fc-slats tr[data-time="00:20:00"]'));
   assert.equal(await page.$('.fc-slats tr[data-time="00:30:00"]'), null);
   assert.equal(await page.$$eval('.fc-event', (e) => e.length), 0);
+});
+
+// ------------------------------------------------- the appointment's life
+// On days ahead, so every time chosen is bookable whatever the hour.
+
+// Clicks the time slot row at its right edge, beside any event drawn there
+// (an event covers the rest of the row; a click on it does not select).
+async function selectSlotBeside(time) {
+  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
+  await cell.scrollIntoViewIfNeeded();
+  const box = await cell.boundingBox();
+  await page.mouse.move(box.x + box.width - 3, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
+async function goDaysAhead(days) {
+  for (let i = 0; i < days; i++) {
+    await page.click('.fc-next-button');
+    await waitIdle();
+  }
+}
+
+// Books `patient` (search text) at `time`, `days` ahead, with `note`.
+async function book(days, time, patient, note) {
+  await openAgenda();
+  await goDaysAhead(days);
+  await selectSlot(time);
+  await visible('#pesqpac');
+  await search(patient);
+  await page.click('#tab_pac1 tbody tr button');
+  await visible('#cadagenda');
+  await waitIdle();
+  assert.equal(await page.inputValue('#MEMOOBS'), '', 'a new booking starts without a note');
+  if (note) await page.fill('#MEMOOBS', note);
+  await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+}
+
+async function openDetails(name) {
+  await page.locator('.fc-event', { hasText: name }).first().dblclick();
+  await visible('#jn_mostraagenda');
+  await waitIdle();
+}
+
+function stateOf(hora, days) {
+  return query(db, `SELECT H.ESTADO, CAST(H.OBS AS VARCHAR(500)) AS OBS, H.HORACHEGADA, H.HORAINICIO, H.HORAFIM, H.ESTADOEM
+                    FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
+                    WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + ${days} AND H.HORA = '${hora}'`);
+}
+
+test('a note typed at booking is stored and shown in the details; the next booking starts empty', async () => {
+  await book(3, '09:00:00', 'ana sil', 'Trazer os exames de sangue.');
+  assert.equal(stateOf('09:00', 3)[0].OBS, 'Trazer os exames de sangue.');
+  await openDetails('ANA DA SILVA');
+  assert.equal((await page.textContent('#AGOBS')).trim(), 'Trazer os exames de sangue.');
+  assert.match(await page.textContent('#AGESTADO'), /Marcada/);
+  // book() checks the memo is empty at the next booking.
+  await book(3, '11:00:00', "d'avila", '');
+  assert.equal(stateOf('11:00', 3)[0].OBS, null);
+});
+
+test('"Chegou", "Iniciar atendimento" and "Finalizar" store their times and change the colour class', async () => {
+  await openAgenda();
+  await goDaysAhead(3);
+  const event = page.locator('.fc-event', { hasText: 'ANA DA SILVA' });
+  await event.waitFor();
+  assert.match(await event.getAttribute('class'), /estado-marcada/);
+  for (const [button, state, column] of [['#BTNCHEGOU', 'chegou', 'HORACHEGADA'],
+    ['#BTNINICIAR', 'atendimento', 'HORAINICIO'], ['#BTNFINALIZAR', 'finalizada', 'HORAFIM']]) {
+    await openDetails('ANA DA SILVA');
+    await page.click(button);
+    await waitIdle();
+    await page.waitForFunction((s) => {
+      const el = [...document.querySelectorAll('.fc-event')].find((e) => e.textContent.includes('ANA DA SILVA'));
+      return el && el.classList.contains(`estado-${s}`);
+    }, state);
+    const row = stateOf('09:00', 3)[0];
+    assert.equal(row.ESTADO, state);
+    assert.notEqual(row[column], null, column);
+  }
+  // The state survives a reload of the page.
+  await openAgenda();
+  await goDaysAhead(3);
+  await page.waitForFunction(() => {
+    const el = [...document.querySelectorAll('.fc-event')].find((e) => e.textContent.includes('ANA DA SILVA'));
+    return el && el.classList.contains('estado-finalizada');
+  });
+  assert.ok(await page.$('#legenda-estados .estado-faltou'));
+});
+
+test('"Desmarcar" asks, keeps the row and frees the time', async () => {
+  await openAgenda();
+  await goDaysAhead(3);
+  await openDetails("MARIA D'AVILA");
+  await page.click('#BTNDESMARCAR');
+  await visible('.sweet-alert.visible');
+  await closeSweetAlert();  // confirms
+  await waitIdle();
+  await page.locator('.fc-event', { hasText: "MARIA D'AVILA" }).waitFor({ state: 'detached' });
+  const rows = stateOf('11:00', 3);
+  assert.equal(rows.length, 1, 'the row stays for the history');
+  assert.equal(rows[0].ESTADO, 'desmarcada');
+  assert.notEqual(rows[0].ESTADOEM, null);
+  // The time is free: choosing it opens the search without a warning.
+  await openAgenda();
+  await goDaysAhead(3);
+  await selectSlot('11:00:00');
+  await visible('#pesqpac');
+  assert.equal(await page.isVisible('.sweet-alert.visible'), false);
+});
+
+test('booking over an occupied time warns naming it; a confirmed overbooking is stored', async () => {
+  await book(4, '10:00:00', "d'avila", '');
+  await selectSlotBeside('10:00:00');
+  await visible('.sweet-alert.visible');
+  assert.match((await page.textContent('.sweet-alert.visible p')).trim(),
+    /^10:00 já tem MARIA D'AVILA\. Marcar um encaixe mesmo assim\?$/);
+  assert.equal(await page.isVisible('#pesqpac'), false);
+  await closeSweetAlert();  // "Marcar encaixe"
+  await visible('#pesqpac');
+  await search('ana sil');
+  await page.click('#tab_pac1 tbody tr button');
+  await visible('#cadagenda');
+  await waitIdle();
+  await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+  const rows = query(db, `SELECT P.NOME, H.ENCAIXE FROM HORASAGENDAMENTO H
+                          JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
+                          JOIN PACIENTES P ON P.CODPACIENTE = H.CODPACIENTE
+                          WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + 4 AND H.HORA = '10:00'
+                          ORDER BY H.CODHORAAGENDAMENTO`);
+  assert.deepEqual(rows.map((r) => [r.NOME, r.ENCAIXE]), [["MARIA D'AVILA", null], ['ANA DA SILVA', '1']]);
+});
+
+test('a drag moves an appointment after a confirmation naming the old and the new time', async () => {
+  await openAgenda();
+  await goDaysAhead(4);
+  const event = page.locator('.fc-event', { hasText: "MARIA D'AVILA" }).first();
+  await event.waitFor();
+  const from = await event.boundingBox();
+  const target = page.locator('.fc-slats tr[data-time="12:00:00"] td.fc-widget-content').last();
+  const to = await target.boundingBox();
+  await page.mouse.move(from.x + from.width / 2, from.y + 5);
+  await page.mouse.down();
+  const steps = 12;
+  for (let i = 1; i <= steps; i++) {
+    await page.mouse.move(from.x + from.width / 2, from.y + 5 + ((to.y + 5 - from.y - 5) * i) / steps);
+  }
+  await page.mouse.up();
+  await visible('.sweet-alert.visible');
+  const day = isoDate(4).split('-').reverse().join('/');
+  assert.equal((await page.textContent('.sweet-alert.visible p')).trim(),
+    `MARIA D'AVILA: de ${day} às 10:00 para ${day} às 12:00.`);
+  await Promise.all([page.waitForNavigation(), closeSweetAlert()]);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+  const rows = query(db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
+                          WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + 4 AND H.CODPACIENTE = 2`);
+  assert.equal(rows.length, 1);
+  assert.match(rows[0].HORA, /^12:00:00/);
+});
+
+test('"Remarcar" moves an appointment to a typed date and time after the same confirmation', async () => {
+  await openAgenda();
+  await goDaysAhead(4);
+  await openDetails('ANA DA SILVA');
+  await page.click('#BTNREMARCAR');
+  await visible('#remarcar-data');
+  const day = isoDate(4).split('-').reverse().join('/');
+  const next = isoDate(5).split('-').reverse().join('/');
+  assert.equal(await page.inputValue('#remarcar-data'), day);
+  await page.fill('#remarcar-data', next);
+  await page.fill('#remarcar-hora', '09:30');
+  await page.click('#remarcar-confirmar');
+  await visible('.sweet-alert.visible');
+  assert.equal((await page.textContent('.sweet-alert.visible p')).trim(),
+    `ANA DA SILVA: de ${day} às 10:00 para ${next} às 09:30.`);
+  await Promise.all([page.waitForNavigation(), closeSweetAlert()]);
+  await waitIdle();
+  await page.waitForSelector('#calendar .fc-view');
+  assert.equal(await page.getAttribute('.fc-day-header', 'data-date'), isoDate(5));
+  await page.locator('.fc-event', { hasText: 'ANA DA SILVA' }).waitFor();
+  const rows = query(db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
+                          WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + 5 AND H.CODPACIENTE = 1`);
+  assert.equal(rows.length, 1);
+  assert.match(rows[0].HORA, /^09:30:00/);
 });

@@ -87,11 +87,21 @@ TestDatabase::TestDatabase(Fixture fixture) {
   // that Firebird server instead of the embedded engine.
   if (const char* server = getenv("CLINIC_TEST_FB_SERVER"); server && *server)
     path_ = std::string(server) + ":" + path_;
-  clinic_setup::CreateClinicDatabase(
-      path_, User(), Password(),
-      fixture == Fixture::kDemo ? clinic_setup::DataSet::kDemo : clinic_setup::DataSet::kEmpty,
-      false);
-  if (fixture == Fixture::kSmall) {
+  if (fixture == Fixture::kOldSchema) {
+    db::TIBDatabase database("TestDb");
+    database.DatabaseName = path_;
+    database.Params.Add("user_name=" + User());
+    database.Params.Add("password=" + Password());
+    database.Params.Add("force_write=0");
+    database.CreateDatabase();
+    db::ExecuteScript(database, clinic_setup::SchemaSql());
+  } else {
+    clinic_setup::CreateClinicDatabase(
+        path_, User(), Password(),
+        fixture == Fixture::kDemo ? clinic_setup::DataSet::kDemo : clinic_setup::DataSet::kEmpty,
+        false);
+  }
+  if (fixture == Fixture::kSmall || fixture == Fixture::kOldSchema) {
     std::string script;
     for (const char* sql : kSmallFixture) script += std::string(sql) + ";\n";
     db::TIBDatabase database("TestDb");

@@ -25,7 +25,10 @@
 //   AGENDAMENTO 1: doctor 1 on 15/01/2030; HORASAGENDAMENTO 1 (patient 1,
 //     plan 1, kind 1, 09:00, "MC", 150,00) and 2 (no patient, plan or kind, 10:00)
 //   Generators at the highest code of their table.
-// kEmpty has the schema only; kDemo the setup tool's demo data.
+// kEmpty has the schema only; kDemo the setup tool's demo data; kOldSchema
+// the small fixture on the original ten tables alone (db/schema.sql without
+// any upgrade step or version record), as a clinic's database made before
+// the steps: what upgrade tests start from.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +36,7 @@
 
 namespace testdb {
 
-enum class Fixture { kEmpty, kSmall, kDemo };
+enum class Fixture { kEmpty, kSmall, kDemo, kOldSchema };
 
 // FIREBIRD := the build's <app>/firebird when unset. Idempotent.
 void UseBuildFirebirdRoot();

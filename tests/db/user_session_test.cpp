@@ -377,6 +377,7 @@ std::string FieldText(const db::TField& f) {
     case db::ftBCD: return n + "decimal(scale " + std::to_string(f.Size()) + ")";
     case db::ftDate: return n + "date";
     case db::ftTime: return n + "time";
+    case db::ftDateTime: return n + "timestamp";
     case db::ftMemo: return n + "blob";
     default: return n + "type " + std::to_string(static_cast<int>(f.DataType()));
   }
@@ -394,6 +395,7 @@ std::string ColumnText(const std::string& name, int type, int length, int scale)
     case 14: return n + "char(" + std::to_string(length) + ")";
     case 12: return n + "date";
     case 13: return n + "time";
+    case 35: return n + "timestamp";
     case 261: return n + "blob";
     default: return n + "type " + std::to_string(type);
   }

@@ -5,11 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,44 +14,15 @@
 #include <vector>
 
 #include "data/settings.h"
-#include "rtl/process.h"
+#include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Ending {
-  bool ended = false;  // false: still running after the wait, then killed
-  int exit_code = -1;
-  std::string output;  // standard output and standard error
-};
-
-// Runs program with exactly the environment env, waiting up to 20 seconds.
-Ending RunProgram(const std::string& program, const std::map<std::string, std::string>& env) {
-  std::vector<std::string> texts;
-  for (const auto& [name, value] : env) texts.push_back(name + "=" + value);
-  rtl::ProgramOptions options;
-  options.error_into_output = true;
-  options.environment = texts;
-  options.time_limit = std::chrono::seconds(20);
-  const rtl::ProgramResult r = rtl::RunProgram({program}, options);
-  if (!r.started) throw std::runtime_error("could not start " + program);
-  return {!r.timed_out, r.exit_code, r.out};
-}
-
-// A port nobody listens on now, so a start that wrongly goes on never
-// collides with another test's server.
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t size = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using hosttest::Ending;
+using hosttest::FreePort;
+using hosttest::RunProgram;
 
 std::map<std::string, std::string> BaseEnvironment() {
   std::map<std::string, std::string> env = {

@@ -43,10 +43,13 @@ TEST(AgendaBooking, PastDateIsRefusedWithTheMessage) {
             (std::vector<std::string>{"alert(\"Data e hora menor que a atual!!\");"}));
 }
 
-TEST(AgendaBooking, TodayEarlierThanNowOpensThePatientSearch) {
+// Today counts by the hour: the slot in progress may still be booked (a
+// walk-in), an hour already gone may not.
+TEST(AgendaBooking, TheSlotInProgressOpensThePatientSearchAnHourGoneIsRefused) {
   AgendaSession s;
   s.Get();
-  AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(0)}, {"HORAAG", "00:00"}});
+  const std::string now = rtl::FormatDateTime("hh:nn", rtl::Now());
+  AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(0)}, {"HORAAG", now}});
   EXPECT_EQ(reply.alert, "");
   EXPECT_EQ(reply.scripts,
             (std::vector<std::string>{agenda::kGridClassScript, agenda::kShowSearchDialog}));
@@ -55,6 +58,12 @@ TEST(AgendaBooking, TodayEarlierThanNowOpensThePatientSearch) {
   ASSERT_NE(focus, nullptr);
   EXPECT_EQ(focus->text, "EDPESQPAC");
   EXPECT_FALSE(s.Page().QPesqPac.Active());
+  if (rtl::Now() - rtl::Date() >= 1.0 / 24) {
+    const std::string hour_ago = rtl::FormatDateTime("hh:nn", rtl::Now() - 1.0 / 24);
+    reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(0)}, {"HORAAG", hour_ago}});
+    EXPECT_EQ(reply.scripts,
+              (std::vector<std::string>{"alert(\"Data e hora menor que a atual!!\");"}));
+  }
 }
 
 TEST(AgendaBooking, ADateTextThatIsNotADateEndsTheHandlerWithAMessage) {

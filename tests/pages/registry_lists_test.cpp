@@ -124,6 +124,33 @@ TEST(DayList, TodaysAgendaOfDoctorOneInTimeOrder) {
   EXPECT_NE(html.find("id=\"cadagenda\""), std::string::npos);
 }
 
+// Any day and doctor: the date field and the doctor choice (today and doctor
+// 1 by default) show another day agenda; a date that is not one is refused
+// with a message, keeping what was typed and the list shown.
+TEST(DayList, AnyDayAndDoctorFromTheDateFieldAndTheDoctorChoice) {
+  RegistrySession s;
+  std::string html = s.Submit("BTNAGENDA");
+  ASSERT_NE(s.ActiveAs<Tfpesqagenda>(), nullptr);
+  EXPECT_NE(html.find("value=\"" + Today() + "\""), std::string::npos);
+  // Doctors by name: DR. ANTÔNIO TESTE (1), DR. O'NEIL (4), DR. SEM VALOR (3),
+  // DRA. BEATRIZ D'AVILA (2).
+  EXPECT_NE(html.find("<option value=\"0\" selected"), std::string::npos) << html;
+  html = s.Submit("BTNMOSTRALISTA", {{"EDDATALISTA", "15/01/2030"}, {"CBMEDLISTA", "0"}});
+  EXPECT_NE(html.find(">Agenda 15/01/2030 - DR. ANTÔNIO TESTE</span>"), std::string::npos);
+  auto rows = Rows(html);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].find(">MARIA D&#39;AVILA </td>"), std::string::npos);
+  html = s.Submit("BTNMOSTRALISTA", {{"EDDATALISTA", "15/01/2030"}, {"CBMEDLISTA", "3"}});
+  EXPECT_NE(html.find(">Agenda 15/01/2030 - DRA. BEATRIZ D&#39;AVILA</span>"), std::string::npos)
+      << html;
+  EXPECT_TRUE(Rows(html).empty());
+
+  html = s.Submit("BTNMOSTRALISTA", {{"EDDATALISTA", "31/02/2030"}, {"CBMEDLISTA", "0"}});
+  EXPECT_NE(html.find("Data inválida"), std::string::npos);
+  EXPECT_NE(html.find("value=\"31/02/2030\""), std::string::npos);
+  EXPECT_NE(html.find(">Agenda 15/01/2030 - DRA. BEATRIZ D&#39;AVILA</span>"), std::string::npos);
+}
+
 TEST(DayList, AlwaysDoctorOneWhicheverDoctorTheCalendarShows) {
   RegistrySession s;
   s.Submit("BTNABREAG", {{"EDCODMEDAG", "2"}});

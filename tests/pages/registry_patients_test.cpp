@@ -452,13 +452,13 @@ TEST(PatientRegistration, HistoryRowsNewestFirst) {
       "SITUACAO) VALUES (61, 60, 1, '08:30', 'MC')");
   s.Database().Exec(
       "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, "
-      "SITUACAO) VALUES (62, 1, 1, '11:00', 'XX')");
+      "SITUACAO, ESTADO) VALUES (62, 1, 1, '11:00', 'MC', 'desmarcada')");
   OpenSearch(s);
   const std::string html = s.Submit("BTNALT", {{"EDCOD", "1"}});
   ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
   const std::string expected =
       registry::HistoryRow("04/03/2031", "08:30", "DRA. BEATRIZ D'AVILA", "marcada") +
-      registry::HistoryRow("15/01/2030", "11:00", "DR. ANTÔNIO TESTE", "XX") +
+      registry::HistoryRow("15/01/2030", "11:00", "DR. ANTÔNIO TESTE", "desmarcada") +
       registry::HistoryRow("15/01/2030", "09:00", "DR. ANTÔNIO TESTE", "marcada");
   EXPECT_NE(html.find("<tbody>\n" + expected), std::string::npos) << html;
   // Another patient: only that patient's appointments (one today at 08:05).

@@ -8,6 +8,18 @@
  *   into EDCODMEDAG and clicks BTNABREAG, which opens that doctor's calendar.
  * - Buttons marked data-clica="ID" click the page control ID: the controls
  *   themselves stay hidden, the template's buttons are what the user sees.
+ * - confirmaEncaixe(texto, marca, botao): the server's question when the time
+ *   chosen or saved is taken ("10:00 já tem ... Marcar um encaixe mesmo
+ *   assim?"); confirmed, it puts marca into EDENCAIXE and clicks botao again,
+ *   so the server stores the overbooking on purpose.
+ * - The states of the calendar's events (JSON in LBESTADOS, read once the
+ *   calendar is built) and marcaEstado(id, state) after a change: each event gets the class
+ * estado-<state>; a cancelled one leaves the calendar, so its time is free again.
+ * - The state buttons of the details dialog (data-estado) put the state into
+ *   EDESTADO and click BTNMUDAESTADO; "Desmarcar" asks first.
+ * - Rescheduling: dragging an event or "Remarcar" (BTNREMARCAR, a new date
+ *   and time typed) asks naming the old and the new time, then submits
+ *   BTNMOVEAG with EDCOD, EDREMDATA and EDREMHORA.
  * - Small comforts: the chosen date and time shown in the dialogs, focus on
  *   the search box, and a fee typed with a point read as a decimal comma.
  */
@@ -56,6 +68,171 @@
     clickControl('BTNABREAG');
     return false;
   };
+
+  window.confirmaEncaixe = function(texto, marca, botao) {
+    window.swal(
+        {
+          title: 'Horário ocupado',
+          text: texto,
+          type: 'warning',
+          showCancelButton: true,
+          confirmButtonText: 'Marcar encaixe',
+          cancelButtonText: 'Cancelar',
+          closeOnConfirm: true
+        },
+        function(confirmado) {
+          if (!confirmado) return;
+          var ed = byId('EDENCAIXE');
+          if (ed) ed.value = marca;
+          changed('EDENCAIXE');
+          if (botao === 'BTNSALVAAGENDA') normaliseFee();
+          clickControl(botao);
+        });
+  };
+
+  var estados = ['marcada', 'chegou', 'atendimento', 'finalizada', 'faltou', 'desmarcada'];
+
+  function aplicaEstado(id, estado) {
+    var $cal = $('#calendar');
+    if (!$cal.fullCalendar) return;
+    if (estado === 'desmarcada') {
+      $cal.fullCalendar('removeEvents', id);
+      return;
+    }
+    var eventos = $cal.fullCalendar('clientEvents', id);
+    for (var i = 0; i < eventos.length; i++) {
+      eventos[i].className = ['estado-' + estado];
+      $cal.fullCalendar('updateEvent', eventos[i]);
+    }
+  }
+
+  function marcaEstados() {
+    var mapa;
+    try {
+      mapa = JSON.parse($('#LBESTADOS').text() || '{}');
+    } catch (err) {
+      return;
+    }
+    for (var id in mapa) {
+      if (Object.prototype.hasOwnProperty.call(mapa, id)) aplicaEstado(Number(id), mapa[id]);
+    }
+  }
+  // After every ready handler (the calendar script builds the calendar in
+  // one): appointments can be dragged to another time, then coloured.
+  $(function() {
+    window.setTimeout(function() {
+      var $cal = $('#calendar');
+      if ($cal.fullCalendar && $cal.children().length) $cal.fullCalendar('option', 'editable', true);
+      marcaEstados();
+    }, 0);
+  });
+
+  // Rescheduling: asks naming the old and the new date and time, then puts
+  // the appointment and the new time into EDCOD, EDREMDATA and EDREMHORA and
+  // submits BTNMOVEAG. Not confirmed, desfaz() puts a dragged event back.
+  function remarca(id, nome, antes, data, hora, desfaz) {
+    window.swal(
+        {
+          title: 'Remarcar a consulta?',
+          text: nome + ': de ' + antes + ' para ' + data + ' às ' + hora + '.',
+          type: 'warning',
+          showCancelButton: true,
+          confirmButtonText: 'Remarcar',
+          cancelButtonText: 'Voltar',
+          closeOnConfirm: true
+        },
+        function(confirmado) {
+          if (!confirmado) {
+            if (desfaz) desfaz();
+            return;
+          }
+          var campos = {EDCOD: String(id), EDREMDATA: data, EDREMHORA: hora};
+          for (var nomeCampo in campos) {
+            if (!Object.prototype.hasOwnProperty.call(campos, nomeCampo)) continue;
+            var ed = byId(nomeCampo);
+            if (ed) ed.value = campos[nomeCampo];
+            changed(nomeCampo);
+          }
+          clickControl('BTNMOVEAG');
+        });
+  }
+
+  if ($.fullCalendar && $.fullCalendar.Calendar && $.fullCalendar.Calendar.defaults) {
+    $.fullCalendar.Calendar.defaults.eventDrop = function(event, delta, desfaz) {
+      var antes = event.start.clone().subtract(delta);
+      remarca(event.id, event.title, antes.format('DD/MM/YYYY') + ' às ' + antes.format('HH:mm'),
+              event.start.format('DD/MM/YYYY'), event.start.format('HH:mm'), desfaz);
+    };
+  }
+
+  // "Remarcar" in the details dialog, for the keyboard: the new date and
+  // time typed, then the same confirmation.
+  $(document).on('click', '#BTNREMARCAR', function(e) {
+    e.preventDefault();
+    var $form = $('#remarcar-form');
+    var abrir = $form.prop('hidden');
+    $form.prop('hidden', !abrir);
+    $(this).attr('aria-expanded', abrir ? 'true' : 'false');
+    if (abrir) {
+      $('#remarcar-data').val($('#AGDATA').text());
+      $('#remarcar-hora').val($('#AGHORA').text());
+      $('#remarcar-data').focus();
+    }
+  });
+  $(document).on('click', '#remarcar-confirmar', function(e) {
+    e.preventDefault();
+    var data = $.trim($('#remarcar-data').val());
+    var hora = $.trim($('#remarcar-hora').val());
+    if (!/^\d{2}\/\d{2}\/\d{4}$/.test(data) || !/^\d{2}:\d{2}$/.test(hora)) {
+      window.swal('', 'Digite a nova data como dd/mm/aaaa e a hora como hh:mm.', 'error');
+      return;
+    }
+    remarca(valueOf('EDCOD'), $('#AGNOME').text(), $('#AGDATA').text() + ' às ' + $('#AGHORA').text(),
+            data, hora, null);
+  });
+  $(document).on('hidden.bs.modal', '#jn_mostraagenda', function() {
+    $('#remarcar-form').prop('hidden', true);
+    $('#BTNREMARCAR').attr('aria-expanded', 'false');
+  });
+
+  window.marcaEstado = function(id, estado) {
+    if (estados.indexOf(estado) < 0) return;
+    aplicaEstado(id, estado);
+    $('#jn_mostraagenda').modal('hide');
+  };
+
+  function mudaEstado(estado) {
+    var ed = byId('EDESTADO');
+    if (ed) ed.value = estado;
+    changed('EDESTADO');
+    changed('EDCOD');
+    clickControl('BTNMUDAESTADO');
+  }
+
+  $(document).on('click', '[data-estado]', function(e) {
+    e.preventDefault();
+    var estado = $(this).attr('data-estado');
+    if (estado !== 'desmarcada') {
+      mudaEstado(estado);
+      return;
+    }
+    var quem = $('#AGNOME').text();
+    var quando = $('#AGDATA').text() + ' às ' + $('#AGHORA').text();
+    window.swal(
+        {
+          title: 'Desmarcar a consulta?',
+          text: quem + ' \u2014 ' + quando +
+              '. O horário fica livre e a consulta continua no histórico.',
+          type: 'warning',
+          showCancelButton: true,
+          confirmButtonText: 'Desmarcar',
+          cancelButtonText: 'Voltar',
+          closeOnConfirm: true
+        },
+        function(confirmado) {
+          if (confirmado) mudaEstado('desmarcada');
+        });
+  });
 
   // "150.50" -> "150,50"; "1.500,00" and "1.500" -> "1500,00" and "1500":
   // the server reads a decimal comma without thousands separators.

@@ -117,6 +117,26 @@ struct DoctorEntry {
 std::string DoctorList(const std::vector<DoctorEntry>& doctors);
 void AppendDoctorEntry(std::string& out, int64_t cod, std::string_view nome);
 
+// ---- the appointment's state ----
+
+// marcada, chegou, atendimento, finalizada, faltou, desmarcada.
+bool IsAppointmentState(std::string_view state);
+// The state as stored (an empty ESTADO is "marcada").
+inline std::string StateOrBooked(std::string_view stored) {
+  return stored.empty() ? std::string("marcada") : std::string(stored);
+}
+// What the details dialog and the day list show: "Marcada", "Chegou às
+// 09:55", ...
+std::string StateCaption(std::string_view state, std::string_view time_of_state);
+// marcaEstado(12, "chegou"); the calendar event takes the class
+// estado-chegou (a cancelled one leaves the calendar).
+std::string StateChangeScript(int64_t id, std::string_view state);
+// {"12":"chegou",...}: every event's state, read by the page's script
+// (marcaEstados) once the calendar is built. Entries are appended with
+// AppendStateEntry.
+void AppendStateEntry(std::string& entries, int64_t id, std::string_view state);
+std::string CalendarStates(const std::string& entries);
+
 // ---- no doctor in the database ----
 
 inline constexpr const char* kNoDoctorMessage =

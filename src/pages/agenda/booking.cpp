@@ -8,6 +8,7 @@
 #include "data/patient_search.h"
 #include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
+#include "pages/agenda/booking_rules.h"
 #include "pages/agenda/uprincipal.h"
 #include "pages/registry/SweetAlerts.h"
 #include "rtl/datetime.h"
@@ -19,26 +20,30 @@ namespace {
 // The patient search waits this long before its statement, as it always has.
 constexpr auto kSearchPause = std::chrono::milliseconds(200);
 
-// A code from the browser as an integer; anything else is refused with a
-// message for the receptionist.
-int CodeOrError(const std::string& text, const char* what) {
-  int value = 0;
-  if (!rtl::TryStrToInt(text, value)) {
-    throw rtl::Error(std::string("Código ") + what + " inválido (\"" + text + "\"). " +
-                     "Nada foi gravado: escolha o horário na agenda de novo.");
-  }
-  return value;
-}
-
 }  // namespace
 
 void Tfprincipal::btnjanpacAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
+  TIWUserSession& s = Sessao();
   const rtl::TDateTime chosen = rtl::StrToDate(dataag->Text);
-  // Only dates count: an earlier hour of today is accepted.
-  if (rtl::Date() > chosen) {
+  const rtl::TDateTime hora = rtl::StrToTime(horaag->Text);
+  const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, EDCODMEDAG->Text);
+  // The slot in progress may still be booked (a walk-in); an earlier one may
+  // not.
+  if (agenda::IsPast(chosen, hora, medico.minutes, rtl::Now())) {
     WebApplication()->ShowMessage(agenda::kPastDateMessage);
     return;
   }
+  // --- occupied time: named before the search; the receptionist may go on
+  // with an overbooking on purpose.
+  if (const int dia = agenda::FindDayAgenda(s.Db, s.TsPadrao, medico.code, chosen)) {
+    const auto overlaps = agenda::FindOverlaps(s.Db, s.TsPadrao, dia, hora, medico.minutes);
+    const std::string subject = agenda::ConfirmationSubject(chosen, hora, medico.code);
+    if (!agenda::AllConfirmed(overlaps, subject, EDENCAIXE->Text)) {
+      AddReplyScript(agenda::OverlapConfirmScript(overlaps, subject, "BTNJANPAC"));
+      return;
+    }
+  }
+  // --- end occupied time
   LBPESQPAC->Caption = agenda::kSearchPrompt;
   LBPESQPAC->RepaintControl();
   QPesqPac.Close();
@@ -94,13 +99,16 @@ void Tfprincipal::btnpesqpacAsyncClick(web::TObject* /*Sender*/,
 
 void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
                                          web::TStringList* /*EventParams*/) {
-  // Every input is checked before anything is written.
-  const int medico = CodeOrError(EDCODMEDAG->Text, "do médico");
-  const int paciente = CodeOrError(EDCODPAC->Text, "do paciente");
+  // Every input is checked before anything is written: the doctor and the
+  // patient exist, the time is not past.
+  TIWUserSession& s = Sessao();
+  const agenda::DoctorRef doctor = agenda::RequireDoctor(s.Db, s.TsPadrao, EDCODMEDAG->Text);
+  const int medico = doctor.code;
+  const agenda::PatientRef paciente = agenda::RequirePatient(s.Db, s.TsPadrao, EDCODPAC->Text);
   const rtl::TDateTime dia = rtl::StrToDate(dataag->Text);
   const rtl::TDateTime hora = rtl::StrToTime(horaag->Text);
+  agenda::RequireNotPast(dia, hora, doctor.minutes, rtl::Now());
 
-  TIWUserSession& s = Sessao();
   s.Agendamento(medico, dia);
   db::TIBQuery& slot = s.QHoraAgenda;
   slot.Open();
@@ -119,7 +127,7 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
   slot.Append();
   ClaimPendingBooking();
   slot.FieldByName("HORA").SetAsDateTime(hora);
-  slot.FieldByName("CODPACIENTE").SetAsInteger(paciente);
+  slot.FieldByName("CODPACIENTE").SetAsInteger(paciente.code);
   slot.FieldByName("CODAGENDAMENTO").Assign(s.QAgendamento.FieldByName("CODAGENDAMENTO"));
   slot.FieldByName("VALOR").Assign(q.FieldByName("VALORCONSULTA"));
 
@@ -130,12 +138,20 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
 
   slot.FieldByName("CODTIPOATENDIMENTO").Assign(s.QTipo.FieldByName("CODTIPOATENDIMENTO"));
   slot.FieldByName("CODCONVENIO").Assign(s.QConvenios.FieldByName("CODCONVENIO"));
+  // The patient's own plan when there is one: billing goes to the insurer
+  // the patient has.
+  if (paciente.plan != 0) slot.FieldByName("CODCONVENIO").SetAsInteger(paciente.plan);
+  // A new booking starts with empty observations, not the last one's text.
+  memoobs->RepaintControl();
 
   AddReplyScript(agenda::kShowBookingDialog);
 }
 
 void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
   CheckPendingBooking();
+  // Refused or waiting for the overbooking's confirmation, the booking goes
+  // on in the page drawn after this submit.
+  KeepPendingBookingInNextRendering();
   TIWUserSession& s = Sessao();
   db::TIBQuery& slot = s.QHoraAgenda;
   if (slot.State() != db::dsInsert) {
@@ -145,8 +161,38 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
         "Nenhuma consulta sendo marcada: escolha um horário na agenda e o paciente antes de "
         "salvar.");
   }
-  slot.Post();
+  // The same checks as every booking step, on what is about to be stored.
+  const agenda::DoctorRef medico =
+      agenda::RequireDoctor(s.Db, s.TsPadrao, s.QAgendamentoCODMEDICO.AsString());
+  agenda::RequirePatient(s.Db, s.TsPadrao, s.QHoraAgendaCODPACIENTE.AsString());
+  const rtl::TDateTime dia = s.QAgendamentoDATA.AsDateTime();
+  const rtl::TDateTime hora = s.QHoraAgendaHORA.AsDateTime();
+  agenda::RequireNotPast(dia, hora, medico.minutes, rtl::Now());
+  agenda::RequireFee(s.QHoraAgendaVALOR);
+
+  // --- double booking: the check and the store hold the day agenda's row,
+  // so another desk saving on this doctor and day waits, then sees this
+  // appointment.
   s.TsPadrao.EnsureActive();
-  s.TsPadrao.CommitRetaining();
+  const int agendaDia = s.QAgendamentoCODAGENDAMENTO.AsInteger();
+  try {
+    agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
+    const auto overlaps = agenda::FindOverlaps(s.Db, s.TsPadrao, agendaDia, hora, medico.minutes);
+    const std::string subject = agenda::ConfirmationSubject(dia, hora, medico.code);
+    if (!agenda::AllConfirmed(overlaps, subject, EDENCAIXE->Text)) {
+      s.TsPadrao.RollbackRetaining();
+      AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());
+      AddToInitProc(agenda::OverlapConfirmScript(overlaps, subject, "BTNSALVAAGENDA"));
+      return;
+    }
+    if (!overlaps.empty()) s.QHoraAgendaENCAIXE.SetAsInteger(1);
+    slot.Post();
+    s.TsPadrao.CommitRetaining();
+  } catch (...) {
+    s.TsPadrao.RollbackRetaining();
+    throw;
+  }
+  EDENCAIXE->Text.clear();
+  // --- end double booking
   AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());
 }

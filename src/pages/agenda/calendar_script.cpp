@@ -76,6 +76,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
 
   std::string script;
   agenda::AppendCalendarHead(script, head);
+  std::string states;  // every event's state, for the page's colours
 
   q.Close();
   q.SQL.Clear();
@@ -91,6 +92,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
     db::TField& title = q.FieldByName("NOME");
     db::TField& data = q.FieldByName("DATA");
     db::TField& hora = q.FieldByName("HORA");
+    db::TField& estado = q.FieldByName("ESTADO");
     script.reserve(script.size() + static_cast<std::size_t>(q.RecordCount()) * 200);
     while (!q.Eof()) {
       const std::string name = title.AsString();
@@ -101,6 +103,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
       event.time = hora.IsNull() ? 0.0 : hora.AsDateTime();
       event.minutes = minutes;
       agenda::AppendEventBlock(script, event);
+      agenda::AppendStateEntry(states, event.id, agenda::StateOrBooked(estado.AsString()));
       q.Next();
       if (!q.Eof()) agenda::AppendEventSeparator(script);
     }
@@ -109,6 +112,9 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
 
   AddToInitProc(agenda::DoctorNameScript(nome));
   AddToInitProc(script);
+  // Colours by state (a cancelled one leaves the calendar): the page's
+  // script reads them once the calendar is built.
+  LBESTADOS->Caption = agenda::CalendarStates(states);
 }
 
 void Tfprincipal::AbreAgendaSemMedico() {
@@ -123,4 +129,5 @@ void Tfprincipal::AbreAgendaSemMedico() {
   agenda::AppendCalendarTail(script);
   AddToInitProc(agenda::DoctorNameScript(""));
   AddToInitProc(script);
+  LBESTADOS->Caption = agenda::CalendarStates("");
 }

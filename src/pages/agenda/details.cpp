@@ -46,6 +46,20 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
   d.convenio = q.FieldByName("CONVENIO").AsString();
   d.tipo = q.FieldByName("TIPO").AsString();
   d.valor = q.FieldByName("VALOR").AsString();
+  // --- appointment life: the observations and the state go with the
+  // dialog's labels.
+  AGOBS->Caption = q.FieldByName("OBS").AsString();
+  AGOBS->RepaintControl();
+  const std::string estado = agenda::StateOrBooked(q.FieldByName("ESTADO").AsString());
+  db::TField& quando = q.FieldByName(estado == "chegou"        ? "HORACHEGADA"
+                                     : estado == "atendimento" ? "HORAINICIO"
+                                     : estado == "finalizada"  ? "HORAFIM"
+                                                               : "ESTADOEM");
+  AGESTADO->Caption = agenda::StateCaption(
+      estado, quando.IsNull() ? std::string() : rtl::FormatDateTime("hh:nn", quando.AsDateTime()));
+  AGESTADO->Css = "estado-" + estado;
+  AGESTADO->RepaintControl();
+  // --- end appointment life
   for (const std::string& script : agenda::DetailsScripts(d)) AddReplyScript(script);
 }
 

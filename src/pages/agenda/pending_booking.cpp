@@ -33,6 +33,7 @@ bool SameInteger(const std::string& text, int value) {
 
 void Tfprincipal::ClaimPendingBooking() {
   booking_owner_ = WebApplication()->CurrentInstance();
+  booking_follows_ = false;
 }
 
 void Tfprincipal::CheckPendingBooking() {
@@ -58,4 +59,14 @@ void Tfprincipal::CheckPendingBooking() {
     same = false;
   }
   if (!same) throw rtl::Error(kChanged);
+}
+
+void Tfprincipal::KeepPendingBookingInNextRendering() {
+  booking_follows_ = true;
+}
+
+void Tfprincipal::PendingBookingRendered() {
+  if (!booking_follows_) return;
+  booking_follows_ = false;
+  booking_owner_ = WebApplication()->CurrentInstance();
 }

@@ -63,7 +63,8 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   horaag->SetStylesOff();
 
   memoobs = new web::TIWDBMemo(this, "memoobs");
-  memoobs->DataSource = pages::Bind(s.DsHoraAgenda);  // no field: the text is not stored
+  memoobs->DataSource = pages::Bind(s.DsHoraAgenda);
+  memoobs->DataField = "OBS";  // stored with the appointment
   memoobs->Css = "form-control";
   memoobs->SubmitOnAsyncEvent = true;
   memoobs->AutoEditable = false;
@@ -171,6 +172,27 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   LKPACI->DoSubmitValidation = false;
   LKPACI->Underline = true;
 
+  // --- appointment life (booking_rules.h, appointment_state.cpp)
+  EDENCAIXE = Edit(this, "EDENCAIXE", "");
+  EDENCAIXE->SetStylesOff();
+  AGOBS = new web::TIWLabel(this, "AGOBS");
+  AGOBS->SetStylesOff();
+  AGESTADO = new web::TIWLabel(this, "AGESTADO");
+  AGESTADO->SetStylesOff();
+  LBESTADOS = new web::TIWLabel(this, "LBESTADOS");
+  LBESTADOS->SetStylesOff();
+  EDESTADO = Edit(this, "EDESTADO", "");
+  EDESTADO->SetStylesOff();
+  BTNMUDAESTADO = Button(this, "BTNMUDAESTADO");
+  BTNMUDAESTADO->OnAsyncClick = async(&Tfprincipal::BTNMUDAESTADOAsyncClick);
+  EDREMDATA = Edit(this, "EDREMDATA", "");
+  EDREMDATA->SetStylesOff();
+  EDREMHORA = Edit(this, "EDREMHORA", "");
+  EDREMHORA->SetStylesOff();
+  BTNMOVEAG = Button(this, "BTNMOVEAG");
+  BTNMOVEAG->OnClick = click(&Tfprincipal::BTNMOVEAGClick);
+  // --- end appointment life
+
   btnenviaimpressao = Button(this, "btnenviaimpressao");
   btnenviaimpressao->OnAsyncClick = async(&Tfprincipal::btnenviaimpressaoAsyncClick);
 
@@ -256,6 +278,7 @@ void Tfprincipal::IWAppFormShow() {
 void Tfprincipal::memoobsHTMLTag(web::TObject* /*ASender*/, web::TIWHTMLTag* ATag) {
   ATag->Add("style=\"resize: none;\"");
   ATag->Add("rows=\"6\"");
+  PendingBookingRendered();
 }
 
 void Tfprincipal::PesqPac(const std::string& Pesquisa) {

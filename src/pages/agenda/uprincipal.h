@@ -9,6 +9,9 @@
 //   calendar_script.cpp  AbreAgenda and MinparaHora (the FullCalendar set-up script)
 //   booking.cpp          btnjanpac, btnpesqpac, btncadagenda, BTNSALVAAGENDA handlers
 //   details.cpp          appointment details, doctor picker, paging of the patient grid
+//   appointment_state.cpp  arrival, consultation, done, missed, cancel (nothing deleted)
+//   booking_rules.cpp    checks of every booking step, the double-booking guard
+//   appointment_move.cpp rescheduling (Remarcar, drag)
 //   printing.cpp         btnimprimir, btnenviaimpressao (record sheet, printing program)
 //   navigation.cpp       BTNAGENDA, BTNpacientes/LKPACI, btnmedicos, BTNCONF (registry pages)
 //   walk_in.cpp          the walk-in patient form of the search dialog (BTNNOVOPACAG...)
@@ -67,6 +70,24 @@ class Tfprincipal : public web::TIWAppForm {
   web::TIWButton* btnmedicos;
   web::TIWLink* LKPACI;
   web::TIWButton* btnenviaimpressao;
+  // --- appointment life
+  // What the receptionist confirmed as an overbooking on purpose (set by
+  // the browser's confirmaEncaixe; see booking_rules.h).
+  web::TIWEdit* EDENCAIXE;
+  // The details dialog's observations and state, and the state change
+  // (appointment_state.cpp): EDESTADO holds the new state, EDCOD the code.
+  web::TIWLabel* AGOBS;
+  web::TIWLabel* AGESTADO;
+  // The states of the calendar's events as JSON (set by AbreAgenda).
+  web::TIWLabel* LBESTADOS;
+  web::TIWEdit* EDESTADO;
+  web::TIWButton* BTNMUDAESTADO;
+  // The new date and time of a rescheduled appointment (EDCOD) and the
+  // submit that moves it (appointment_move.cpp).
+  web::TIWEdit* EDREMDATA;
+  web::TIWEdit* EDREMHORA;
+  web::TIWButton* BTNMOVEAG;
+  // --- end appointment life
 
   // ---- walk-in patient form in the search dialog (walk_in.cpp) ----
   web::TIWButton* BTNNOVOPACAG;  // "Novo paciente": opens the form
@@ -113,6 +134,11 @@ class Tfprincipal : public web::TIWAppForm {
   void CriaNovoPaciente();  // the form's controls, made by the constructor
   void BTNNOVOPACAGAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void BTNSALVANOVOPACAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  // State changes: arrival, consultation, done, missed, cancelled
+  // (appointment_state.cpp).
+  void BTNMUDAESTADOAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  // Rescheduling ("Remarcar" or a drag; appointment_move.cpp).
+  void BTNMOVEAGClick(web::TObject* Sender);
 
   // Printing (printing.cpp).
   void btnimprimirAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
@@ -138,6 +164,12 @@ class Tfprincipal : public web::TIWAppForm {
   // nothing.
   void ClaimPendingBooking();
   void CheckPendingBooking();
+  // A full submit of the owning tab that leaves the booking under way (a
+  // refused or unconfirmed save) hands it to the page drawn after it, the
+  // same tab's continuation: Keep... marks it, and the rendering of the
+  // booking dialog (memoobsHTMLTag) claims it for the new page instance.
+  void KeepPendingBookingInNextRendering();
+  void PendingBookingRendered();
 
  private:
   // The session's data module (the owner's Data slot).
@@ -149,6 +181,7 @@ class Tfprincipal : public web::TIWAppForm {
   std::vector<int> novo_convenios_;  // plan codes of LKNOVOCONV's items, as last listed
   // Saves the walk-in patient typed in the form; throws registry::Refusal.
   void SalvaNovoPaciente();
+  bool booking_follows_ = false;  // see KeepPendingBookingInNextRendering
 };
 
 // The slot length text of a doctor's average consultation time in minutes:

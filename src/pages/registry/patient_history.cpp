@@ -7,9 +7,11 @@
 
 namespace registry {
 
-std::string SituacaoTexto(std::string_view codigo) {
-  if (codigo == "MC") return "marcada";
-  return std::string(codigo);
+// The appointment's state (HORASAGENDAMENTO.ESTADO) as the history shows it.
+std::string SituacaoTexto(std::string_view estado) {
+  if (estado.empty()) return "marcada";
+  if (estado == "atendimento") return "em atendimento";
+  return std::string(estado);
 }
 
 std::string HistoryRow(std::string_view data, std::string_view hora, std::string_view medico,
@@ -28,7 +30,7 @@ std::string HistoryRows(db::TIBQuery& scratch, int codPaciente) {
   scratch.Close();
   scratch.SQL.Clear();
   scratch.SQL.Add(
-      "SELECT A.DATA, H.HORA, M.NOME MEDICO, H.SITUACAO FROM HORASAGENDAMENTO H "
+      "SELECT A.DATA, H.HORA, M.NOME MEDICO, H.ESTADO FROM HORASAGENDAMENTO H "
       "JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO "
       "LEFT JOIN MEDICOS M ON M.CODMEDICO = A.CODMEDICO "
       "WHERE H.CODPACIENTE = :CODPACIENTE "
@@ -39,7 +41,7 @@ std::string HistoryRows(db::TIBQuery& scratch, int codPaciente) {
   db::TField& data = scratch.FieldByName("DATA");
   db::TField& hora = scratch.FieldByName("HORA");
   db::TField& medico = scratch.FieldByName("MEDICO");
-  db::TField& situacao = scratch.FieldByName("SITUACAO");
+  db::TField& situacao = scratch.FieldByName("ESTADO");
   for (scratch.First(); !scratch.Eof(); scratch.Next()) {
     rows +=
         HistoryRow(data.AsString(),

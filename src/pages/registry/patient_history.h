@@ -2,9 +2,9 @@
 // appointment of the patient, past and next, newest first, with its date,
 // time, doctor and state.
 //
-// The state shown is what the database holds in HORASAGENDAMENTO.SITUACAO:
-// "MC" (the code every booking stores) reads "marcada"; any other code is
-// shown as stored.
+// The state shown is HORASAGENDAMENTO.ESTADO (upgrade step 003): marcada,
+// chegou, em atendimento, finalizada, faltou or desmarcada (a cancelled
+// appointment stays in the history); a row without one reads "marcada".
 //
 // Called from the registration page's template rendering, on the worker
 // thread that holds the session; `scratch` is the session's scratch query.
@@ -23,8 +23,8 @@ namespace registry {
 std::string HistoryRow(std::string_view data, std::string_view hora, std::string_view medico,
                        std::string_view situacao);
 
-// The state's text for a stored code.
-std::string SituacaoTexto(std::string_view codigo);
+// The text of a stored state (ESTADO).
+std::string SituacaoTexto(std::string_view estado);
 
 // The rows of the patient's appointments, newest first ("" for none).
 std::string HistoryRows(db::TIBQuery& scratch, int codPaciente);

@@ -3,6 +3,7 @@
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/registry/registry_rows.h"
+#include "rtl/error.h"
 #include "rtl/strings.h"
 #include "pages/common/clinic_name.h"
 
@@ -26,6 +27,15 @@ Tfpesqagenda::Tfpesqagenda(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner
   BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
   BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };
 
+  EDDATALISTA = new web::TIWEdit(this, "EDDATALISTA");
+  EDDATALISTA->Css = "form-control input-sm";
+  EDDATALISTA->SetStylesOff();
+  CBMEDLISTA = new web::TIWComboBox(this, "CBMEDLISTA");
+  CBMEDLISTA->Css = "form-control input-sm";
+  CBMEDLISTA->SetStylesOff();
+  BTNMOSTRALISTA = new web::TIWButton(this, "BTNMOSTRALISTA");
+  BTNMOSTRALISTA->OnClick = [this](web::TObject* Sender) { BTNMOSTRALISTAClick(Sender); };
+
   IWTemplateProcessorHTML1->OnUnknownTag = [this](const std::string& AName, std::string& VValue) {
     IWTemplateProcessorHTML1UnknownTag(AName, VValue);
   };
@@ -43,6 +53,42 @@ void Tfpesqagenda::IWAppFormCreate() {
   p.Open();
   const std::string medico = p.IsEmpty() ? std::string() : p.FieldByName("NOME").AsString();
   lbtitulo->Caption = registry::DayListTitle(agenda.FieldByName("DATA").AsString(), medico);
+
+  // The doctors to choose from, by name.
+  CBMEDLISTA->Items.Clear();
+  doctor_codes_.clear();
+  p.Close();
+  p.SQL.Clear();
+  p.SQL.Add("SELECT CODMEDICO, NOME FROM MEDICOS ORDER BY NOME");
+  p.Open();
+  for (p.First(); !p.Eof(); p.Next()) {
+    doctor_codes_.push_back(p.FieldByName("CODMEDICO").AsInteger());
+    CBMEDLISTA->Items.Add(p.FieldByName("NOME").AsString());
+  }
+  p.Close();
+  ShowChoice();
+}
+
+void Tfpesqagenda::ShowChoice() {
+  db::TIBQuery& agenda = UserSession()->QAgendamento;
+  EDDATALISTA->Text = agenda.FieldByName("DATA").AsString();
+  const int medico = agenda.FieldByName("CODMEDICO").AsInteger();
+  CBMEDLISTA->ItemIndex = -1;
+  for (std::size_t i = 0; i < doctor_codes_.size(); ++i)
+    if (doctor_codes_[i] == medico) CBMEDLISTA->ItemIndex = static_cast<int>(i);
+}
+
+// Another day or doctor: the date must be one, the doctor one of the list.
+void Tfpesqagenda::BTNMOSTRALISTAClick(web::TObject* /*Sender*/) {
+  rtl::TDateTime dia{};
+  if (!rtl::TryStrToDate(rtl::Trim(EDDATALISTA->Text), dia))
+    throw rtl::Error("Data inválida: \"" + EDDATALISTA->Text +
+                     "\". Digite a data como dd/mm/aaaa.");
+  const int index = CBMEDLISTA->ItemIndex;
+  if (index < 0 || index >= static_cast<int>(doctor_codes_.size()))
+    throw rtl::Error("Escolha o médico da lista.");
+  AbreAgendaDoDia(doctor_codes_[static_cast<std::size_t>(index)], dia);
+  IWAppFormCreate();
 }
 
 void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,

@@ -2,13 +2,16 @@
 // current day agenda (QAgendamento) as table rows, read from
 // QSpHoraAgendamento, under the title "Agenda <date> - <doctor>". The agenda
 // page's agenda button positions today's day agenda of doctor 1 with
-// AbreAgendaDoDia and then creates this page; BTNVOLTAR releases it.
+// AbreAgendaDoDia and then creates this page; BTNVOLTAR releases it. Any
+// other day and doctor: the date typed in EDDATALISTA and the doctor chosen
+// in CBMEDLISTA, shown by BTNMOSTRALISTA.
 //
 // Threads: page and handlers run on the worker thread that holds the
 // session's lock; nothing here locks. Owned by its TIWApplication.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "rtl/datetime.h"
 #include "web/page/iw.h"
@@ -21,10 +24,21 @@ class Tfpesqagenda : public web::TIWAppForm {
   web::TIWDBLabel* LBEMP;
   web::TIWLabel* lbtitulo;
   web::TIWButton* BTNVOLTAR;
+  // --- any day and doctor
+  web::TIWEdit* EDDATALISTA;
+  web::TIWComboBox* CBMEDLISTA;
+  web::TIWButton* BTNMOSTRALISTA;
+  std::vector<int> doctor_codes_;  // CBMEDLISTA's items' doctors, in order
+  // --- end any day and doctor
 
   void IWAppFormCreate() override;
   void IWTemplateProcessorHTML1UnknownTag(const std::string& AName, std::string& VValue);
   void BTNVOLTARClick(web::TObject* Sender);
+  void BTNMOSTRALISTAClick(web::TObject* Sender);
+
+ private:
+  // The date field and the doctor choice show the current day agenda.
+  void ShowChoice();
 };
 
 // Makes the day agenda of doctor `CodMedico` on `Dia` the session's current

@@ -1,0 +1,82 @@
+// Rescheduling an appointment (BTNMOVEAG): from "Remarcar" in the details
+// dialog or from dragging the event in the calendar, after the browser's
+// confirmation naming the old and the new date and time. The appointment is
+// EDCOD, the new date and time EDREMDATA and EDREMHORA. The same checks as a
+// new booking apply (the doctor exists, the new time is not past, an
+// overlapping live appointment warns and only a confirmed overbooking
+// moves), and the new day's agenda row is found or created as Agendamento
+// does. The row keeps its code, patient, plan, fee, note and state. Runs on
+// the session's worker thread, inside its request; a full submit, so the
+// calendar is drawn again on the new day.
+#include <string>
+
+#include "db/dataset.h"
+#include "pages/agenda/agenda_scripts.h"
+#include "pages/agenda/booking_rules.h"
+#include "pages/agenda/uprincipal.h"
+#include "pages/common/user_session.h"
+#include "rtl/datetime.h"
+#include "rtl/error.h"
+#include "rtl/strings.h"
+
+void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
+  int cod = 0;
+  if (!rtl::TryStrToInt(EDCOD->Text, cod) || cod <= 0)
+    throw rtl::Error("Abra a consulta na agenda de novo: o código dela não veio.");
+  TIWUserSession& s = Sessao();
+  const rtl::TDateTime dia = rtl::StrToDate(EDREMDATA->Text);
+  const rtl::TDateTime hora = rtl::StrToTime(EDREMHORA->Text);
+
+  db::TIBQuery q("Remarca");
+  q.SetDatabase(&s.Db);
+  q.SetTransaction(&s.TsPadrao);
+  q.SQL.Add(
+      "SELECT A.CODMEDICO, H.ESTADO FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON "
+      "A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODHORAAGENDAMENTO = :COD");
+  q.ParamByName("COD").SetAsInteger(cod);
+  s.TsPadrao.EnsureActive();
+  q.Open();
+  if (q.IsEmpty()) throw rtl::Error("Esta consulta não existe mais. Atualize a agenda.");
+  const std::string medico_text = q.Fields(0).AsString();
+  const std::string estado = agenda::StateOrBooked(q.Fields(1).AsString());
+  q.Close();
+  if (estado == "desmarcada")
+    throw rtl::Error("Esta consulta foi desmarcada: marque uma nova no horário desejado.");
+  const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, medico_text);
+  agenda::RequireNotPast(dia, hora, medico.minutes, rtl::Now());
+
+  // The new day's agenda row, found or created (and committed).
+  s.Agendamento(medico.code, dia);
+  const int agendaDia = s.QAgendamentoCODAGENDAMENTO.AsInteger();
+  s.TsPadrao.EnsureActive();
+  try {
+    agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
+    const auto overlaps =
+        agenda::FindOverlaps(s.Db, s.TsPadrao, agendaDia, hora, medico.minutes, cod);
+    const std::string subject = agenda::ConfirmationSubject(dia, hora, medico.code);
+    if (!agenda::AllConfirmed(overlaps, subject, EDENCAIXE->Text)) {
+      s.TsPadrao.RollbackRetaining();
+      AbreAgenda(medico_text);
+      AddToInitProc(agenda::OverlapConfirmScript(overlaps, subject, "BTNMOVEAG"));
+      return;
+    }
+    q.SQL.Clear();
+    q.SQL.Add(
+        "UPDATE HORASAGENDAMENTO SET CODAGENDAMENTO = :AGENDA, HORA = :HORA, ENCAIXE = :ENCAIXE "
+        "WHERE CODHORAAGENDAMENTO = :COD");
+    q.ParamByName("AGENDA").SetAsInteger(agendaDia);
+    q.ParamByName("HORA").SetAsTime(hora - rtl::DateOf(hora));
+    if (overlaps.empty())
+      q.ParamByName("ENCAIXE").Clear();
+    else
+      q.ParamByName("ENCAIXE").SetAsInteger(1);
+    q.ParamByName("COD").SetAsInteger(cod);
+    q.ExecSQL();
+    s.TsPadrao.CommitRetaining();
+  } catch (...) {
+    s.TsPadrao.RollbackRetaining();
+    throw;
+  }
+  EDENCAIXE->Text.clear();
+  AbreAgenda(medico_text);
+}

@@ -17,6 +17,7 @@
 #include "host/health.h"
 #include "host/private_sheets.h"
 #include "pages/agenda/uprincipal.h"
+#include "printing/day_sheet.h"
 #include "printing/record_sheet.h"
 #include "rtl/executable_folder.h"
 #include "web/page/application.h"
@@ -84,7 +85,8 @@ int main() {
     };
 
     // Printed sheets are served only to the session that printed them.
-    const host::PrivateSheets sheets(options.wwwroot, {printing::kRecordSheetNamePrefix}, Log);
+    const host::PrivateSheets sheets(
+        options.wwwroot, {printing::kRecordSheetNamePrefix, printing::kDaySheetNamePrefix}, Log);
     web::HttpServer server(options, web::MakeSessionFactory());
     try {
       server.Start();

@@ -1,6 +1,7 @@
 #include "pages/registry/upesqagenda.h"
 
 #include "pages/common/bind.h"
+#include "pages/common/whatsapp_links.h"
 #include "pages/common/user_session.h"
 #include "pages/registry/registry_rows.h"
 #include "rtl/strings.h"
@@ -26,6 +27,8 @@ Tfpesqagenda::Tfpesqagenda(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner
   BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
   BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };
 
+  CriaFolhaDoDia();
+
   IWTemplateProcessorHTML1->OnUnknownTag = [this](const std::string& AName, std::string& VValue) {
     IWTemplateProcessorHTML1UnknownTag(AName, VValue);
   };
@@ -43,6 +46,8 @@ void Tfpesqagenda::IWAppFormCreate() {
   p.Open();
   const std::string medico = p.IsEmpty() ? std::string() : p.FieldByName("NOME").AsString();
   lbtitulo->Caption = registry::DayListTitle(agenda.FieldByName("DATA").AsString(), medico);
+  PreencheFolhaDoDia(agenda.FieldByName("CODMEDICO").AsInteger(),
+                     agenda.FieldByName("DATA").AsDateTime());
 }
 
 void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
@@ -56,11 +61,16 @@ void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
   db::TField& fone = q.FieldByName("FONE");
   db::TField& tipo = q.FieldByName("TIPO");
   db::TField& convenio = q.FieldByName("CONVENIO");
+  // "Confirmar por WhatsApp" per booked row.
+  const auto whatsapp = pages::DayWhatsAppLinks(
+      *UserSession(), UserSession()->QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger());
   for (q.First(); !q.Eof(); q.Next()) {
     if (hora.IsNull()) continue;  // a slot without time gives no row
-    VValue += registry::DaySlotRow(rtl::FormatDateTime("hh:nn", hora.AsDateTime()), nome.AsString(),
-                                   fone.AsString(), tipo.AsString(), convenio.AsString(),
-                                   cod.AsInteger());
+    const auto link = whatsapp.find(cod.AsInteger());
+    VValue += registry::DaySlotRow(
+        rtl::FormatDateTime("hh:nn", hora.AsDateTime()), nome.AsString(), fone.AsString(),
+        tipo.AsString(), convenio.AsString(), cod.AsInteger(),
+        link == whatsapp.end() ? std::string() : pages::WhatsAppRowHtml(link->second));
   }
 }
 

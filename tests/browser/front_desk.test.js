@@ -12,6 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {createDatabase, startServer, launchBrowser, tempDir} = require('./support/clinic');
+const {waitIdle} = require('./support/agenda_page');
 
 const two = (n) => String(n).padStart(2, '0');
 const now = new Date();
@@ -59,23 +60,16 @@ beforeEach(async () => {
   context.setDefaultTimeout(60000);
   page = await context.newPage();
   await page.goto(server.url);
-  await ready();
+  await waitIdle(page);
 });
 
 afterEach(async () => {
   await context.close();
 });
 
-async function ready() {
-  await page.waitForFunction(() => {
-    const lock = document.getElementById('IW_LOCK');
-    return document.readyState === 'complete' && (!lock || lock.style.display === 'none');
-  });
-}
-
 async function openDayList() {
   await Promise.all([page.waitForNavigation({waitUntil: 'load'}), page.click('#menu-agenda-dia')]);
-  await ready();
+  await waitIdle(page);
   await page.waitForSelector('#tabela-agenda');
 }
 
@@ -206,4 +200,57 @@ test('whatsapp: the day list links each booked row, or greys it out with the rea
   assert.equal(rows[1].tag, 'SPAN');
   assert.equal(rows[1].href, null);
   assert.match(rows[1].title, /3333-4444 é fixo/);
+});
+
+const MONTHS = [
+  'janeiro', 'fevereiro', 'março', 'abril', 'maio', 'junho', 'julho', 'agosto', 'setembro',
+  'outubro', 'novembro', 'dezembro'
+];
+
+test(
+    'calendar: LBPERIODO shows the period of each view; month headers are weekday names',
+    async () => {
+      await page.waitForSelector('#calendar .fc-view');
+      const periodo = () => page.textContent('#LBPERIODO').then((t) => t.trim());
+      await page.waitForFunction(
+          () => document.getElementById('LBPERIODO').textContent.trim() !== '');
+      assert.equal(
+          await periodo(), `${now.getDate()} de ${MONTHS[now.getMonth()]} de ${now.getFullYear()}`);
+
+      await page.click('.fc-agendaWeek-button');
+      await page.waitForSelector('.fc-agendaWeek-view');
+      await page.waitForFunction(
+          () => /–/.test(document.getElementById('LBPERIODO').textContent));
+      assert.match(
+          await periodo(), /^\d{1,2}( de [a-zç]+( de \d{4})?)? – \d{1,2} de [a-zç]+ de \d{4}$/);
+
+      await page.click('.fc-month-button');
+      await page.waitForSelector('.fc-month-view');
+      await page.waitForFunction(
+          () => !/–/.test(document.getElementById('LBPERIODO').textContent));
+      assert.equal(await periodo(), `${MONTHS[now.getMonth()]} de ${now.getFullYear()}`);
+      const headers = await page.$$eval(
+          '.fc-month-view th.fc-day-header', (ths) => ths.map((th) => th.textContent.trim()));
+      assert.deepEqual(
+          [...headers].sort(),
+          ['Domingo', 'Quarta', 'Quinta', 'Segunda', 'Sexta', 'Sábado', 'Terça']);
+    });
+
+test('calendar: on a touch screen a tap on a free time selects it', async () => {
+  const touch = await browser.newContext({viewport: {width: 1024, height: 900}, hasTouch: true});
+  touch.setDefaultTimeout(60000);
+  try {
+    const tablet = await touch.newPage();
+    await tablet.goto(server.url);
+    await waitIdle(tablet);
+    await tablet.waitForSelector('#calendar .fc-agendaDay-view');
+    await tablet.click('.fc-next-button');  // tomorrow: every time is still ahead
+    await waitIdle(tablet);
+    const cell = tablet.locator('.fc-slats tr[data-time="10:00:00"] td.fc-widget-content').last();
+    await cell.scrollIntoViewIfNeeded();
+    await cell.tap();
+    await tablet.locator('#pesqpac').waitFor({state: 'visible'});
+  } finally {
+    await touch.close();
+  }
 });

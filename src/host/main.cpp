@@ -21,6 +21,7 @@
 #include "host/health.h"
 #include "host/private_sheets.h"
 #include "pages/agenda/uprincipal.h"
+#include "printing/day_sheet.h"
 #include "printing/record_sheet.h"
 #include "rtl/executable_folder.h"
 #include "schema_version.h"
@@ -104,7 +105,8 @@ int main() {
     };
 
     // Printed sheets are served only to the session that printed them.
-    const host::PrivateSheets sheets(options.wwwroot, {printing::kRecordSheetNamePrefix}, Log);
+    const host::PrivateSheets sheets(
+        options.wwwroot, {printing::kRecordSheetNamePrefix, printing::kDaySheetNamePrefix}, Log);
     web::HttpServer server(options, host::HealingSessions(web::MakeSessionFactory()));
     try {
       server.Start();

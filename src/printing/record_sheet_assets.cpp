@@ -1,15 +1,17 @@
-// record-sheet-assets layout <out.rtm> | not-found <out.pdf> | sample <out.pdf>
+// record-sheet-assets layout <out.rtm> | day-layout <out.rtm> | not-found <out.pdf> |
+//                     sample <out.pdf>
 //
 // Writes the files the application ships for printing: the record sheet's
 // layout file (files/relatorios/prontuario.rtm, the built-in layout written
-// by the report engine) and the "record sheet not available" page
-// (wwwroot/pdf/404.pdf); "sample" prints the built-in sheet with made-up
-// data, to look at. Run by hand (or through the target
-// record-sheet-assets-update) when the layout changes.
+// by the report engine), the day sheet's (files/relatorios/agendadia.rtm)
+// and the "record sheet not available" page (wwwroot/pdf/404.pdf); "sample"
+// prints the built-in sheet with made-up data, to look at. Run by hand (or
+// through the target record-sheet-assets-update) when the layout changes.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "printing_layout/day_sheet_layout.h"
 #include "printing_layout/not_found_sheet.h"
 #include "printing_layout/record_sheet_layout.h"
 #include "report/layout_file.h"
@@ -53,16 +55,21 @@ void PrintSample(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "layout") != 0 && std::strcmp(argv[1], "not-found") != 0 &&
-                    std::strcmp(argv[1], "sample") != 0)) {
-    std::fprintf(stderr,
-                 "uso: %s layout <prontuario.rtm> | not-found <404.pdf> | sample <ficha.pdf>\n",
-                 argv[0]);
+  if (argc != 3 ||
+      (std::strcmp(argv[1], "layout") != 0 && std::strcmp(argv[1], "day-layout") != 0 &&
+       std::strcmp(argv[1], "not-found") != 0 && std::strcmp(argv[1], "sample") != 0)) {
+    std::fprintf(
+        stderr,
+        "uso: %s layout <prontuario.rtm> | day-layout <agendadia.rtm> | not-found <404.pdf> "
+        "| sample <ficha.pdf>\n",
+        argv[0]);
     return 2;
   }
   try {
     if (std::strcmp(argv[1], "layout") == 0) {
       report::WriteLayoutFile(printing::RecordSheetLayout(), argv[2]);
+    } else if (std::strcmp(argv[1], "day-layout") == 0) {
+      report::WriteLayoutFile(printing::DaySheetLayout(), argv[2]);
     } else if (std::strcmp(argv[1], "not-found") == 0) {
       report::PrintPdf(printing::NotFoundLayout(), nullptr, argv[2]);
     } else {

@@ -69,6 +69,8 @@ void ValidateLayout(const Layout& layout) {
       throw Error("Banda " + band.name + ": altura inválida.");
     if (band.background && !ColourOk(*band.background))
       throw Error("Banda " + band.name + ": cor de fundo inválida.");
+    if (band.kind == BandKind::GroupHeader && band.group_field.empty())
+      throw Error("Banda " + band.name + ": falta o campo que separa os grupos.");
     (band.kind == BandKind::Detail ? detail : fixed) += band.height;
     for (const Element& e : band.elements) {
       const std::string& name = ElementName(e);

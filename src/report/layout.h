@@ -4,7 +4,10 @@
 // millimetres from the top left corner of its band), a few report settings
 // (device, PDF and outline options, the data pipeline's name) and a list of
 // bands. A header band prints at the top of every page, a footer band at the
-// bottom, a detail band once per pipeline record. Each band holds elements
+// bottom, a detail band once per pipeline record. A group header band prints
+// before the first record of each run of records with the same value of its
+// group field (a list per doctor), and again at the top of a page that
+// continues a run. Each band holds elements
 // drawn in their list order: labels (fixed captions), data texts (a field of
 // the pipeline), rectangles (frames and stripes), lines and JPEG images.
 // Colours are 24-bit values red + green*256 + blue*65536. Font sizes and line
@@ -98,7 +101,7 @@ struct Image {
 
 using Element = std::variant<Label, DataText, Shape, Line, Image>;
 
-enum class BandKind { Header, Detail, Footer };
+enum class BandKind { Header, Detail, Footer, GroupHeader };
 
 struct Band {
   BandKind kind = BandKind::Detail;
@@ -106,6 +109,7 @@ struct Band {
   double height = 0;
   std::optional<int> background;  // none: transparent
   std::vector<Element> elements;
+  std::string group_field;  // group header only: the field whose change starts a group
   bool operator==(const Band&) const = default;
 };
 

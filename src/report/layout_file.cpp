@@ -319,11 +319,13 @@ class Reader {
       Band b;
       b.kind = a.Choice<BandKind>("kind", {{"header", BandKind::Header},
                                            {"detail", BandKind::Detail},
-                                           {"footer", BandKind::Footer}});
+                                           {"footer", BandKind::Footer},
+                                           {"group-header", BandKind::GroupHeader}});
       b.name = a.Str("name");
       b.height = a.Num("height");
       if (!(b.height > 0)) throw LineFault("a altura da banda deve ser positiva");
       b.background = a.OptColour("background");
+      if (b.kind == BandKind::GroupHeader) b.group_field = a.Str("group-field");
       layout_.bands.push_back(std::move(b));
       band_ = &layout_.bands.back();
       band_line_ = line_no_;
@@ -486,6 +488,7 @@ const char* BandText(BandKind k) {
   switch (k) {
     case BandKind::Header: return "header";
     case BandKind::Footer: return "footer";
+    case BandKind::GroupHeader: return "group-header";
     default: return "detail";
   }
 }
@@ -588,7 +591,9 @@ std::string WriteLayout(const Layout& l) {
   for (const auto& param : l.parameters) out += "parameter name=" + text::Quote(param) + "\n";
   for (const Band& b : l.bands) {
     out += "\nband kind=" + std::string(BandText(b.kind)) + " name=" + text::Quote(b.name) +
-           " height=" + text::Number(b.height) + " background=" + Colour(b.background) + "\n";
+           " height=" + text::Number(b.height) + " background=" + Colour(b.background);
+    if (b.kind == BandKind::GroupHeader) out += " group-field=" + text::Quote(b.group_field);
+    out += "\n";
     for (const Element& e : b.elements) WriteElement(e, out);
     out += "end\n";
   }

@@ -255,6 +255,7 @@ int RenderPages(const Layout& layout, DataPipeline* pipeline, cairo_surface_t* s
   const Band* header = FindBand(layout, BandKind::Header);
   const Band* detail = FindBand(layout, BandKind::Detail);
   const Band* footer = FindBand(layout, BandKind::Footer);
+  const Band* group = FindBand(layout, BandKind::GroupHeader);
   const double body_bottom = bottom - (footer ? footer->height : 0);
 
   int pages = 0;
@@ -286,12 +287,31 @@ int RenderPages(const Layout& layout, DataPipeline* pipeline, cairo_surface_t* s
   if (pipeline->Eof())
     throw Error("Não há dados para imprimir o relatório \"" + layout.name + "\" (" +
                 pipeline->UserName() + ").");
+  // The current group's key: the group field's value as printed.
+  auto group_key = [&] {
+    return FormatValue(pipeline->FieldValue(group->group_field), std::string());
+  };
+  std::string current_group;
+  bool in_group = false;
   start_page();
   while (!pipeline->Eof()) {
     if (detail) {
-      if (y + detail->height > body_bottom + kFitTolerance) {
+      const bool new_group = group && (!in_group || group_key() != current_group);
+      const double needed = detail->height + (new_group ? group->height : 0);
+      if (y + needed > body_bottom + kFitTolerance) {
         end_page();
         start_page();
+        // A run that goes on over the page break is named again at its top.
+        if (group && !new_group) {
+          painter.DrawBand(*group, y, pipeline);
+          y += group->height;
+        }
+      }
+      if (new_group) {
+        painter.DrawBand(*group, y, pipeline);
+        y += group->height;
+        current_group = group_key();
+        in_group = true;
       }
       painter.DrawBand(*detail, y, pipeline);
       y += detail->height;

@@ -330,4 +330,17 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value) {
   return out;
 }
 
+int DayOfWeek(TDateTime value) {
+  // 30/12/1899, day 0, was a Saturday.
+  const long long day = static_cast<long long>(std::floor(value));
+  return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1;
+}
+
+std::string LongDayName(TDateTime value) {
+  static const char* const kNames[] = {"domingo",      "segunda-feira", "terça-feira",
+                                       "quarta-feira", "quinta-feira",  "sexta-feira",
+                                       "sábado"};
+  return kNames[DayOfWeek(value) - 1];
+}
+
 }  // namespace rtl

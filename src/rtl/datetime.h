@@ -75,4 +75,9 @@ bool TryStrToTime(std::string_view text, TDateTime& result);
 // is copied too. Examples: "yyyy-mm-dd", "hh:nn", "h:nn", "dd/mm/yyyy", "hh:nn:ss".
 std::string FormatDateTime(std::string_view pattern, TDateTime value);
 
+// The day of the week, 1 (Sunday) to 7 (Saturday), and its name in
+// Portuguese ("domingo", "segunda-feira", ..., "sábado").
+int DayOfWeek(TDateTime value);
+std::string LongDayName(TDateTime value);
+
 }  // namespace rtl

@@ -7,6 +7,7 @@
 
 #include "data/user_session.h"
 #include "pages/agenda/uprincipal.h"
+#include "pages/common/whatsapp.h"
 #include "pages/registry/uconf.h"
 #include "pages/registry/upesqagenda.h"
 #include "pages/registry/upesqmedicos.h"
@@ -103,22 +104,29 @@ TEST(DayList, TodaysAgendaOfDoctorOneInTimeOrder) {
   const auto rows = Rows(html);
   ASSERT_EQ(rows.size(), 3u);  // the slot without time gives no row
   const std::string cell = "<td class=\"text-right\" >";
-  auto buttons = [](const std::string& cod) {
+  // The two buttons, then the WhatsApp mark of a booked slot (greyed out
+  // with the reason when the patient has no mobile number).
+  auto buttons = [](const std::string& cod, const std::string& whatsapp_reason = "") {
     return "<td><button type=\"button\" data-toggle=\"modal\" data-target=\"#cadagenda\" "
            "class=\"btn btn-info btn-sm\" onclick=\"return setaProd(" +
            cod +
            ", 'alterar')\"><i class=\"fa fa-plus\"></i></button>&nbsp;<button type=\"button\" "
            "class=\"btn btn-danger btn-sm\" onclick=\"return setaProd(" +
-           cod + ", 'alterar')\"><i class=\"fa fa-trash-o\"></i></button></td></tr>\r\n";
+           cod + ", 'alterar')\"><i class=\"fa fa-trash-o\"></i></button>" +
+           (whatsapp_reason.empty() ? std::string()
+                                    : pages::WhatsAppRowHtml({"", whatsapp_reason})) +
+           "</td></tr>\r\n";
   };
   EXPECT_EQ(rows[0], "<tr class=\"gradeX\">" + cell + "08:05 </td>" + cell + "ANA SOUZA </td>" +
                          cell + " </td>" + cell + "RETORNO </td>" + cell + "AMIL </td>" +
-                         buttons("11"));
+                         buttons("11", "O paciente não tem celular nem telefone cadastrado."));
   EXPECT_EQ(rows[1], "<tr class=\"gradeX\">" + cell + "10:00 </td>" + cell + " </td>" + cell +
                          " </td>" + cell + " </td>" + cell + " </td>" + buttons("12"));
-  EXPECT_EQ(rows[2], "<tr class=\"gradeX\">" + cell + "14:30 </td>" + cell +
-                         "MARIA D&#39;AVILA </td>" + cell + "(11) 3333-4444 </td>" + cell +
-                         "CONSULTA </td>" + cell + "UNIMED </td>" + buttons("10"));
+  EXPECT_EQ(
+      rows[2],
+      "<tr class=\"gradeX\">" + cell + "14:30 </td>" + cell + "MARIA D&#39;AVILA </td>" + cell +
+          "(11) 3333-4444 </td>" + cell + "CONSULTA </td>" + cell + "UNIMED </td>" +
+          buttons("10", "O telefone (11) 3333-4444 é fixo: o WhatsApp precisa de um celular."));
   // Found, not created.
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM AGENDAMENTO"), 2);
   EXPECT_NE(html.find("id=\"cadagenda\""), std::string::npos);

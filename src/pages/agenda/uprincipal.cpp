@@ -205,6 +205,8 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   IWModalWindow1->CloseButtonVisible = true;
   IWModalWindow1->CloseOnEscKey = true;
   IWModalWindow1->Draggable = true;
+
+  CriaLinkWhatsApp();
 }
 
 Tfprincipal::~Tfprincipal() {

@@ -13,6 +13,7 @@
 //   booking_rules.cpp    checks of every booking step, the double-booking guard
 //   appointment_move.cpp rescheduling (Remarcar, drag)
 //   printing.cpp         btnimprimir, btnenviaimpressao (record sheet, printing program)
+//   whatsapp_details.cpp BTNLINKWHATSAPP (the details dialog's WhatsApp link)
 //   navigation.cpp       BTNAGENDA, BTNpacientes/LKPACI, btnmedicos, BTNCONF (registry pages)
 //   walk_in.cpp          the walk-in patient form of the search dialog (BTNNOVOPACAG...)
 // The texts the handlers send (scripts, HTML) are built by the pure functions
@@ -143,6 +144,14 @@ class Tfprincipal : public web::TIWAppForm {
   // Printing (printing.cpp).
   void btnimprimirAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void btnenviaimpressaoAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+
+  // ---- "Confirmar por WhatsApp" in the details dialog (whatsapp_details.cpp) ----
+  // When the dialog opens, whatsapp.js clicks BTNLINKWHATSAPP; the reply sets
+  // the address of the link BTNWHATSAPP for the appointment in EDCOD, or
+  // disables it with the reason.
+  web::TIWButton* BTNLINKWHATSAPP;
+  void CriaLinkWhatsApp();
+  void BTNLINKWHATSAPPAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
 
   // ---- methods used by the handlers ----
   // Runs "SELECT * FROM PACIENTES", Pesquisa (a WHERE line), "ORDER BY NOME"

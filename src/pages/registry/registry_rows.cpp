@@ -64,7 +64,8 @@ std::string DoctorRow(int codmedico, std::string_view nome, std::string_view fon
 }
 
 std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string_view fone,
-                       std::string_view tipo, std::string_view convenio, int codhoraagendamento) {
+                       std::string_view tipo, std::string_view convenio, int codhoraagendamento,
+                       std::string_view more_actions) {
   const std::string cod = std::to_string(codhoraagendamento);
   std::string row;
   row += "<tr class=\"gradeX\">";
@@ -92,6 +93,7 @@ std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string
   row += "&nbsp;<button type=\"button\" class=\"btn btn-danger btn-sm\" onclick=\"return setaProd(";
   row += cod;
   row += ", 'alterar')\"><i class=\"fa fa-trash-o\"></i></button>";
+  row += more_actions;
   row += "</td>";
   row += "</tr>";
   row += "\r\n";

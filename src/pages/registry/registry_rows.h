@@ -31,9 +31,11 @@ std::string DoctorRow(int codmedico, std::string_view nome, std::string_view fon
 
 // One row of the day agenda list: time (hh:nn), patient, phone, kind, plan and
 // the two buttons calling setaProd(slot code, 'alterar'), the first one
-// opening the dialog #cadagenda.
+// opening the dialog #cadagenda. `more_actions` (HTML, already escaped, e.g.
+// the WhatsApp link) follows the two buttons in the actions cell.
 std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string_view fone,
-                       std::string_view tipo, std::string_view convenio, int codhoraagendamento);
+                       std::string_view tipo, std::string_view convenio, int codhoraagendamento,
+                       std::string_view more_actions = {});
 
 // "Agenda " + date + " - " + doctor's name, as the label shows it (the label
 // escapes it when rendering).

@@ -1,6 +1,7 @@
 #include "pages/registry/upesqagenda.h"
 
 #include "pages/common/bind.h"
+#include "pages/common/whatsapp_links.h"
 #include "pages/common/user_session.h"
 #include "pages/registry/registry_rows.h"
 #include "rtl/error.h"
@@ -35,6 +36,7 @@ Tfpesqagenda::Tfpesqagenda(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner
   CBMEDLISTA->SetStylesOff();
   BTNMOSTRALISTA = new web::TIWButton(this, "BTNMOSTRALISTA");
   BTNMOSTRALISTA->OnClick = [this](web::TObject* Sender) { BTNMOSTRALISTAClick(Sender); };
+  CriaFolhaDoDia();
 
   IWTemplateProcessorHTML1->OnUnknownTag = [this](const std::string& AName, std::string& VValue) {
     IWTemplateProcessorHTML1UnknownTag(AName, VValue);
@@ -67,6 +69,8 @@ void Tfpesqagenda::IWAppFormCreate() {
   }
   p.Close();
   ShowChoice();
+  PreencheFolhaDoDia(agenda.FieldByName("CODMEDICO").AsInteger(),
+                     agenda.FieldByName("DATA").AsDateTime());
 }
 
 void Tfpesqagenda::ShowChoice() {
@@ -102,11 +106,16 @@ void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
   db::TField& fone = q.FieldByName("FONE");
   db::TField& tipo = q.FieldByName("TIPO");
   db::TField& convenio = q.FieldByName("CONVENIO");
+  // "Confirmar por WhatsApp" per booked row.
+  const auto whatsapp = pages::DayWhatsAppLinks(
+      *UserSession(), UserSession()->QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger());
   for (q.First(); !q.Eof(); q.Next()) {
     if (hora.IsNull()) continue;  // a slot without time gives no row
-    VValue += registry::DaySlotRow(rtl::FormatDateTime("hh:nn", hora.AsDateTime()), nome.AsString(),
-                                   fone.AsString(), tipo.AsString(), convenio.AsString(),
-                                   cod.AsInteger());
+    const auto link = whatsapp.find(cod.AsInteger());
+    VValue += registry::DaySlotRow(
+        rtl::FormatDateTime("hh:nn", hora.AsDateTime()), nome.AsString(), fone.AsString(),
+        tipo.AsString(), convenio.AsString(), cod.AsInteger(),
+        link == whatsapp.end() ? std::string() : pages::WhatsAppRowHtml(link->second));
   }
 }
 

@@ -36,9 +36,22 @@ class Tfpesqagenda : public web::TIWAppForm {
   void BTNVOLTARClick(web::TObject* Sender);
   void BTNMOSTRALISTAClick(web::TObject* Sender);
 
+  // ---- the day sheet (upesqagenda_folha.cpp) ----
+  // The day (dd/mm/yyyy) and the doctor (or all) of the sheet, starting on
+  // the list's own; BTNFOLHADIA makes /pdf/dia-<date>-<doctor or todos>.pdf
+  // and shows it in the "Imprimir" window.
+  web::TIWEdit* EDFOLHADATA;
+  web::TIWComboBox* CBFOLHAMEDICO;
+  web::TIWButton* BTNFOLHADIA;
+  web::TIWModalWindow* IWModalWindow1;
+  void CriaFolhaDoDia();
+  void PreencheFolhaDoDia(int CodMedico, rtl::TDateTime Dia);
+  void BTNFOLHADIAAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+
  private:
   // The date field and the doctor choice show the current day agenda.
   void ShowChoice();
+  std::vector<int> folha_medicos_;  // doctor code of each CBFOLHAMEDICO item; 0 for "all"
 };
 
 // Makes the day agenda of doctor `CodMedico` on `Dia` the session's current

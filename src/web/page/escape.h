@@ -2,7 +2,7 @@
 // in what the server sends: HTML text and quoted attribute values, a
 // JavaScript string literal, a JavaScript string inside an HTML attribute
 // (onclick="f('...')"), a JavaScript string that is assigned to innerHTML,
-// and a JSON string literal. Builders of pages and scripts escape what they
+// a JSON string literal, and a component of a URL. Builders of pages and scripts escape what they
 // splice with these; their callers pass plain text.
 //
 // Pure functions on UTF-8 text; any thread may call them. Multi-byte UTF-8
@@ -41,5 +41,9 @@ std::string JsForInnerHtml(std::string_view text);
 // element and is a valid JavaScript string literal.
 void AppendJsonString(std::string& out, std::string_view text);
 std::string JsonString(std::string_view text);
+
+// A component of a URL (a query value such as ?text=...): every byte but
+// A-Z a-z 0-9 - . _ ~ becomes %XX (UTF-8 bytes one by one, a blank %20).
+std::string UrlComponentEscape(std::string_view text);
 
 }  // namespace web

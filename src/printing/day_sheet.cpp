@@ -1,0 +1,176 @@
+#include "printing/day_sheet.h"
+
+#include <utility>
+
+#include "data/user_session.h"
+#include "db/dataset.h"
+#include "printing_layout/day_sheet_layout.h"
+#include "report/layout_file.h"
+#include "report/report.h"
+
+namespace printing {
+namespace {
+
+// Where the appointment's state and observations are read from: the two-letter
+// SITUACAO of the time slot, and no observations yet. Point these at the
+// appointment's state and note columns when the schema has them.
+constexpr const char* kStateAndNoteColumns = "H.ESTADO ESTADO, H.OBS OBS";
+
+std::string DayStatement(bool one_doctor) {
+  std::string sql =
+      "SELECT A.CODMEDICO, M.NOME MEDICO, H.HORA, P.NOME PACIENTE, P.DATANASC, P.FONE, "
+      "P.CELULAR, C.DESCRICAO CONVENIO, T.DESCRICAO TIPO, ";
+  sql += kStateAndNoteColumns;
+  sql +=
+      " FROM AGENDAMENTO A"
+      " JOIN HORASAGENDAMENTO H ON H.CODAGENDAMENTO = A.CODAGENDAMENTO"
+      " LEFT JOIN MEDICOS M ON M.CODMEDICO = A.CODMEDICO"
+      " LEFT JOIN PACIENTES P ON P.CODPACIENTE = H.CODPACIENTE"
+      " LEFT JOIN CONVENIOS C ON C.CODCONVENIO = H.CODCONVENIO"
+      " LEFT JOIN TIPOATENDIMENTO T ON T.CODTIPOATENDIMENTO = H.CODTIPOATENDIMENTO"
+      " WHERE A.DATA = :DIA AND H.CODPACIENTE IS NOT NULL AND H.HORA IS NOT NULL";
+  if (one_doctor) sql += " AND A.CODMEDICO = :CODMEDICO";
+  sql += " ORDER BY M.NOME, A.CODMEDICO, H.HORA";
+  return sql;
+}
+
+// Whole years from the birth date to the day of the sheet.
+std::string AgeOn(rtl::TDateTime birth, rtl::TDateTime day) {
+  int by, bm, bd, y, m, d;
+  rtl::DecodeDate(birth, by, bm, bd);
+  rtl::DecodeDate(day, y, m, d);
+  int age = y - by - ((m < bm || (m == bm && d < bd)) ? 1 : 0);
+  return age < 0 ? std::string() : std::to_string(age);
+}
+
+std::string Phones(std::string fone, const std::string& celular) {
+  if (fone.empty()) return celular;
+  if (celular.empty() || celular == fone) return fone;
+  return fone + " / " + celular;
+}
+
+std::string DoctorName(TIWUserSession& session, int code) {
+  db::TIBQuery q("QFolhaMedico");
+  q.SetDatabase(&session.Db);
+  q.SetTransaction(&session.TsPadrao);
+  q.SQL.Add("SELECT NOME FROM MEDICOS WHERE CODMEDICO = :CODMEDICO");
+  q.ParamByName("CODMEDICO").SetAsInteger(code);
+  q.Open();
+  if (q.IsEmpty()) throw DaySheetRefused("O médico escolhido não existe mais. Escolha outro.");
+  return q.FieldByName("NOME").AsString();
+}
+
+}  // namespace
+
+std::optional<DaySheetRequest> DaySheetRequestFrom(std::string_view day,
+                                                   std::optional<int> doctor) {
+  rtl::TDateTime d = 0;
+  if (day.size() != 10 || !rtl::TryStrToDate(day, d)) return std::nullopt;
+  return DaySheetRequest{rtl::DateOf(d), doctor};
+}
+
+DaySheetFiles DaySheetPaths(const std::string& app_folder, const DaySheetRequest& request) {
+  std::string app = app_folder;
+  while (app.size() > 1 && app.back() == '/') app.pop_back();
+  DaySheetFiles p;
+  p.pdf_folder = app + "/wwwroot/pdf";
+  p.template_file = app + "/files/relatorios/agendadia.rtm";
+  p.pdf_name = std::string("/pdf/") + kDaySheetNamePrefix +
+               rtl::FormatDateTime("yyyy-mm-dd", request.day) + "-" +
+               (request.doctor ? std::to_string(*request.doctor) : std::string("todos")) + ".pdf";
+  p.pdf_file = app + "/wwwroot" + p.pdf_name;
+  return p;
+}
+
+std::string AppointmentStateText(std::string_view stored) {
+  static const std::pair<const char*, const char*> kStates[] = {{"MC", "Marcada"},
+                                                                {"marcada", "Marcada"},
+                                                                {"chegou", "Chegou"},
+                                                                {"atendimento", "Em atendimento"},
+                                                                {"finalizada", "Finalizada"},
+                                                                {"faltou", "Faltou"},
+                                                                {"desmarcada", "Desmarcada"}};
+  while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+  if (stored.empty()) return "Marcada";
+  for (const auto& [code, text] : kStates)
+    if (stored == code) return text;
+  return std::string(stored);
+}
+
+std::vector<report::MemoryPipeline::Record> DaySheetRecords(TIWUserSession& session,
+                                                            const DaySheetRequest& request) {
+  const std::string doctor_name =
+      request.doctor ? DoctorName(session, *request.doctor) : std::string();
+
+  using report::MemoryPipeline;
+  const std::string clinica = session.QEmpresaNOMEFANTAZIA.AsString();
+  std::string titulo =
+      "Agenda do dia " + rtl::DateToStr(request.day) + " (" + rtl::LongDayName(request.day) + ")";
+  titulo += request.doctor ? " - " + doctor_name : std::string(" - todos os médicos");
+  const std::string impresso =
+      "Impresso em " + rtl::FormatDateTime("dd/mm/yyyy 'às' hh:nn", rtl::Now());
+
+  db::TIBQuery q("QFolhaDia");
+  q.SetDatabase(&session.Db);
+  q.SetTransaction(&session.TsPadrao);
+  q.SQL.Add(DayStatement(request.doctor.has_value()));
+  q.ParamByName("DIA").SetAsDate(request.day);
+  if (request.doctor) q.ParamByName("CODMEDICO").SetAsInteger(*request.doctor);
+  q.Open();
+
+  std::vector<MemoryPipeline::Record> records;
+  auto record = [&](std::string medico) {
+    MemoryPipeline::Record r;
+    for (const std::string& column : DaySheetColumns()) r[column] = std::string();
+    r["CLINICA"] = clinica;
+    r["TITULO"] = titulo;
+    r["MEDICO"] = std::move(medico);
+    r["IMPRESSO"] = impresso;
+    return r;
+  };
+  db::TField& medico = q.FieldByName("MEDICO");
+  db::TField& hora = q.FieldByName("HORA");
+  db::TField& paciente = q.FieldByName("PACIENTE");
+  db::TField& nascimento = q.FieldByName("DATANASC");
+  db::TField& fone = q.FieldByName("FONE");
+  db::TField& celular = q.FieldByName("CELULAR");
+  db::TField& convenio = q.FieldByName("CONVENIO");
+  db::TField& tipo = q.FieldByName("TIPO");
+  db::TField& estado = q.FieldByName("ESTADO");
+  db::TField& obs = q.FieldByName("OBS");
+  for (q.First(); !q.Eof(); q.Next()) {
+    std::string name = medico.AsString();
+    if (name.empty()) name = "Médico " + q.FieldByName("CODMEDICO").AsString();
+    MemoryPipeline::Record r = record(std::move(name));
+    r["HORA"] = rtl::FormatDateTime("hh:nn", hora.AsDateTime());
+    r["PACIENTE"] = paciente.AsString();
+    r["IDADE"] = nascimento.IsNull() ? std::string() : AgeOn(nascimento.AsDateTime(), request.day);
+    r["FONE"] = Phones(fone.AsString(), celular.AsString());
+    r["CONVENIO"] = convenio.AsString();
+    r["TIPO"] = tipo.AsString();
+    r["ESTADO"] = AppointmentStateText(estado.AsString());
+    r["OBS"] = obs.AsString();
+    records.push_back(std::move(r));
+  }
+  if (records.empty()) {
+    MemoryPipeline::Record r = record(request.doctor ? doctor_name : "Todos os médicos");
+    r["PACIENTE"] = std::string("Nenhuma consulta marcada neste dia.");
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+void ProduceDaySheet(TIWUserSession& session, const DaySheetRequest& request,
+                     const std::string& template_file, const std::string& pdf_file) {
+  // The layout first: a missing template stops before the database is read.
+  report::Report sheet(report::ReadLayoutFile(template_file));
+  report::MemoryPipeline rows(kDaySheetPipeline, DaySheetRecords(session, request));
+  sheet.SetDataPipeline(&rows);
+  sheet.DeviceType = "pdf";
+  sheet.AllowPrintToFile = true;
+  sheet.ShowPrintDialog = false;
+  sheet.TextFileName = pdf_file;
+  sheet.PrintReport();
+}
+
+}  // namespace printing

@@ -11,9 +11,8 @@
 namespace printing {
 namespace {
 
-// Where the appointment's state and observations are read from: the two-letter
-// SITUACAO of the time slot, and no observations yet. Point these at the
-// appointment's state and note columns when the schema has them.
+// Where the appointment's state and observations are read from: the time
+// slot's ESTADO and its note (OBS).
 constexpr const char* kStateAndNoteColumns = "H.ESTADO ESTADO, H.OBS OBS";
 
 std::string DayStatement(bool one_doctor) {

@@ -2,8 +2,11 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -86,6 +89,38 @@ bool StrictFraming(const http::request_header<>& req) {
   if (hosts > 1 || lengths > 1 || encodings > 1) return false;
   if (encodings == 1 && (!chunked_only || lengths)) return false;
   return true;
+}
+
+using Reply = std::function<void(Response)>;
+
+// Answers a request of `session` on the session's strand. When the answer
+// asks for a pause (Response::resume_after), no worker waits: a timer of
+// the I/O threads does, then the rest runs on the strand again. False when
+// the pool no longer takes work.
+bool ServeInSession(ServerCore& core, std::shared_ptr<SessionManager::Session> session,
+                    std::shared_ptr<const Request> request, Reply reply, net::any_io_executor io,
+                    bool resume) {
+  auto& strand = session->strand();
+  return core.workers.Post(strand, [&core, session = std::move(session),
+                                    request = std::move(request), reply = std::move(reply),
+                                    io = std::move(io), resume]() mutable {
+    if (core.stopping) {
+      reply(SessionManager::Unavailable());
+      return;
+    }
+    Response response =
+        resume ? core.sessions.Resume(*session, *request) : core.sessions.Serve(*session, *request);
+    if (response.resume_after <= std::chrono::milliseconds::zero()) {
+      reply(std::move(response));
+      return;
+    }
+    auto timer = std::make_shared<net::steady_timer>(io, response.resume_after);
+    timer->async_wait([&core, timer, session = std::move(session), request = std::move(request),
+                       reply = std::move(reply), io](const beast::error_code&) mutable {
+      if (!ServeInSession(core, std::move(session), std::move(request), reply, std::move(io), true))
+        reply(SessionManager::Unavailable());
+    });
+  });
 }
 
 }  // namespace
@@ -427,14 +462,9 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
       SendAppResponse(alive, version, keep_alive, head);
       return;
     }
-    posted = core_.workers.Post(session->strand(), [&core, session, request = std::move(request),
-                                                    reply = std::move(reply)]() mutable {
-      if (core.stopping) {
-        reply(SessionManager::Unavailable());
-        return;
-      }
-      reply(core.sessions.Serve(*session, request));
-    });
+    posted = ServeInSession(core, std::move(session),
+                            std::make_shared<const Request>(std::move(request)), std::move(reply),
+                            stream_.get_executor(), false);
   } else if (!SessionManager::IsPageLoad(request)) {
     // Only a page load makes a session (and its database connection):
     // HEAD, other methods and events without a session make none.

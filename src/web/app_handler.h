@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,10 @@ struct Response {
   // else of this response is sent.
   std::chrono::milliseconds resume_after{0};
 };
+
+// The largest request body the server takes by default (ServerOptions::
+// max_body); pages refuse a larger post in the browser before sending it.
+inline constexpr std::uint64_t kDefaultMaxBodyBytes = 1024 * 1024;
 
 // Per-session application state (pages, data slot). Owned by the server's
 // session; see the threading rules above.

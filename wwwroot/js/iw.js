@@ -383,6 +383,19 @@
     return null;
   }
 
+  // A post larger than the server takes is not sent: the page says so and
+  // keeps everything typed (the server would refuse it anyway).
+  function tooLarge(body) {
+    var limit = state.opts.maxPost;
+    if (!limit) return false;
+    var size = window.Blob ? new window.Blob([body]).size : body.length;
+    if (size <= limit) return false;
+    window.alert('O que foi digitado \u00e9 grande demais para enviar (' + Math.ceil(size / 1024) +
+      ' KB; o limite \u00e9 ' + Math.floor(limit / 1024) + ' KB). Nada foi enviado e tudo continua ' +
+      'na tela: encurte o texto e tente de novo.');
+    return true;
+  }
+
   IW.async = function (id, eventName) {
     if (state.submitting) return;
     var params = new URLSearchParams();
@@ -400,7 +413,12 @@
       var v = valueOf(el);
       if (v !== null) params.append(ids[i], v);
     }
-    enqueue({ kind: 'async', body: params.toString() });
+    var body = params.toString();
+    if (tooLarge(body)) {
+      ids.forEach(AddChangedControl);  // still changed: they go with the next event
+      return;
+    }
+    enqueue({ kind: 'async', body: body });
   };
 
   IW.submit = function (id) {
@@ -455,6 +473,11 @@
     byId('IW_ACTION').value = request.id;
     hiddenField(form, 'IW_PREV').value = state.prev;
     hiddenField(form, 'IW_STATE').value = keptState();
+    if (tooLarge(new URLSearchParams(new window.FormData(form)).toString())) {
+      byId('IW_ACTION').value = '';
+      pump();
+      return;
+    }
     keepSent(form);
     keepNotSaved();  // shown if the session turns out to have expired
     state.submitting = true;

@@ -161,6 +161,11 @@ bool ShowLoadingAnimation() {
   return controller ? controller->ShowLoadingAnimation : true;
 }
 
+std::uint64_t MaxPostBytes() {
+  const TIWServerControllerBase* controller = ServerController();
+  return controller ? controller->MaxPostBytes : kDefaultMaxBodyBytes;
+}
+
 // Milliseconds between the heartbeats of an open, visible page: three within
 // the session's idle time, at most one a minute.
 long HeartbeatMs() {
@@ -379,6 +384,8 @@ void PageEngine::AppendClosingScript(Rendering& r) {
   out += ShowLoadingAnimation() ? "true" : "false";
   out += ",\"alive\":";
   out += std::to_string(HeartbeatMs());
+  out += ",\"maxPost\":";
+  out += std::to_string(MaxPostBytes());
   if (!form.Browser().state.empty()) {
     // What the server knows of the page's own state: the browser reports
     // only what differs.

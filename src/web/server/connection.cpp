@@ -188,7 +188,7 @@ void Connection::OnReadError(beast::error_code ec) {
     bool uri = target_size == 0 || target_size > core_.options.max_uri;
     SendError(uri ? 414 : 431);
   } else if (ec == http::error::body_limit) {
-    SendError(413);
+    SendTooLarge();
   } else if (IsConnectionEnd(ec)) {
     stream_.close();
   } else if (ec.category() == http::make_error_code(http::error::bad_target).category()) {
@@ -519,6 +519,34 @@ void Connection::SendError(int status) {
   res->body() = pages::HttpError(status);
   res->prepare_payload();
   // After a refused request the rest of the stream cannot be trusted: close.
+  Send(res, false);
+}
+
+void Connection::SendTooLarge() {
+  const auto& req = parser_->get();
+  const std::string target(SV(req.target()).substr(0, 200));
+  std::string address;
+  {
+    beast::error_code ec;
+    auto peer = stream_.socket().remote_endpoint(ec);
+    if (!ec) address = peer.address().to_string();
+  }
+  const std::string limit = std::to_string(core_.options.max_body / 1024);
+  core_.log("Pedido grande demais recusado (limite de " + limit +
+            " KB): " + std::string(SV(req.method_string())) + " " + target + " de " + address);
+  if (target.rfind("/$/", 0) != 0 || target == "/$/submit") {
+    SendError(413);
+    return;
+  }
+  // The page's event: an alert in the page (iw.js), nothing typed is lost.
+  const unsigned version = req.version() == 10 ? 10 : 11;
+  parser_.reset();
+  auto res =
+      std::make_shared<http::response<http::string_body>>(http::status::payload_too_large, version);
+  res->set(http::field::content_type, "application/json; charset=utf-8");
+  res->set(http::field::cache_control, "no-store");
+  res->body() = pages::TooLargeEventReply(core_.options.max_body);
+  res->prepare_payload();
   Send(res, false);
 }
 

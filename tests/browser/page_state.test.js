@@ -2,7 +2,8 @@
 // the calendar's date and view after moving weeks and switching doctor, then
 // F5, Back, Forward and a second tab; a fee typed as "R$ 150" refused with
 // the booking dialog back open and every typed value kept, one line in the
-// operator's log, and the corrected booking saved from the same tab.
+// operator's log, and the corrected booking saved from the same tab; a memo
+// too large to send refused in the page, nothing lost.
 // The real agenda-server on its own database, Debian's chromium. Every wait
 // is for a state of the page, never a fixed time.
 'use strict';
@@ -222,5 +223,44 @@ test('a fee typed as "R$ 150" comes back in the open dialog with every typed val
   assert.equal(page.dialogs.length, 1, page.dialogs.join('|'));
   assert.equal(await page.locator('#cadagenda.in').count(), 0);
   await waitShown(page, place);
+  await page.close();
+});
+
+test('a memo too large for the server is refused in the page and nothing typed is lost', async () => {
+  await newSession();
+  const page = await openTab();
+  await page.click('.fc-next-button');
+  await page.click('.fc-next-button');
+  await selectSlot(page, '15:00:00');
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  assert.equal(await page.getAttribute('#EDPESQPAC', 'maxlength'), '255');
+  await page.fill('#EDPESQPAC', 'ana');
+  await page.click('#pesquisar');
+  await idle(page);
+  await page.click('#tab_pac1 tbody tr button');
+  await page.locator('#cadagenda').waitFor({ state: 'visible' });
+  await idle(page);
+  // Typing stops at the memo's maxlength; a paste by a script does not.
+  assert.equal(await page.getAttribute('#MEMOOBS', 'maxlength'), '4000');
+  const size = await page.evaluate(() => {
+    document.getElementById('MEMOOBS').value = 'observação '.repeat(120000);
+    return document.getElementById('MEMOOBS').value.length;
+  });
+  const logBefore = server.log.join('');
+  await page.click('#salvar-agenda');
+  for (let i = 0; i < 2400 && !page.dialogs.length; i++) await new Promise((r) => setTimeout(r, 25));
+  assert.equal(page.dialogs.length, 1);
+  assert.match(page.dialogs[0], /grande demais para enviar .*Nada foi enviado e tudo continua na tela/);
+  // The same page, the dialog open, the text whole; nothing reached the server.
+  assert.equal(await page.locator('#cadagenda.in').count(), 1);
+  assert.equal(await page.evaluate(() => document.getElementById('MEMOOBS').value.length), size);
+  assert.equal(server.log.join(''), logBefore);
+  assert.equal(query(db, 'SELECT COUNT(*) AS N FROM HORASAGENDAMENTO WHERE HORA = \'15:00:00\'')[0].N, '0');
+
+  // Shortened, it is saved.
+  await page.fill('#MEMOOBS', 'Retorno');
+  await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+  await calendarReady(page);
+  assert.equal(query(db, 'SELECT COUNT(*) AS N FROM HORASAGENDAMENTO WHERE HORA = \'15:00:00\'')[0].N, '1');
   await page.close();
 });

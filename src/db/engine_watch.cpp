@@ -79,7 +79,7 @@ struct EngineCalls {
       if (!running || limit.count() <= 0) continue;
       const auto now = Clock::now();
       std::vector<std::string> lines;
-      for (EngineCall* c = head; c; c = c->next_) {
+      for (EngineCall* c = head; c; c = c->NextLinked()) {
         if (c->cancelled_ || now - c->start_ < limit) continue;
         lines.push_back(Describe(*c, now));
         Cancel(*c);
@@ -129,7 +129,7 @@ EngineCallCount CountEngineCalls(std::chrono::milliseconds over) {
   const auto now = Clock::now();
   EngineCallCount count;
   std::lock_guard lock(r.mutex);
-  for (EngineCall* c = r.head; c; c = c->next_) {
+  for (EngineCall* c = r.head; c; c = c->NextLinked()) {
     ++count.calls;
     if (now - c->start_ >= over) ++count.longer;
   }
@@ -141,7 +141,7 @@ std::vector<std::string> CancelAllEngineCalls() {
   const auto now = Clock::now();
   std::vector<std::string> lines;
   std::lock_guard lock(r.mutex);
-  for (EngineCall* c = r.head; c; c = c->next_) {
+  for (EngineCall* c = r.head; c; c = c->NextLinked()) {
     lines.push_back(EngineCalls::Describe(*c, now));
     if (!c->cancelled_) EngineCalls::Cancel(*c);
   }
@@ -155,9 +155,7 @@ EngineCall::EngineCall(Firebird::IAttachment* attachment, const std::string& wha
       start_(Clock::now()) {
   EngineCalls& r = EngineCalls::Get();
   std::lock_guard lock(r.mutex);
-  next_ = r.head;
-  if (r.head) r.head->prev_ = this;
-  r.head = this;
+  LinkAtFront(r.head);
 }
 
 EngineCall::~EngineCall() {
@@ -165,11 +163,7 @@ EngineCall::~EngineCall() {
   bool cancelled;
   {
     std::lock_guard lock(r.mutex);
-    if (prev_)
-      prev_->next_ = next_;
-    else
-      r.head = next_;
-    if (next_) next_->prev_ = prev_;
+    Unlink(r.head);
     cancelled = cancelled_;
   }
   if (!cancelled || !attachment_) return;

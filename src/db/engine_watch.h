@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/linked.h"
+
 namespace Firebird {
 class IAttachment;
 }
@@ -50,7 +52,7 @@ EngineCallCount CountEngineCalls(std::chrono::milliseconds over);
 std::vector<std::string> CancelAllEngineCalls();
 
 // One call into the engine, registered for its length (layer-internal).
-class EngineCall {
+class EngineCall : public rtl::Linked<EngineCall> {
  public:
   EngineCall(Firebird::IAttachment* attachment, const std::string& what);
   ~EngineCall();
@@ -66,8 +68,6 @@ class EngineCall {
   const std::string* activity_;
   std::chrono::steady_clock::time_point start_;
   bool cancelled_ = false;  // guarded by the registry's mutex
-  EngineCall* prev_ = nullptr;
-  EngineCall* next_ = nullptr;
 };
 
 }  // namespace db

@@ -26,20 +26,14 @@ ActivityScope::ActivityScope(std::string label)
   current = &label_;
   Registry& r = Scopes();
   std::lock_guard lock(r.mutex);
-  next_ = r.head;
-  if (r.head) r.head->prev_ = this;
-  r.head = this;
+  LinkAtFront(r.head);
 }
 
 ActivityScope::~ActivityScope() {
   current = previous_;
   Registry& r = Scopes();
   std::lock_guard lock(r.mutex);
-  if (prev_)
-    prev_->next_ = next_;
-  else
-    r.head = next_;
-  if (next_) next_->prev_ = prev_;
+  Unlink(r.head);
 }
 
 const std::string* CurrentActivity() {
@@ -51,7 +45,7 @@ std::vector<ActivityInfo> RunningActivities() {
   const auto now = std::chrono::steady_clock::now();
   std::vector<ActivityInfo> list;
   std::lock_guard lock(r.mutex);
-  for (ActivityScope* s = r.head; s; s = s->next_) list.push_back({s->label_, now - s->start_});
+  for (ActivityScope* s = r.head; s; s = s->NextLinked()) list.push_back({s->label_, now - s->start_});
   return list;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/linked.h"
+
 namespace rtl {
 
 struct ActivityInfo {
@@ -23,7 +25,7 @@ struct ActivityInfo {
   std::chrono::steady_clock::duration age;
 };
 
-class ActivityScope {
+class ActivityScope : public Linked<ActivityScope> {
  public:
   explicit ActivityScope(std::string label);
   ~ActivityScope();
@@ -35,8 +37,6 @@ class ActivityScope {
   const std::string label_;
   const std::chrono::steady_clock::time_point start_;
   const std::string* previous_;
-  ActivityScope* prev_ = nullptr;  // the process's list; guarded by its mutex
-  ActivityScope* next_ = nullptr;
 };
 
 // The innermost scope's text of the calling thread, or null outside any.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -90,8 +91,10 @@ UniqueFd InputFile(const std::string& input) {
   return fd;
 }
 
-// Reads both pipes to their ends, whichever the program writes first.
-void Drain(Pipe* pipes[2], std::string* sinks[2]) {
+// Reads both pipes to their ends, whichever the program writes first. False
+// when `limit` (if not zero) passes first.
+bool Drain(Pipe* pipes[2], std::string* sinks[2], std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   pollfd fds[2];
   int open_fds = 0;
   for (int i = 0; i < 2; ++i) {
@@ -100,7 +103,15 @@ void Drain(Pipe* pipes[2], std::string* sinks[2]) {
   }
   char buf[65536];
   while (open_fds > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int wait_ms = -1;
+    if (limit.count() > 0) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      wait_ms = static_cast<int>(left.count());
+    }
+    const int ready = poll(fds, 2, wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -116,6 +127,7 @@ void Drain(Pipe* pipes[2], std::string* sinks[2]) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -148,7 +160,10 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOpti
   result.started = true;
   Pipe* pipes[2] = {&out, options.error_into_output ? nullptr : &err};
   std::string* sinks[2] = {&result.out, &result.err};
-  Drain(pipes, sinks);
+  if (!Drain(pipes, sinks, options.time_limit)) {
+    kill(pid, SIGKILL);
+    result.timed_out = true;
+  }
   result.exit_code = Reap(pid);
   return result;
 }

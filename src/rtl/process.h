@@ -12,6 +12,7 @@
 // Any thread may call them; they share no state.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct ProgramOptions {
   std::string input;               // standard input; empty: none (/dev/null)
   bool error_into_output = false;  // standard error joins `out`, in the order written
   Environment environment;
+  std::chrono::milliseconds time_limit{0};  // 0: wait for the program's end
 };
 
 struct ProgramResult {
@@ -32,6 +34,7 @@ struct ProgramResult {
   int exit_code = -1;  // -1 when it did not start or did not end normally
   std::string out;     // standard output
   std::string err;     // standard error (empty with error_into_output)
+  bool timed_out = false;  // killed at the time limit (exit_code is then -1)
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});

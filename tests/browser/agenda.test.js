@@ -11,27 +11,11 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 
-// ---------------------------------------------------------------- app copy
-
-const repo = path.resolve(__dirname, '..', '..');
-const realApp = process.env.APP_DIR || path.join(repo, 'build', 'app');
-const appCopy = fs.mkdtempSync(path.join(os.tmpdir(), 'agenda-app-'));
-fs.cpSync(realApp, appCopy, {
-  recursive: true,
-  verbatimSymlinks: true,
-  filter: (src) => {
-    const rel = path.relative(realApp, src);
-    return !/^(dados|spool)(\/|$)/.test(rel) && !/^wwwroot\/pdf\/consulta-/.test(rel);
-  },
-});
-process.env.APP_DIR = appCopy;
-process.on('exit', () => fs.rmSync(appCopy, { recursive: true, force: true }));
-
-const { createDatabase, query, startServer } = require('./support/clinic');
-const { chromium } = require('playwright-core');
+const appCopy = require('./support/app_copy')('agenda-app-');
+const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
+const agendaPage = require('./support/agenda_page');
 
 // ------------------------------------------------------------------ fixture
 
@@ -67,7 +51,6 @@ const fixture = [
 let db;
 let server;
 let context;
-let userDataDir;
 let page;
 const dialogs = [];  // texts of the browser's own alert boxes
 const argvRecord = path.join(appCopy, 'impressor-argumentos.txt');
@@ -80,61 +63,22 @@ before(async () => {
     `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a"; done > "${argvRecord}.tmp"\nmv "${argvRecord}.tmp" "${argvRecord}"\n`,
     { mode: 0o755 });
   server = await startServer({ db, env: { CLINIC_PRINTER_PROGRAM: program } });
-  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'agenda-chromium-'));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1366, height: 900 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  // A busy build machine can be slow to answer; the page itself is not.
-  context.setDefaultTimeout(60000);
+  context = await openContext();
 });
 
-after(async () => {
-  if (context) await context.close();
-  if (server) await server.stop();
-  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
-});
+after(() => closeAll({ context, server }));
 
 // ------------------------------------------------------------------ helpers
 
 // A fresh session on the agenda page, its calendar drawn.
 async function openAgenda() {
   if (page) await page.close();
-  await context.clearCookies();
-  page = await context.newPage();
-  page.on('dialog', async (d) => {
-    dialogs.push(d.message());
-    await d.accept();
-  });
-  await page.goto(server.url);
-  await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
+  page = await agendaPage.openAgendaPage(context, server.url, { dialogs });
 }
 
-// The page is loaded and no request is in flight.
-async function waitIdle() {
-  await page.waitForFunction(() => {
-    const lock = document.getElementById('IW_LOCK');
-    const busy = document.getElementById('IW_BUSY');
-    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
-    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
-  });
-}
-
-// Clicks the time slot row of the day view (hh:mm:ss) to select it.
-async function selectSlot(time) {
-  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
-  await cell.scrollIntoViewIfNeeded();
-  const box = await cell.boundingBox();
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.up();
-}
+const waitIdle = () => agendaPage.waitIdle(page);
+const selectSlot = (time) => agendaPage.selectSlot(page, time);
+const resultNames = () => agendaPage.resultNames(page);
 
 async function visible(selector) {
   await page.locator(selector).waitFor({ state: 'visible' });
@@ -144,13 +88,6 @@ async function search(text) {
   await page.fill('#EDPESQPAC', text);
   await page.click('#pesquisar');
   await waitIdle();
-}
-
-// The patient names of the search result list.
-async function resultNames() {
-  return page.$$eval('#tab_pac1 tbody tr', (rows) => rows
-    .filter((r) => r.querySelector('button'))
-    .map((r) => r.children[1].textContent));
 }
 
 function isoDate(offsetDays) {

@@ -8,14 +8,11 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { chromium } = require('playwright-core');
+const { openContext } = require('./support/clinic');
 
 let server;
 let base;
 let context;
-let userDataDir;
 
 // Starts a test server; resolves to { proc, port }.
 function startServer(env = {}) {
@@ -42,19 +39,12 @@ before(async () => {
   const started = await startServer();
   server = started.proc;
   base = `http://127.0.0.1:${started.port}`;
-  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'iw-chromium-'));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  context = await openContext({ viewport: { width: 1280, height: 720 } });
 });
 
 after(async () => {
-  if (context) await context.close();
+  if (context) await context.browser().close();
   if (server) server.kill('SIGTERM');
-  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
 });
 
 // A new session on the main test page.

@@ -8,12 +8,9 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 
-const { createDatabase, startServer } = require('./support/clinic');
-const { chromium } = require('playwright-core');
+const { createDatabase, startServer, openContext, closeAll } = require('./support/clinic');
+const agendaPage = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA BUSCA')",
@@ -29,66 +26,28 @@ const fixture = [
 let db;
 let server;
 let context;
-let userDataDir;
 let page;
 let searches = 0;  // search events sent by the page
 
 before(async () => {
   db = createDatabase(fixture);
   server = await startServer({ db });
-  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'busca-chromium-'));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1366, height: 900 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  context.setDefaultTimeout(60000);
+  context = await openContext();
 });
 
-after(async () => {
-  if (context) await context.close();
-  if (server) await server.stop();
-  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
-});
+after(() => closeAll({ context, server }));
 
 async function openAgenda() {
   if (page) await page.close();
-  await context.clearCookies();
-  page = await context.newPage();
-  page.on('dialog', (d) => d.accept());
+  page = await agendaPage.openAgendaPage(context, server.url);
   page.on('request', (r) => {
     if (r.method() === 'POST' && /BTNPESQPAC/i.test(r.postData() || '')) searches++;
   });
-  await page.goto(server.url);
-  await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
 }
 
-async function waitIdle() {
-  await page.waitForFunction(() => {
-    const lock = document.getElementById('IW_LOCK');
-    const busy = document.getElementById('IW_BUSY');
-    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
-    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
-  });
-}
-
-async function selectSlot(time) {
-  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
-  await cell.scrollIntoViewIfNeeded();
-  const box = await cell.boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
-}
-
-async function resultNames() {
-  return page.$$eval('#tab_pac1 tbody tr', (rows) => rows
-    .filter((r) => r.querySelector('button'))
-    .map((r) => r.children[1].textContent));
-}
+const waitIdle = () => agendaPage.waitIdle(page);
+const selectSlot = (time) => agendaPage.selectSlot(page, time);
+const resultNames = () => agendaPage.resultNames(page);
 
 // Waits until the result list shows `names`.
 async function waitForNames(names) {

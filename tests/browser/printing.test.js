@@ -16,23 +16,12 @@ const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 
 const repo = path.resolve(__dirname, '..', '..');
-const realApp = process.env.APP_DIR || path.join(repo, 'build', 'app');
-const appCopy = fs.mkdtempSync(path.join(os.tmpdir(), 'printing-app-'));
-fs.cpSync(realApp, appCopy, {
-  recursive: true,
-  verbatimSymlinks: true,
-  filter: (src) => {
-    const rel = path.relative(realApp, src);
-    return !/^(dados|spool)(\/|$)/.test(rel) && !/^wwwroot\/pdf\/consulta-/.test(rel);
-  },
-});
-process.env.APP_DIR = appCopy;
+const appCopy = require('./support/app_copy')('printing-app-');
 const cupsDir = fs.mkdtempSync(path.join(os.tmpdir(), 'printing-cups-'));
 const cupsScript = path.join(repo, 'scripts', 'private-cups.sh');
 process.on('exit', () => {
   spawnSync('bash', [cupsScript, 'stop', cupsDir], {timeout: 15000});
   fs.rmSync(cupsDir, {recursive: true, force: true});
-  fs.rmSync(appCopy, {recursive: true, force: true});
 });
 
 const {createDatabase, startServer, launchBrowser, freePort} = require('./support/clinic');

@@ -1,17 +1,14 @@
 // Browser tests of sessions over a working day: two tabs of one session
 // each with its own booking, the heartbeat keeping an open page's session
 // past its idle time, and an expired session telling what was not saved.
-// The real agenda-server with a 3-second session time, Debian's chromium.
+// The real agenda-server with a short session time, Debian's chromium.
 'use strict';
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 
-const { createDatabase, query, startServer } = require('./support/clinic');
-const { chromium } = require('playwright-core');
+const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
+const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA SESSÕES')",
@@ -23,62 +20,24 @@ const fixture = [
   "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (2, 'MARIA DE SOUZA')",
 ];
 
+// Short enough to expire within a test, long enough that the heartbeat (a
+// third of it) keeps the session on a loaded machine.
+const sessionSeconds = 12;
+
 let db;
 let server;
 let context;
-let userDataDir;
 
 before(async () => {
   db = createDatabase(fixture);
-  server = await startServer({ db, env: { CLINIC_SESSION_TIMEOUT_SECONDS: '6' } });
-  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'sessoes-chromium-'));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1366, height: 900 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  context.setDefaultTimeout(60000);
+  server = await startServer({ db, env: { CLINIC_SESSION_TIMEOUT_SECONDS: String(sessionSeconds) } });
+  context = await openContext();
 });
 
-after(async () => {
-  if (context) await context.close();
-  if (server) await server.stop();
-  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
-});
+after(() => closeAll({ context, server }));
 
-// A tab on the agenda page, its alert boxes recorded.
-async function openTab() {
-  const page = await context.newPage();
-  page.dialogs = [];
-  page.on('dialog', async (d) => {
-    page.dialogs.push(d.message());
-    await d.accept();
-  });
-  await page.goto(server.url);
-  await waitIdle(page);
-  await page.waitForSelector('#calendar .fc-view');
-  return page;
-}
-
-async function waitIdle(page) {
-  await page.waitForFunction(() => {
-    const lock = document.getElementById('IW_LOCK');
-    const busy = document.getElementById('IW_BUSY');
-    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
-    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
-  });
-}
-
-async function selectSlot(page, time) {
-  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
-  await cell.scrollIntoViewIfNeeded();
-  const box = await cell.boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
-}
+// A tab on the agenda page of this context's session, its alert boxes recorded.
+const openTab = () => openAgendaPage(context, server.url, { fresh: false });
 
 // Opens the booking dialog of `patient` at `time`, `days` days ahead.
 async function prepareBooking(page, days, time, patient) {
@@ -127,7 +86,7 @@ test('two tabs: each saves only its own booking', async () => {
 
 test('an open page keeps its session past the idle time', async () => {
   const page = await openTab();
-  await sleep(13000);  // more than twice the 6-second session time
+  await sleep(2 * sessionSeconds * 1000 + 1000);  // more than twice the session time
   await selectSlot(page, '10:00:00');  // today, 10:00 may be past: either answer is the page's
   await waitIdle(page);
   assert.equal(await page.$('#nova-sessao'), null, 'the session did not expire');
@@ -141,7 +100,7 @@ test('an expired session says which booking was not saved', async () => {
   const day = await page.inputValue('#DATAAG');
   // The receptionist's machine sleeps: no heartbeat, the session ends.
   await page.evaluate(() => { for (let i = 1; i < 10000; i++) window.clearInterval(i); });
-  await sleep(12000);
+  await sleep(2 * sessionSeconds * 1000);
   await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
   await page.waitForSelector('#nova-sessao');
   const said = (await page.textContent('#nao-salvo')).trim();

@@ -118,30 +118,32 @@ void TestDatabase::Exec(const std::string& sql) const {
   database.ExecuteImmediate(sql);
 }
 
-int64_t TestDatabase::Scalar(const std::string& sql) const {
+// Opens `sql` on a connection of its own and returns what `read` makes of
+// the query (positioned on its first row, if any).
+template <class Read>
+auto FirstRow(const TestDatabase& t, const std::string& sql, Read read) {
   db::TIBDatabase database("TestDb");
   db::TIBTransaction tr("TestTr");
   tr.SetDefaultDatabase(&database);
   database.SetDefaultTransaction(&tr);
-  Connect(database, *this);
+  Connect(database, t);
   db::TIBQuery q("TestQuery");
   q.SetDatabase(&database);
   q.SQL.Add(sql);
   q.Open();
-  return q.IsEmpty() ? 0 : q.Fields(0).AsLargeInt();
+  return read(q);
+}
+
+int64_t TestDatabase::Scalar(const std::string& sql) const {
+  return FirstRow(*this, sql, [](db::TIBQuery& q) -> int64_t {
+    return q.IsEmpty() ? 0 : q.Fields(0).AsLargeInt();
+  });
 }
 
 std::string TestDatabase::Text(const std::string& sql) const {
-  db::TIBDatabase database("TestDb");
-  db::TIBTransaction tr("TestTr");
-  tr.SetDefaultDatabase(&database);
-  database.SetDefaultTransaction(&tr);
-  Connect(database, *this);
-  db::TIBQuery q("TestQuery");
-  q.SetDatabase(&database);
-  q.SQL.Add(sql);
-  q.Open();
-  return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+  return FirstRow(*this, sql, [](db::TIBQuery& q) {
+    return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+  });
 }
 
 }  // namespace testdb

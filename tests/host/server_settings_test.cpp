@@ -6,12 +6,7 @@
 
 #include <cctype>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -19,10 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "data/settings.h"
+#include "rtl/process.h"
 
 namespace {
 
@@ -36,49 +33,15 @@ struct Ending {
 
 // Runs program with exactly the environment env, waiting up to 20 seconds.
 Ending RunProgram(const std::string& program, const std::map<std::string, std::string>& env) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   std::vector<std::string> texts;
   for (const auto& [name, value] : env) texts.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& t : texts) envp.push_back(t.data());
-  envp.push_back(nullptr);
-  std::string arg0 = program;
-  char* argv[] = {arg0.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  Ending e;
-  if (spawned != 0) {
-    close(fds[0]);
-    throw std::runtime_error("could not start " + program);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char buffer[4096];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) {
-      e.ended = true;
-      break;
-    }
-    e.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  if (!e.ended) kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (e.ended && WIFEXITED(status)) e.exit_code = WEXITSTATUS(status);
-  return e;
+  rtl::ProgramOptions options;
+  options.error_into_output = true;
+  options.environment = texts;
+  options.time_limit = std::chrono::seconds(20);
+  const rtl::ProgramResult r = rtl::RunProgram({program}, options);
+  if (!r.started) throw std::runtime_error("could not start " + program);
+  return {!r.timed_out, r.exit_code, r.out};
 }
 
 // A port nobody listens on now, so a start that wrongly goes on never

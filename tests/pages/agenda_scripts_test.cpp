@@ -10,28 +10,14 @@
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
+#include "script_lines.h"
 
 namespace {
 
+using agenda_test::ScriptLines;
+
 std::size_t Chars(const std::string& text) {
   return rtl::Utf8Length(text);
-}
-
-// The lines of a script text in which every line ends with "\r\n".
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    EXPECT_NE(end, std::string::npos) << "last line without CR LF";
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
 }
 
 // Line number, text before the value, text after it, and their lengths.
@@ -148,7 +134,7 @@ TEST(AgendaCalendarScript, Lines1To68AreExactWithTheirLengths) {
   const agenda::CalendarHead head = SampleHead();
   std::string text;
   agenda::AppendCalendarHead(text, head);
-  const std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string> lines = ScriptLines(text);
   ASSERT_EQ(lines.size(), 68u);
   for (const HeadLine& expected : kHeadLines) {
     SCOPED_TRACE("line " + std::to_string(expected.number));
@@ -164,7 +150,7 @@ TEST(AgendaCalendarScript, DoctorNameIsAJavaScriptStringInLine12AndTheNameLine) 
   head.doctor_name = "DRA. O'BRIEN \"X\" </script>\\";
   std::string text;
   agenda::AppendCalendarHead(text, head);
-  const std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string> lines = ScriptLines(text);
   EXPECT_EQ(lines[11], "          text: \"DRA. O\\'BRIEN \\\"X\\\" \\u003C/script\\u003E\\\\\",");
   EXPECT_EQ(agenda::DoctorNameScript("DR. ANTÔNIO TESTE"),
             "$(\"#nomemed\").val(\"DR. ANTÔNIO TESTE\");");
@@ -181,7 +167,7 @@ TEST(AgendaCalendarScript, EventBlockOfTheExampleAppointment) {
   event.minutes = 30;
   std::string text;
   agenda::AppendEventBlock(text, event);
-  const std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string> lines = ScriptLines(text);
   const std::vector<std::string> expected = {
       "\t\t\t{",
       "id: 1234,",
@@ -220,7 +206,7 @@ TEST(AgendaCalendarScript, EventEndsAfterItsLengthAndPastMidnightOnTheNextDay) {
     event.minutes = c.minutes;
     std::string text;
     agenda::AppendEventBlock(text, event);
-    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> lines = ScriptLines(text);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[4], std::string("\t\t\t\tstart: \"") + c.start + "\",");
     EXPECT_EQ(lines[5], std::string("\t\t\t\tend: \"") + c.end + "\"");
@@ -233,7 +219,7 @@ TEST(AgendaCalendarScript, EventEndsAfterItsLengthAndPastMidnightOnTheNextDay) {
   event.minutes = 20;
   std::string text;
   agenda::AppendEventBlock(text, event);
-  EXPECT_EQ(SplitLines(text)[5], "\t\t\t\tend: \"2019-01-01T00:10:00\"");
+  EXPECT_EQ(ScriptLines(text)[5], "\t\t\t\tend: \"2019-01-01T00:10:00\"");
 }
 
 TEST(AgendaCalendarScript, EventTitleIsEscapedForItsJavaScriptString) {
@@ -244,7 +230,7 @@ TEST(AgendaCalendarScript, EventTitleIsEscapedForItsJavaScriptString) {
   event.time = rtl::EncodeTime(9, 0, 0);
   std::string text;
   agenda::AppendEventBlock(text, event);
-  EXPECT_EQ(SplitLines(text)[3],
+  EXPECT_EQ(ScriptLines(text)[3],
             "\t\t\t\ttitle: \"O\\'Brien \\u003Cb\\u003E\\\"x\\\"\\u003C/b\\u003E\",");
 }
 
@@ -253,7 +239,7 @@ TEST(AgendaCalendarScript, SeparatorAndClosingLines) {
   agenda::AppendEventSeparator(text);
   agenda::AppendCalendarTail(text);
   const std::vector<std::string> expected = {",", "]", " });", "    });"};
-  EXPECT_EQ(SplitLines(text), expected);
+  EXPECT_EQ(ScriptLines(text), expected);
   EXPECT_EQ(Chars(" });"), 4u);
   EXPECT_EQ(Chars("    });"), 7u);
 }

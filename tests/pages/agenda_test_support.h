@@ -17,6 +17,7 @@
 
 #include "data/user_session.h"
 #include "pages/agenda/uprincipal.h"
+#include "script_lines.h"
 #include "test_database.h"
 #include "web/page/application.h"
 #include "web/page/iw.h"
@@ -367,22 +368,6 @@ class AgendaSession {
   std::unique_ptr<web::TIWApplication> app_;
   Tfprincipal* page_ = nullptr;
 };
-
-// The lines of a calendar script (each ends with "\r\n").
-inline std::vector<std::string> ScriptLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
 
 // Splits the load-time script text into the calendar scripts it carries.
 inline std::vector<std::string> CalendarScripts(const std::string& init) {

@@ -154,6 +154,21 @@ TEST(RunProgram, InputErrorsJoinedAndEnvironment) {
   unsetenv("RTL_PROCESS_TEST");
 }
 
+TEST(RunProgram, AProgramStillRunningAtTheTimeLimitIsKilled) {
+  rtl::ProgramOptions options;
+  options.time_limit = std::chrono::milliseconds(300);
+  const auto slow = rtl::RunProgram({"sh", "-c", "echo antes; exec sleep 30"}, options);
+  EXPECT_TRUE(slow.started);
+  EXPECT_TRUE(slow.timed_out);
+  EXPECT_EQ(slow.exit_code, -1);
+  EXPECT_EQ(slow.out, "antes\n");  // what it wrote before is kept
+
+  options.time_limit = std::chrono::seconds(30);
+  const auto quick = rtl::RunProgram({"sh", "-c", "exit 3"}, options);
+  EXPECT_FALSE(quick.timed_out);
+  EXPECT_EQ(quick.exit_code, 3);
+}
+
 TEST(RunProgram, NoDescriptorAboveTwoReachesTheProgram) {
   // Opened without close-on-exec, as a library might leave one.
   const ScratchFolder dir;

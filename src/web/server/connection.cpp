@@ -351,6 +351,13 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
   }
 
   const std::string content_type(MimeTypeFor(file.path.native()));
+  auto send_body = [&](auto res) {
+    common(*res);
+    res->set(http::field::content_type, content_type);
+    res->set("X-Content-Type-Options", "nosniff");
+    res->prepare_payload();
+    Send(res, keep_alive);
+  };
   if (head) {
     auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, version);
     common(*res);
@@ -376,11 +383,7 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
     auto res = std::make_shared<http::response<http::span_body<char>>>(
         std::piecewise_construct, std::make_tuple(file_buffer_.get(), size),
         std::make_tuple(http::status::ok, version));
-    common(*res);
-    res->set(http::field::content_type, content_type);
-    res->set("X-Content-Type-Options", "nosniff");
-    res->prepare_payload();
-    Send(res, keep_alive);
+    send_body(res);
     return;
   }
   beast::file posix_file;
@@ -395,11 +398,7 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
   auto res = std::make_shared<http::response<http::file_body>>(
       std::piecewise_construct, std::make_tuple(std::move(body)),
       std::make_tuple(http::status::ok, version));
-  common(*res);
-  res->set(http::field::content_type, content_type);
-  res->set("X-Content-Type-Options", "nosniff");
-  res->prepare_payload();
-  Send(res, keep_alive);
+  send_body(res);
 }
 
 void Connection::ServeApplication(RequestMsg&& req, std::string path, std::string query) {

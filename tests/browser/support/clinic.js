@@ -5,7 +5,7 @@
 //   const { createDatabase, query, startServer, launchBrowser } = require('./support/clinic');
 //   const db = createDatabase(['INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO) VALUES (1, \'DR A\', 30)']);
 //   const server = await startServer({ db });
-//   const browser = await launchBrowser();
+//   const browser = await launchBrowser();   // or: const context = await openContext();
 //   const page = await browser.newPage();  await page.goto(server.url);
 //   const rows = query(db, 'SELECT * FROM HORASAGENDAMENTO');  // [{CODHORAAGENDAMENTO: '1', ...}]
 //   await server.stop(); await browser.close();
@@ -143,7 +143,25 @@ async function launchBrowser() {
   });
 }
 
+// A browser context in a new headless chromium: its pages share cookies like
+// the tabs of one browser, and waits allow for a busy build machine. Closing
+// it is context.browser().close().
+async function openContext({ viewport = { width: 1366, height: 900 } } = {}) {
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ viewport });
+  context.setDefaultTimeout(60000);
+  return context;
+}
+
+// Closes what a test file opened: the browser of its context, its server.
+async function closeAll({ context, server }) {
+  if (context) await context.browser().close();
+  if (server) await server.stop();
+}
+
 module.exports = {
+  closeAll,
+  openContext,
   appDir,
   createDatabase,
   execSql,

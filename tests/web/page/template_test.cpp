@@ -1,5 +1,7 @@
 // Template processor: naming rule, tags, unknown-tag handler, head injection,
 // submit form, "../files/" rewrite, unplaced controls, default layout, cache.
+#include <initializer_list>
+#include <string_view>
 #include <thread>
 
 #include "page_fixture.h"
@@ -26,6 +28,17 @@ class tlowercase : public web::TIWAppForm {
  public:
   using TIWAppForm::TIWAppForm;
 };
+
+// Each text is in `html`, after the one before it.
+void ExpectInOrder(const std::string& html, std::initializer_list<std::string_view> texts) {
+  std::size_t from = 0;
+  for (std::string_view text : texts) {
+    std::size_t at = html.find(text, from);
+    ASSERT_NE(at, std::string::npos) << "missing, or not after what comes before it: " << text
+                                     << "\n" << html;
+    from = at + text.size();
+  }
+}
 
 std::string RenderSample(web::TIWApplication& app, Tfsample** out = nullptr) {
   auto* page = new Tfsample(&app);
@@ -88,19 +101,9 @@ TEST_F(PageTest, HeadInjectionComesBeforeTheTemplatesOwnHead) {
                 "<!DOCTYPE html><html><head lang=\"pt\"><title>Minha</title>"
                 "<link rel=\"stylesheet\" href=\"/lib/bootstrap/css/bootstrap.min.css\"></head>"
                 "<body></body></html>");
-  std::string html = RenderSample(*app_);
-  auto head = html.find("<head lang=\"pt\">");
-  auto meta = html.find("<meta charset=\"utf-8\">");
-  auto css = html.find("/css/iw.css");
-  auto jq = html.find("/lib/jquery/jquery.min.js");
-  auto js = html.find("/js/iw.js");
-  auto own = html.find("<title>Minha</title>");
-  ASSERT_NE(head, std::string::npos);
-  EXPECT_LT(head, meta);
-  EXPECT_LT(meta, css);
-  EXPECT_LT(css, jq);
-  EXPECT_LT(jq, js);
-  EXPECT_LT(js, own);
+  ExpectInOrder(RenderSample(*app_),
+                {"<head lang=\"pt\">", "<meta charset=\"utf-8\">", "/css/iw.css",
+                 "/lib/jquery/jquery.min.js", "/js/iw.js", "<title>Minha</title>"});
 }
 
 TEST_F(PageTest, PageTitleReplacesTheTemplateTitleOnlyWhenSet) {
@@ -117,17 +120,9 @@ TEST_F(PageTest, BodyContentIsWrappedInTheSubmitForm) {
                 "<html><head></head><body class=\"x\"><div "
                 "id=\"conteudo\">{%btnimprimir%}</div></body></html>");
   std::string html = RenderSample(*app_);
-  auto body = html.find("<body class=\"x\">");
-  auto form = html.find("<form id=\"IWFORM\"");
-  auto content = html.find("<div id=\"conteudo\">");
-  auto form_end = html.find("</form>");
-  auto start = html.find("IW.start(");
-  auto body_end = html.find("</body>");
-  EXPECT_EQ(body + std::string("<body class=\"x\">").size(), form);
-  EXPECT_LT(form, content);
-  EXPECT_LT(content, form_end);
-  EXPECT_LT(form_end, start);
-  EXPECT_LT(start, body_end);
+  EXPECT_NE(html.find("<body class=\"x\"><form id=\"IWFORM\""), std::string::npos) << html;
+  ExpectInOrder(html, {"<form id=\"IWFORM\"", "<div id=\"conteudo\">", "</form>", "IW.start(",
+                       "</body>"});
   EXPECT_NE(html.find("action=\"/$/submit\""), std::string::npos);
 }
 
@@ -135,9 +130,7 @@ TEST_F(PageTest, TemplateWithoutHeadOrBodyStillGetsInjectionAndForm) {
   WriteTemplate("fsample.html", "<p>{%btnimprimir%}</p>");
   std::string html = RenderSample(*app_);
   EXPECT_EQ(html.find("<head>"), 0u) << html;
-  EXPECT_LT(html.find("/js/iw.js"), html.find("<form"));
-  EXPECT_LT(html.find("<form"), html.find("id=\"BTNIMPRIMIR\""));
-  EXPECT_LT(html.find("id=\"BTNIMPRIMIR\""), html.find("</form>"));
+  ExpectInOrder(html, {"/js/iw.js", "<form", "id=\"BTNIMPRIMIR\"", "</form>"});
 }
 
 TEST_F(PageTest, FilesPathsInAttributesAreRewritten) {

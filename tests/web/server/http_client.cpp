@@ -14,6 +14,32 @@
 
 namespace webtest {
 
+namespace {
+
+constexpr ssize_t kTimedOut = -2;
+
+// Waits until `fd` is readable or `deadline` passes, then reads into `buf`.
+// Returns the bytes read, 0 when the peer closed, -1 on an error, or
+// kTimedOut when the deadline came first.
+ssize_t ReceiveBefore(int fd, std::chrono::steady_clock::time_point deadline, char* buf,
+                      std::size_t size) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return kTimedOut;
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) continue;
+    ssize_t n = ::recv(fd, buf, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+}  // namespace
+
 std::string HttpResponse::Header(const std::string& name) const {
   auto it = headers.find(name);
   return it == headers.end() ? std::string() : it->second;
@@ -46,21 +72,11 @@ bool Connection::Send(std::string_view bytes) {
 }
 
 bool Connection::Fill(std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd_.get(), POLLIN, 0};
-    int r = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    char buf[16384];
-    ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer_.append(buf, static_cast<std::size_t>(n));
-    return true;
-  }
+  char buf[16384];
+  ssize_t n = ReceiveBefore(fd_.get(), deadline, buf, sizeof buf);
+  if (n <= 0) return false;
+  buffer_.append(buf, static_cast<std::size_t>(n));
+  return true;
 }
 
 HttpResponse Connection::Read(bool head, std::chrono::milliseconds timeout) {
@@ -113,15 +129,10 @@ HttpResponse Connection::Read(bool head, std::chrono::milliseconds timeout) {
 
 bool Connection::WaitClosed(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
+  char buf[4096];
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd_.get(), POLLIN, 0};
-    int r = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (r <= 0) continue;
-    char buf[4096];
-    ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
+    ssize_t n = ReceiveBefore(fd_.get(), deadline, buf, sizeof buf);
+    if (n == kTimedOut) return false;
     if (n <= 0) return true;
   }
 }

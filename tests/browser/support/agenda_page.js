@@ -1,0 +1,55 @@
+// Test support for browser tests that drive the agenda page: waiting for the
+// page framework to be idle, opening a fresh session on the agenda, clicking
+// a time of the calendar and reading the patient search's results.
+//
+//   const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
+//   const page = await openAgendaPage(context, server.url);   // page.dialogs: alert texts
+//   await selectSlot(page, '09:00:00');  await waitIdle(page);
+'use strict';
+
+// The page is loaded and no request of the framework is in flight.
+async function waitIdle(page) {
+  await page.waitForFunction(() => {
+    const lock = document.getElementById('IW_LOCK');
+    const busy = document.getElementById('IW_BUSY');
+    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
+    return document.readyState === 'complete' && hidden(lock) && hidden(busy);
+  });
+}
+
+// A new tab on the agenda page with its calendar drawn. The browser's own
+// alert boxes are accepted and their texts kept in page.dialogs (and pushed
+// to `dialogs` when given). With `fresh`, the context's cookies are cleared
+// first, so the tab starts a new session.
+async function openAgendaPage(context, url, { fresh = true, dialogs = null } = {}) {
+  if (fresh) await context.clearCookies();
+  const page = await context.newPage();
+  page.dialogs = dialogs || [];
+  page.on('dialog', async (d) => {
+    page.dialogs.push(d.message());
+    await d.accept();
+  });
+  await page.goto(url);
+  await waitIdle(page);
+  await page.waitForSelector('#calendar .fc-view');
+  return page;
+}
+
+// Clicks the time slot row of the calendar's day view (hh:mm:ss) to select it.
+async function selectSlot(page, time) {
+  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
+  await cell.scrollIntoViewIfNeeded();
+  const box = await cell.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
+// The names in the booking dialog's patient search results.
+async function resultNames(page) {
+  return page.$$eval('#tab_pac1 tbody tr', (rows) => rows
+    .filter((r) => r.querySelector('button'))
+    .map((r) => r.children[1].textContent));
+}
+
+module.exports = { waitIdle, openAgendaPage, selectSlot, resultNames };

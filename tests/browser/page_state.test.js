@@ -11,7 +11,8 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
-const { createDatabase, query, startServer, launchBrowser } = require('./support/clinic');
+const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
+const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA LUGAR')",
@@ -27,54 +28,36 @@ const fixture = [
 
 let db;
 let server;
-let browser;
 let context;
 
 before(async () => {
   db = createDatabase(fixture);
   server = await startServer({ db });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (context) await context.close();
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
-
-// A new browser session (its own cookies and tabs).
-async function newSession() {
-  if (context) await context.close();
-  context = await browser.newContext({ viewport: { width: 1366, height: 900 } });
-  // A busy build machine can be slow to answer; the page itself is not.
-  context.setDefaultTimeout(60000);
+  context = await openContext();
   context.setDefaultNavigationTimeout(60000);
-}
+});
 
-// A tab on the agenda page, its alert boxes recorded and accepted.
-async function openTab() {
-  const page = await context.newPage();
-  page.dialogs = [];
-  page.on('dialog', async (d) => {
-    page.dialogs.push(d.message());
-    await d.accept();
-  });
-  await page.goto(server.url);
-  await calendarReady(page);
-  return page;
-}
+after(() => closeAll({ context, server }));
 
 // The page is loaded, no request in flight, the calendar drawn and put in
 // its place (agenda_lugar.js marks the place it shows).
 async function calendarReady(page) {
-  await page.waitForFunction(() => {
-    const lock = document.getElementById('IW_LOCK');
-    const busy = document.getElementById('IW_BUSY');
-    const hidden = (el) => !el || getComputedStyle(el).display === 'none';
-    const cal = document.getElementById('calendar');
-    return document.readyState === 'complete' && hidden(lock) && hidden(busy) &&
-      cal && cal.querySelector('.fc-view') && cal.hasAttribute('data-lugar');
-  });
+  await waitIdle(page);
+  await page.waitForSelector('#calendar[data-lugar] .fc-view');
+}
+
+// A new session: its first tab on the agenda page. `openTab` opens more
+// tabs of the same session.
+async function newSession() {
+  const page = await openAgendaPage(context, server.url);
+  await calendarReady(page);
+  return page;
+}
+
+async function openTab() {
+  const page = await openAgendaPage(context, server.url, { fresh: false });
+  await calendarReady(page);
+  return page;
 }
 
 // What the calendar shows: its view, the first day of the view and the
@@ -102,25 +85,8 @@ async function waitShown(page, expected) {
   assert.deepEqual(await shown(page), expected);
 }
 
-async function selectSlot(page, time) {
-  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
-  await cell.scrollIntoViewIfNeeded();
-  const box = await cell.boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
-}
-
-async function idle(page) {
-  await page.waitForFunction(() => {
-    const busy = document.getElementById('IW_BUSY');
-    return !busy || getComputedStyle(busy).display === 'none';
-  });
-}
-
 test('F5, Back, Forward and a second tab keep the doctor, date and view after moving weeks and switching doctor', async () => {
-  await newSession();
-  const page = await openTab();
+  const page = await newSession();
   const start = await shown(page);
   assert.equal(start.view, 'agendaDay');
 
@@ -168,8 +134,7 @@ test('F5, Back, Forward and a second tab keep the doctor, date and view after mo
 });
 
 test('a fee typed as "R$ 150" comes back in the open dialog with every typed value; corrected, it is saved', async () => {
-  await newSession();
-  const page = await openTab();
+  const page = await newSession();
   await page.click('.fc-next-button');
   await page.waitForFunction(() => document.getElementById('calendar').getAttribute('data-lugar') !== '');
   const place = await shown(page);
@@ -177,10 +142,10 @@ test('a fee typed as "R$ 150" comes back in the open dialog with every typed val
   await page.locator('#pesqpac').waitFor({ state: 'visible' });
   await page.fill('#EDPESQPAC', 'ana');
   await page.click('#pesquisar');
-  await idle(page);
+  await waitIdle(page);
   await page.click('#tab_pac1 tbody tr button');
   await page.locator('#cadagenda').waitFor({ state: 'visible' });
-  await idle(page);
+  await waitIdle(page);
   await page.selectOption('#LKCONVENIO', '1');
   await page.selectOption('#LKTIPO', '2');
   await page.fill('#EDVALOR', 'R$ 150');
@@ -227,8 +192,7 @@ test('a fee typed as "R$ 150" comes back in the open dialog with every typed val
 });
 
 test('a memo too large for the server is refused in the page and nothing typed is lost', async () => {
-  await newSession();
-  const page = await openTab();
+  const page = await newSession();
   await page.click('.fc-next-button');
   await page.click('.fc-next-button');
   await selectSlot(page, '15:00:00');
@@ -236,10 +200,10 @@ test('a memo too large for the server is refused in the page and nothing typed i
   assert.equal(await page.getAttribute('#EDPESQPAC', 'maxlength'), '255');
   await page.fill('#EDPESQPAC', 'ana');
   await page.click('#pesquisar');
-  await idle(page);
+  await waitIdle(page);
   await page.click('#tab_pac1 tbody tr button');
   await page.locator('#cadagenda').waitFor({ state: 'visible' });
-  await idle(page);
+  await waitIdle(page);
   // Typing stops at the memo's maxlength; a paste by a script does not.
   assert.equal(await page.getAttribute('#MEMOOBS', 'maxlength'), '4000');
   const size = await page.evaluate(() => {

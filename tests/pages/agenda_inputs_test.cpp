@@ -18,10 +18,12 @@ TEST(AgendaInputs, EveryTextInputAndMemoCarriesAMaxLength) {
   int seen = 0;
   for (std::sregex_iterator it(html.begin(), html.end(), tag), end; it != end; ++it) {
     const std::string element = it->str();
+    // The page's controls (the template's own read-only name box is no input).
+    if (element.find(" name=\"") == std::string::npos) continue;
     ++seen;
     EXPECT_NE(element.find(" maxlength=\""), std::string::npos) << element;
   }
-  EXPECT_GE(seen, 9);  // dataag, horaag, edpesqpac, the codes, EDVALOR, memoobs
+  EXPECT_EQ(seen, 8);  // dataag, horaag, edpesqpac, the three codes, EDVALOR, memoobs
   EXPECT_NE(html.find("id=\"MEMOOBS\" name=\"MEMOOBS\""), std::string::npos);
 }
 

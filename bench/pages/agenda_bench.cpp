@@ -190,7 +190,10 @@ void MeasureSearch(const std::string& path) {
       s.app->CallBackResponse()->Clear();
       t0 = Clock::now();
       s.page->btnpesqpacAsyncClick(s.page->btnpesqpac, nullptr);
-      const double p = Ms(Clock::now() - t0) - 200.0;
+      // The handler ends with its pause; the server would run the rest after it.
+      web::TIWCallBackResponse::Continuation rest = s.app->CallBackResponse()->TakeContinuation();
+      if (rest.rest) rest.rest();
+      const double p = Ms(Clock::now() - t0);
       if (i >= 2) {
         raw.push_back(r);
         page.push_back(p);
@@ -218,6 +221,12 @@ class TimedApp : public web::SessionApp {
   web::Response Handle(const web::Request& request) override {
     const auto t0 = Clock::now();
     web::Response r = app_->Handle(request);
+    g_handle_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+    return r;
+  }
+  web::Response Resume() override {
+    const auto t0 = Clock::now();
+    web::Response r = app_->Resume();
     g_handle_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
     return r;
   }

@@ -63,6 +63,9 @@ class TField {
   TFieldKind FieldKind() const { return kind_; }
   // Characters for text fields, the scale for ftBCD, 0 otherwise.
   int Size() const { return size_; }
+  // The longest text SetAsString takes, in characters (0: no limit); known
+  // once the dataset has been opened.
+  int MaxChars() const { return maxChars_; }
   TIBQuery& DataSet() const { return *dataSet_; }
   int Index() const { return index_; }
 

@@ -91,6 +91,7 @@ int main() {
     options.wwwroot = app / "wwwroot";
     options.files = app / "files";
     options.session_timeout = std::chrono::seconds(controller->SessionTimeoutSeconds());
+    options.max_body = controller->MaxPostBytes;
     options.log = Log;
     // A stop ends within 10 s: requests still inside the engine after half
     // the deadline are cancelled; past it, what is left is abandoned.

@@ -10,6 +10,8 @@
 // session lock held, never while Handle runs.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,7 +38,16 @@ struct Response {
   // A failure this answer shows the user as a message (a handler that threw);
   // the server writes it to the operator's log. Empty when nothing failed.
   std::string failure;
+  // Not zero: the application finishes this request later. The server
+  // holds no worker meanwhile: it waits this long on a timer, then calls
+  // SessionApp::Resume (the session locked again) for the answer; nothing
+  // else of this response is sent.
+  std::chrono::milliseconds resume_after{0};
 };
+
+// The largest request body the server takes by default (ServerOptions::
+// max_body); pages refuse a larger post in the browser before sending it.
+inline constexpr std::uint64_t kDefaultMaxBodyBytes = 1024 * 1024;
 
 // Per-session application state (pages, data slot). Owned by the server's
 // session; see the threading rules above.
@@ -46,6 +57,15 @@ class SessionApp {
   // Answers one request. May throw: the server's one catch answers with the
   // failure page and logs one line.
   virtual Response Handle(const Request& request) = 0;
+  // The answer to the request whose Handle (or Resume) asked for a pause
+  // (Response::resume_after), on a worker with the session locked, once
+  // the pause is over. May throw, as Handle.
+  virtual Response Resume() {
+    Response r;
+    r.status = 500;
+    r.failure = "nada a continuar";
+    return r;
+  }
   // Where a request lands, for the operator's log line of a failure ("página
   // Tfprincipal, evento BTNX.DoOnAsyncClick"); by default method and path.
   virtual std::string DescribeRequest(const Request& request) const {

@@ -69,7 +69,10 @@ TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
   const std::vector<std::string> calendars = CalendarScripts(init);
   ASSERT_EQ(calendars.size(), 2u);
   EXPECT_EQ(calendars[0], calendars[1]);
-  EXPECT_EQ(init, memo + name_line + calendars[0] + name_line + calendars[1]);
+  // Each set-up script is followed by the line that puts the calendar back
+  // where the browser last showed it (nowhere yet).
+  const std::string place = "if (window.AgendaLugar) AgendaLugar.restaura(\"\",\"\");";
+  EXPECT_EQ(init, memo + name_line + calendars[0] + place + name_line + calendars[1] + place);
 
   const std::vector<std::string> lines = ScriptLines(calendars[0]);
   ASSERT_EQ(lines.size(), 68u + 7u + 3u);

@@ -338,6 +338,9 @@ class AgendaSession {
              "&IW_TOKEN=" + page_->Browser().Latest() + "&IW_EVENT=" + control + ".DoOnAsyncClick";
     for (const auto& [id, value] : values) r.body += "&" + UrlEncode(id) + "=" + UrlEncode(value);
     web::Response response = app_->Handle(r);
+    // A handler that pauses (the patient search) answers when its pause is
+    // over: the server would call Resume then.
+    if (response.resume_after.count() > 0) response = app_->Resume();
     AsyncReply reply;
     reply.status = response.status;
     reply.json = ParseJson(response.body);

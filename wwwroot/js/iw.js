@@ -17,6 +17,12 @@
  * control marked data-iw-watch (change, keypress, click, select, input
  * events), or when a script calls AddChangedControl('ID'). Requests of one
  * page go one after the other through a queue.
+ *
+ * Every post also carries the page's own state (IW.keepState: where a
+ * calendar is, say) as IW_STATE, so a later rendering shows the same place,
+ * and the token of the rendering whose submit led to this one as IW_PREV
+ * (the same tab). A submit the server refuses brings the page back with
+ * what was typed and the dialog that was open.
  */
 (function (window, document) {
   'use strict';
@@ -31,7 +37,9 @@
     changed: [],         // ids of the changed controls, in order
     queue: [],           // requests waiting for the one in flight
     busy: false,         // a request is in flight
-    submitting: false    // an ordinary submit has left; the page is going away
+    submitting: false,   // an ordinary submit has left; the page is going away
+    prev: '',            // token of the rendering this tab submitted from, if any
+    kept: {}             // the page's own state, name -> text (IW.keepState)
   };
 
   // Milliseconds without an answer before the page says the server is silent.
@@ -158,10 +166,16 @@
     state.opts = opts || {};
     state.page = String(state.opts.page);
     state.token = state.opts.token || '';
+    state.prev = takeStored(prevKey) || '';
+    state.kept = {};
+    var known = state.opts.state || {};
+    Object.keys(known).forEach(function (name) { state.kept[name] = String(known[name]); });
+    var sent = takeStored(sentKey);
     dropNotSaved();
     startHeartbeat(state.opts.alive);
     var done = function () {
       unlock();
+      if (state.opts.refused) putBack(sent);
       var init = state.opts.init || [];
       for (var i = 0; i < init.length; i++) runScript(init[i]);
       if (state.opts.focus) focusControl(state.opts.focus);
@@ -205,6 +219,114 @@
 
   function dropNotSaved() {
     try { window.sessionStorage.removeItem(notSavedKey); } catch (e) { /* unavailable */ }
+  }
+
+  // ------------------------------------------------ the page's own state
+
+  // A page's script says where the page is (a calendar's date and view);
+  // the text travels with every post, and the server shows the same place
+  // in its next rendering of the page (F5, Back, a second tab). A change
+  // is also reported on its own shortly after (POST /$/state), so that a
+  // tab opened next finds it even when no event was sent meanwhile.
+  var report = { timer: null };
+
+  IW.keepState = function (name, value) {
+    name = String(name);
+    var was = state.kept[name];
+    if (value === null || value === undefined || value === '') delete state.kept[name];
+    else state.kept[name] = String(value);
+    if (state.kept[name] === was) return;
+    window.clearTimeout(report.timer);
+    report.timer = window.setTimeout(reportState, 300);
+  };
+
+  function reportState() {
+    if (state.submitting || state.page === null) return;
+    var params = new URLSearchParams();
+    params.append('IW_PAGE', state.page);
+    params.append('IW_TOKEN', state.token || '');
+    params.append('IW_PREV', state.prev);
+    params.append('IW_STATE', keptState());
+    window.fetch('/$/state', {
+      method: 'POST', body: params, credentials: 'same-origin', cache: 'no-store', keepalive: true
+    }).then(function () { /* nothing to show */ }, function () { /* the next post carries it */ });
+  }
+
+  function keptState() {
+    var params = new URLSearchParams();
+    Object.keys(state.kept).forEach(function (name) { params.append(name, state.kept[name]); });
+    return params.toString();
+  }
+
+  // --------------------------------------------------- a refused submit
+
+  // At a submit the tab keeps its token (the next rendering is the same
+  // tab) and what the form holds: the values of its fields and the dialogs
+  // open. When the server refuses the submit, the page comes back with
+  // them; otherwise they are dropped.
+  var prevKey = 'iw-anterior';
+  var sentKey = 'iw-enviado';
+
+  function takeStored(key) {
+    try {
+      var text = window.sessionStorage.getItem(key);
+      window.sessionStorage.removeItem(key);
+      return key === sentKey ? JSON.parse(text) : text;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function openDialogs() {
+    var ids = [];
+    var all = document.querySelectorAll('.modal');
+    for (var i = 0; i < all.length; i++) {
+      if (all[i].id && /(^|\s)in(\s|$)/.test(all[i].className)) ids.push(all[i].id);
+    }
+    return ids;
+  }
+
+  function formFields(form) {
+    var fields = [];
+    var all = form ? form.elements : [];
+    for (var i = 0; i < all.length; i++) {
+      var el = all[i];
+      if (!el.id || el.id.indexOf('IW_') === 0) continue;
+      var type = (el.type || '').toLowerCase();
+      if (type === 'button' || type === 'submit' || type === 'reset' || type === 'image' ||
+          type === 'file' || type === 'password') continue;
+      fields.push(el);
+    }
+    return fields;
+  }
+
+  function keepSent(form) {
+    var values = {};
+    formFields(form).forEach(function (el) {
+      var type = (el.type || '').toLowerCase();
+      values[el.id] = (type === 'checkbox' || type === 'radio') ? { checked: el.checked } : el.value;
+    });
+    try {
+      window.sessionStorage.setItem(prevKey, state.token);
+      window.sessionStorage.setItem(sentKey, JSON.stringify({
+        page: state.page, values: values, dialogs: openDialogs()
+      }));
+    } catch (e) { /* storage unavailable or too small: the page comes back as the server has it */ }
+  }
+
+  function putBack(sent) {
+    if (!sent || sent.page !== state.page) return;
+    formFields(byId('IWFORM')).forEach(function (el) {
+      if (!Object.prototype.hasOwnProperty.call(sent.values, el.id)) return;
+      var v = sent.values[el.id];
+      if (v && typeof v === 'object') el.checked = !!v.checked;
+      else el.value = v;
+      AddChangedControl(el.id);
+    });
+    var $ = window.jQuery;
+    (sent.dialogs || []).forEach(function (id) {
+      if ($ && $.fn && $.fn.modal && byId(id)) $('#' + id).modal('show');
+    });
   }
 
   // ----------------------------------------------------------- heartbeat
@@ -261,11 +383,26 @@
     return null;
   }
 
+  // A post larger than the server takes is not sent: the page says so and
+  // keeps everything typed (the server would refuse it anyway).
+  function tooLarge(body) {
+    var limit = state.opts.maxPost;
+    if (!limit) return false;
+    var size = window.Blob ? new window.Blob([body]).size : body.length;
+    if (size <= limit) return false;
+    window.alert('O que foi digitado \u00e9 grande demais para enviar (' + Math.ceil(size / 1024) +
+      ' KB; o limite \u00e9 ' + Math.floor(limit / 1024) + ' KB). Nada foi enviado e tudo continua ' +
+      'na tela: encurte o texto e tente de novo.');
+    return true;
+  }
+
   IW.async = function (id, eventName) {
     if (state.submitting) return;
     var params = new URLSearchParams();
     params.append('IW_PAGE', state.page === null ? '' : state.page);
     params.append('IW_TOKEN', state.token || '');
+    params.append('IW_PREV', state.prev);
+    params.append('IW_STATE', keptState());
     params.append('IW_EVENT', id + '.' + eventName);
     var ids = state.changed;
     state.changed = [];
@@ -276,7 +413,12 @@
       var v = valueOf(el);
       if (v !== null) params.append(ids[i], v);
     }
-    enqueue({ kind: 'async', body: params.toString() });
+    var body = params.toString();
+    if (tooLarge(body)) {
+      ids.forEach(AddChangedControl);  // still changed: they go with the next event
+      return;
+    }
+    enqueue({ kind: 'async', body: body });
   };
 
   IW.submit = function (id) {
@@ -329,12 +471,32 @@
     var form = byId('IWFORM');
     if (!form) return;
     byId('IW_ACTION').value = request.id;
+    hiddenField(form, 'IW_PREV').value = state.prev;
+    hiddenField(form, 'IW_STATE').value = keptState();
+    if (tooLarge(new URLSearchParams(new window.FormData(form)).toString())) {
+      byId('IW_ACTION').value = '';
+      pump();
+      return;
+    }
+    keepSent(form);
     keepNotSaved();  // shown if the session turns out to have expired
     state.submitting = true;
     state.queue = [];
     if (state.opts.lockOnSubmit) lock();
     showBusy(true);
     form.submit();
+  }
+
+  function hiddenField(form, name) {
+    var el = byId(name);
+    if (!el) {
+      el = document.createElement('input');
+      el.type = 'hidden';
+      el.id = name;
+      el.name = name;
+      form.appendChild(el);
+    }
+    return el;
   }
 
   // ---------------------------------------------------------------- reply

@@ -3,7 +3,6 @@
 // defaults (btncadagenda) and the save (BTNSALVAAGENDA).
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "data/patient_search.h"
 #include "pages/common/user_session.h"
@@ -17,7 +16,8 @@
 
 namespace {
 
-// The patient search waits this long before its statement, as it always has.
+// The patient search waits this long before its statement, as it always has;
+// no worker thread waits meanwhile (a timer of the server does).
 constexpr auto kSearchPause = std::chrono::milliseconds(200);
 
 }  // namespace
@@ -66,8 +66,11 @@ void Tfprincipal::btnpesqpacAsyncClick(web::TObject* /*Sender*/,
   LBPESQPAC->Caption = agenda::kSearching;
   LBPESQPAC->RepaintControl();
   AddReplyScript(agenda::ChangedControlScript("LBPESQPAC"));
-  std::this_thread::sleep_for(kSearchPause);
+  WebApplication()->CallBackResponse()->ContinueAfter(kSearchPause,
+                                                      [this, t] { PesqPacAfterPause(t); });
+}
 
+void Tfprincipal::PesqPacAfterPause(const std::string& t) {
   // The text is bound as a parameter: what the user typed never becomes
   // part of the statement. Case, accents and punctuation do not count.
   data::OpenPatientSearch(QPesqPac, t, data::Blanks::kAnyText);

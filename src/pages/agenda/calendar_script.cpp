@@ -5,6 +5,7 @@
 
 #include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
+#include "pages/agenda/calendar_place.h"
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
@@ -29,6 +30,13 @@ std::string SettingTime(db::TIBQuery& conf, const char* field) {
 std::string DefaultDate(TIWUserSession& s) {
   if (s.DataAg.empty()) s.DataAg = rtl::DateToStr(rtl::Date());
   return agenda::IsoDate(rtl::StrToDate(s.DataAg));
+}
+
+// After the set-up script: the calendar goes back to where the browser last
+// showed it (see calendar_place.h).
+std::string PlaceScript(web::TIWAppForm& page) {
+  return agenda::CalendarPlaceScript(
+      agenda::ParseCalendarPlace(page.Browser().StateOf(agenda::kCalendarPlaceState)));
 }
 
 }  // namespace
@@ -115,6 +123,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
   // Colours by state (a cancelled one leaves the calendar): the page's
   // script reads them once the calendar is built.
   LBESTADOS->Caption = agenda::CalendarStates(states);
+  AddToInitProc(PlaceScript(*this));
 }
 
 void Tfprincipal::AbreAgendaSemMedico() {
@@ -130,4 +139,5 @@ void Tfprincipal::AbreAgendaSemMedico() {
   AddToInitProc(agenda::DoctorNameScript(""));
   AddToInitProc(script);
   LBESTADOS->Caption = agenda::CalendarStates("");
+  AddToInitProc(PlaceScript(*this));
 }

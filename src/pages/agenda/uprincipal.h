@@ -121,6 +121,8 @@ class Tfprincipal : public web::TIWAppForm {
   // Booking (booking.cpp).
   void btnjanpacAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void btnpesqpacAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  // The rest of btnpesqpac after its pause: the statement and the result.
+  void PesqPacAfterPause(const std::string& t);
   void btncadagendaAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void BTNSALVAAGENDAClick(web::TObject* Sender);
 

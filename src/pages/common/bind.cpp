@@ -25,6 +25,11 @@ class DataSourceBinding final : public web::DataBinding {
     return query()->FieldByName(field).AsStringAt(recno);
   }
 
+  int FieldMaxLength(const std::string& field) const override {
+    if (!Active()) return 0;
+    return query()->FieldByName(field).MaxChars();
+  }
+
   void SetFieldText(const std::string& field, const std::string& text) override {
     db::TIBQuery* q = query();
     if (!q) throw std::runtime_error("O campo " + field + " não está ligado a dados.");

@@ -146,6 +146,9 @@ void TIWApplication::ProcessReleases() {
 Response TIWApplication::Handle(const Request& request) {
   // Failures go up to the server's one catch (SessionManager::Serve).
   CurrentApplicationScope scope(this);
+  // A paused event ends first: this request must find the pages as it left
+  // them; its reply waits for the end of its pause.
+  if (paused_) finished_.push_back(PageEngine::Resume(*this));
   instance_.clear();
   if (request.path == "/") {
     if (request.method == "GET") return PageEngine::RenderActive(*this);
@@ -165,11 +168,26 @@ Response TIWApplication::Handle(const Request& request) {
     r.headers["Location"] = "/";
     return r;
   }
+  if (request.path == "/$/state") {
+    if (request.method == "POST") return PageEngine::State(*this, request);
+    return pages::FailureResponse(405, "Método não permitido.");
+  }
   if (request.path == "/$/async") {
     if (request.method == "POST") return PageEngine::Async(*this, request);
     return pages::FailureResponse(405, "Método não permitido.");
   }
   return pages::FailureResponse(404, "Endereço desconhecido.");
+}
+
+Response TIWApplication::Resume() {
+  CurrentApplicationScope scope(this);
+  if (!finished_.empty()) {
+    Response r = std::move(finished_.front());
+    finished_.pop_front();
+    return r;
+  }
+  if (paused_) return PageEngine::Resume(*this);
+  return SessionApp::Resume();
 }
 
 std::string TIWApplication::DescribeRequest(const Request& request) const {

@@ -10,6 +10,7 @@
 //   POST /$/async    an asynchronous event: store the changed controls'
 //                    values, run the handler, reply with JSON (control updates,
 //                    then scripts in the order added)
+//   POST /$/state   the browser says where the page is (its IW_STATE); 204
 // Handle() does not catch: what a page's handler throws becomes a message in
 // the page (and Response::failure), anything else goes up to the server.
 // While Handle() (or the session factory) runs, CurrentApplication() returns
@@ -19,9 +20,14 @@
 // session's data module); pages are destroyed before Data.
 #pragma once
 
+#include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "web/app_handler.h"
@@ -39,10 +45,27 @@ class TIWCallBackResponse {
   // added, after the reply's control updates.
   void AddJavaScriptToExecute(const std::string& script) { scripts_.push_back(script); }
   const std::vector<std::string>& Scripts() const { return scripts_; }
-  void Clear() { scripts_.clear(); }
+  void Clear() {
+    scripts_.clear();
+    rest_ = {};
+  }
+
+  // Ends the handler's part of an asynchronous event with a pause: `rest`
+  // runs after `delay` (no worker thread waits meanwhile; another request
+  // of the session ends the pause early), then the reply carries what both
+  // parts did. A handler that fails before its end drops `rest`.
+  void ContinueAfter(std::chrono::milliseconds delay, std::function<void()> rest) {
+    rest_ = {delay, std::move(rest)};
+  }
+  struct Continuation {
+    std::chrono::milliseconds delay{0};
+    std::function<void()> rest;  // empty: none
+  };
+  Continuation TakeContinuation() { return std::exchange(rest_, {}); }
 
  private:
   std::vector<std::string> scripts_;
+  Continuation rest_;
 };
 
 // Keeps an object of any class in the Data slot (see TIWApplication::SetData).
@@ -113,11 +136,21 @@ class TIWApplication : public SessionApp, public TObject {
   // their one order: reply scripts, the page's load-time scripts (windows
   // shown, then its init code), then the messages as alerts. Empties them all.
   std::vector<std::string> TakeReplyScripts(TIWAppForm& form);
+  // The asynchronous event paused by ContinueAfter, waiting for its rest.
+  struct PausedEvent {
+    long page = 0;         // serial number of the page it came from
+    std::string instance;  // the page instance (tab) of its request
+    std::function<void()> rest;
+  };
+  std::optional<PausedEvent>& Paused() { return paused_; }
   // Drops the reply scripts and the page's load-time scripts of a failed
   // event; the messages wait for the next reply.
   void DropReplyScripts(TIWAppForm& form);
 
   Response Handle(const Request& request) override;
+  // The reply of the paused event (its rest runs now), or the one it got
+  // when another request ended its pause early.
+  Response Resume() override;
   std::string DescribeRequest(const Request& request) const override;
 
  private:
@@ -134,6 +167,8 @@ class TIWApplication : public SessionApp, public TObject {
   std::vector<std::string> messages_;  // ShowMessage texts not yet shown
   bool in_callback_ = false;
   std::string instance_;  // see CurrentInstance
+  std::optional<PausedEvent> paused_;  // see Paused
+  std::deque<Response> finished_;      // replies of pauses ended early, oldest first
   long next_serial_ = 1;
   bool destroying_ = false;
 };

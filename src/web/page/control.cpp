@@ -86,6 +86,11 @@ const TIWAsyncEvent* TIWControl::AsyncHandler(const std::string& event_name) con
   return handler && *handler ? handler : nullptr;
 }
 
+void TIWControl::AppendMaxLength(std::string& out, int own, int column, int fallback) {
+  const int length = own > 0 ? own : column > 0 ? column : fallback;
+  out += " maxlength=\"" + std::to_string(length) + "\"";
+}
+
 std::string TIWControl::StyleText() const {
   std::string style;
   if (RenderSize && StyleRenderOptions.RenderSize) {

@@ -151,6 +151,12 @@ class TIWControl : public TComponent {
                               bool with_name, bool disabled);
   // The inline style (size, z-index, hidden) or "" when nothing applies.
   std::string StyleText() const;
+  // Every text input and memo carries a maxlength: the control's own when
+  // set, else its column's (data-bound controls), else the default of its
+  // kind, so that nobody types more than the server takes.
+  static constexpr int kDefaultInputMaxLength = 255;
+  static constexpr int kDefaultMemoMaxLength = 4000;
+  static void AppendMaxLength(std::string& out, int own, int column, int fallback);
 
  private:
   bool repaint_ = false;

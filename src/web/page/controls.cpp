@@ -13,10 +13,6 @@ void AppendWatch(std::string& out, bool watch) {
   if (watch) out += " data-iw-watch=\"1\"";
 }
 
-void AppendMaxLength(std::string& out, int max_length) {
-  if (max_length > 0) out += " maxlength=\"" + std::to_string(max_length) + "\"";
-}
-
 }  // namespace
 
 // ---- TIWEdit ----
@@ -27,7 +23,7 @@ void TIWEdit::RenderHTML(std::string& out, const RenderContext& ctx) {
   out += " value=\"";
   AppendHtmlEscaped(out, Text);
   out.push_back('"');
-  AppendMaxLength(out, MaxLength);
+  AppendMaxLength(out, MaxLength, 0, kDefaultInputMaxLength);
   if (ReadOnly) out += " readonly";
   AppendWatch(out, SubmitOnAsyncEvent);
   out.push_back('>');
@@ -103,7 +99,7 @@ void TIWLink::FillState(ControlState& state) const {
 void TIWMemo::RenderHTML(std::string& out, const RenderContext& ctx) {
   out += "<textarea";
   AppendCommonAttributes(out, ctx, "textarea", true, !Enabled);
-  AppendMaxLength(out, MaxLength);
+  AppendMaxLength(out, MaxLength, 0, kDefaultMemoMaxLength);
   if (ReadOnly) out += " readonly";
   AppendWatch(out, SubmitOnAsyncEvent);
   // A line break right after the start tag is dropped by the browser, so one

@@ -23,7 +23,7 @@ class TIWEdit : public TIWControl {
  public:
   TIWEdit(TIWAppForm* AOwner, const std::string& AName) : TIWControl(AOwner, AName) {}
   std::string Text;
-  int MaxLength = 0;  // 0: no limit
+  int MaxLength = 0;  // 0: the default (see TIWControl::AppendMaxLength)
   bool ReadOnly = false;
   bool PasswordPrompt = false;
   bool SubmitOnAsyncEvent = true;

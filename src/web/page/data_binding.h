@@ -30,6 +30,9 @@ struct DataBinding {  // one dataset seen through its data source
   // then converts and stores the text; throws with a message for the user
   // when the text does not fit the field.
   virtual void SetFieldText(const std::string& field, const std::string& text) = 0;
+  // The longest text the field's column takes, in characters; 0 when it
+  // sets no limit (numbers, dates, blobs) or is unknown.
+  virtual int FieldMaxLength(const std::string& /*field*/) const { return 0; }
 };
 
 using DataBindingPtr = std::shared_ptr<DataBinding>;

@@ -19,10 +19,6 @@ void AppendWatch(std::string& out, bool watch) {
   if (watch) out += " data-iw-watch=\"1\"";
 }
 
-void AppendMaxLength(std::string& out, int max_length) {
-  if (max_length > 0) out += " maxlength=\"" + std::to_string(max_length) + "\"";
-}
-
 }  // namespace
 
 // ---- TIWDBLabel ----
@@ -56,6 +52,11 @@ std::string TIWDBInputControl::CurrentText() const {
   return FieldTextOf(DataSource, DataField);
 }
 
+int TIWDBInputControl::ColumnMaxLength() const {
+  if (!Bound() || !DataSource->Active()) return 0;
+  return DataSource->FieldMaxLength(DataField);
+}
+
 bool TIWDBInputControl::EffectiveReadOnly() const {
   if (ReadOnly) return true;
   if (AutoEditable && Bound()) return !DataSource->Active() || DataSource->Browsing();
@@ -82,7 +83,7 @@ void TIWDBEdit::RenderHTML(std::string& out, const RenderContext& ctx) {
   out += " value=\"";
   AppendHtmlEscaped(out, CurrentText());
   out.push_back('"');
-  AppendMaxLength(out, MaxLength);
+  AppendMaxLength(out, MaxLength, ColumnMaxLength(), kDefaultInputMaxLength);
   if (EffectiveReadOnly()) out += " readonly";
   AppendWatch(out, SubmitOnAsyncEvent);
   out.push_back('>');
@@ -100,7 +101,7 @@ void TIWDBEdit::FillState(ControlState& state) const {
 void TIWDBMemo::RenderHTML(std::string& out, const RenderContext& ctx) {
   out += "<textarea";
   AppendCommonAttributes(out, ctx, "textarea", true, !Enabled);
-  AppendMaxLength(out, MaxLength);
+  AppendMaxLength(out, MaxLength, ColumnMaxLength(), kDefaultMemoMaxLength);
   if (EffectiveReadOnly()) out += " readonly";
   AppendWatch(out, SubmitOnAsyncEvent);
   out += ">\n";

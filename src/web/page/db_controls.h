@@ -57,6 +57,8 @@ class TIWDBInputControl : public TIWControl {
   // The shown text: the field's text when bound (closed: ""), else Text.
   std::string CurrentText() const;
   bool EffectiveReadOnly() const;
+  // The bound column's longest text (0: none known), for the maxlength.
+  int ColumnMaxLength() const;
   bool AcceptsInput() const override { return true; }
   void StorePostedValue(const std::string& value) override;
 

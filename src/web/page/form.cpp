@@ -148,4 +148,29 @@ const std::string& TIWAppForm::BrowserView::Latest() const {
   return instances.empty() ? none : instances.back();
 }
 
+void TIWAppForm::BrowserView::AddInstance(const std::string& token, std::size_t keep) {
+  instances.push_back(token);
+  while (instances.size() > keep) {
+    tab_of.erase(instances.front());
+    instances.pop_front();
+  }
+}
+
+const std::string& TIWAppForm::BrowserView::Tab(const std::string& token,
+                                                const std::string* previous) {
+  auto it = tab_of.find(token);
+  if (it != tab_of.end()) return it->second;
+  std::string tab = token;
+  if (previous && *previous != token && Knows(*previous)) {
+    auto prev = tab_of.find(*previous);
+    tab = prev != tab_of.end() ? prev->second : *previous;
+  }
+  return tab_of.emplace(token, std::move(tab)).first->second;
+}
+
+std::string TIWAppForm::BrowserView::StateOf(const std::string& name) const {
+  auto it = state.find(name);
+  return it == state.end() ? std::string() : it->second;
+}
+
 }  // namespace web

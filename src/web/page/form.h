@@ -152,9 +152,28 @@ class TIWAppForm : public TObject {
     std::set<std::string> placed;
     std::map<std::string, ControlState> sent;
     std::deque<std::string> instances;
+    // What the browser says of where it is (IW_STATE of its latest post:
+    // names and values a page's own script keeps, such as the date and view
+    // of a calendar); a later rendering shows the same place.
+    std::map<std::string, std::string> state;
+    // The tab of each rendering in `instances`: a rendering that follows a
+    // submit of its tab (the browser posts the earlier token as IW_PREV)
+    // carries on that tab, any other is a tab of its own.
+    std::map<std::string, std::string> tab_of;
+    // The latest submit was refused (its handler failed): the next rendering
+    // tells the browser, which puts back what was typed and the open dialog.
+    bool refused = false;
+
     bool Knows(const std::string& token) const;
     // The token of the newest rendering ("" before the first).
     const std::string& Latest() const;
+    // Records a new rendering, forgetting the oldest beyond `keep`.
+    void AddInstance(const std::string& token, std::size_t keep);
+    // The tab of a known `token`; `previous` (IW_PREV, may be null) counts
+    // only the first time the token is seen and only if it is known.
+    const std::string& Tab(const std::string& token, const std::string* previous);
+    // The value of a name in `state`, "" when absent.
+    std::string StateOf(const std::string& name) const;
   };
   BrowserView& Browser() { return browser_; }
 

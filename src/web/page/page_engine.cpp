@@ -1,5 +1,8 @@
 #include "web/page/page_engine.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -91,6 +94,29 @@ void StorePostedValues(TIWAppForm& form,
 // Renderings of a page whose posts are still taken (tabs, reloads).
 constexpr std::size_t kKeptInstances = 16;
 
+// What a browser may say of where it is (IW_STATE): a few short names and
+// values; a larger text is ignored.
+constexpr std::size_t kMaxBrowserState = 2048;
+constexpr std::size_t kMaxBrowserStateNames = 16;
+
+// Takes the browser's IW_STATE of a post (see TIWAppForm::BrowserView::state)
+// and gives the tab of the post's page instance, which becomes the current
+// instance of the request.
+void TakeBrowserView(TIWApplication& app, TIWAppForm& form,
+                     const std::vector<std::pair<std::string, std::string>>& pairs,
+                     const std::string& token) {
+  TIWAppForm::BrowserView& browser = form.Browser();
+  const std::string* state = FindValue(pairs, "IW_STATE");
+  if (state && state->size() <= kMaxBrowserState) {
+    auto names = ParseFormUrlEncoded(*state);
+    if (names.size() <= kMaxBrowserStateNames) {
+      browser.state.clear();
+      for (auto& [name, value] : names) browser.state[name] = std::move(value);
+    }
+  }
+  app.SetCurrentInstance(browser.Tab(token, FindValue(pairs, "IW_PREV")));
+}
+
 // A post must come from a page of ours: the browser's Origin (or, without
 // it, its fetch metadata) names this server. Clients that send neither (not
 // a browser) are judged by the page token alone.
@@ -133,6 +159,11 @@ void AppendFormOpen(std::string& out, const TIWAppForm& form, const std::string&
 bool ShowLoadingAnimation() {
   const TIWServerControllerBase* controller = ServerController();
   return controller ? controller->ShowLoadingAnimation : true;
+}
+
+std::uint64_t MaxPostBytes() {
+  const TIWServerControllerBase* controller = ServerController();
+  return controller ? controller->MaxPostBytes : kDefaultMaxBodyBytes;
 }
 
 // Milliseconds between the heartbeats of an open, visible page: three within
@@ -207,11 +238,7 @@ void PageEngine::RenderPage(TIWApplication& app, TIWAppForm& form, std::string& 
     }
   }
   Rendering r{app, form, out, {}, {}, NewSessionId()};
-  {
-    auto& instances = form.Browser().instances;
-    instances.push_back(r.token);
-    while (instances.size() > kKeptInstances) instances.pop_front();
-  }
+  form.Browser().AddInstance(r.token, kKeptInstances);
   app.SetCurrentInstance(r.token);
   r.ctx.show_hint = form.ShowHint;
   r.ctx.handle_tabs = form.HandleTabs;
@@ -357,6 +384,28 @@ void PageEngine::AppendClosingScript(Rendering& r) {
   out += ShowLoadingAnimation() ? "true" : "false";
   out += ",\"alive\":";
   out += std::to_string(HeartbeatMs());
+  out += ",\"maxPost\":";
+  out += std::to_string(MaxPostBytes());
+  if (!form.Browser().state.empty()) {
+    // What the server knows of the page's own state: the browser reports
+    // only what differs.
+    out += ",\"state\":{";
+    bool first = true;
+    for (const auto& [name, value] : form.Browser().state) {
+      if (!first) out.push_back(',');
+      first = false;
+      AppendJsonString(out, name);
+      out.push_back(':');
+      AppendJsonString(out, value);
+    }
+    out += "}";
+  }
+  if (form.Browser().refused) {
+    // The page comes back after a refused submit: the browser puts back
+    // what it had typed and the dialog it had open.
+    out += ",\"refused\":true";
+    form.Browser().refused = false;
+  }
   TIWControl* focus = form.ActiveControl;
   if (focus) {
     out += ",\"focus\":";
@@ -391,7 +440,7 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   // (even with the right page number) changes nothing.
   const std::string* token = FindValue(pairs, "IW_TOKEN");
   if (!token || !form->Browser().Knows(*token)) return Refused(false);
-  app.SetCurrentInstance(*token);
+  TakeBrowserView(app, *form, pairs, *token);
 
   const std::string* action = FindValue(pairs, "IW_ACTION");
   TIWControl* clicked = nullptr;
@@ -417,6 +466,7 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   } catch (const std::exception& e) {
     failure = LogMessage(e);
     app.ShowMessage(ErrorMessage(e));
+    form->Browser().refused = true;
   }
   app.ProcessReleases();
   // Scripts added for a reply stay in the callback list and go into the next
@@ -424,6 +474,24 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   Response r = RedirectHome();
   r.failure = std::move(failure);
   return r;
+}
+
+// ---------------------------------------------------------- page state
+
+Response PageEngine::State(TIWApplication& app, const Request& request) {
+  auto pairs = ParseFormUrlEncoded(request.body);
+  if (!SameOrigin(request)) return Refused(true);
+  Response done;
+  done.status = 204;
+  done.headers["Cache-Control"] = "no-store";
+  TIWAppForm* form = app.ActiveForm();
+  const std::string* page = FindValue(pairs, "IW_PAGE");
+  // A report of a page that is no longer shown changes nothing.
+  if (!form || !page || *page != std::to_string(form->SerialNumber())) return done;
+  const std::string* token = FindValue(pairs, "IW_TOKEN");
+  if (!token || !form->Browser().Knows(*token)) return Refused(true);
+  TakeBrowserView(app, *form, pairs, *token);
+  return done;
 }
 
 // ------------------------------------------------------- asynchronous event
@@ -438,7 +506,7 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   }
   const std::string* token = FindValue(pairs, "IW_TOKEN");
   if (!token || !form->Browser().Knows(*token)) return Refused(true);
-  app.SetCurrentInstance(*token);
+  TakeBrowserView(app, *form, pairs, *token);
   const std::string* event = FindValue(pairs, "IW_EVENT");
   if (!event || event->empty()) return JsonError(400, "Pedido sem nome de evento.");
   std::size_t dot = event->rfind('.');
@@ -457,18 +525,48 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   for (const auto& [name, value] : pairs) params.Add(name + "=" + value);
 
   app.CallBackResponse()->Clear();
+  TIWAsyncEvent run = *handler;  // the handler may change the control's events
+  return RunEventPart(app, *form, [&] {
+    StorePostedValues(*form, pairs);
+    run(sender, &params);
+  });
+}
+
+Response PageEngine::Resume(TIWApplication& app) {
+  TIWApplication::PausedEvent paused = std::move(*app.Paused());
+  app.Paused().reset();
+  app.SetCurrentInstance(paused.instance);
+  TIWAppForm* form = app.ActiveForm();
+  if (!form || form->SerialNumber() != paused.page) return JsonResponse(200, "{\"reload\":true}");
+  return RunEventPart(app, *form, paused.rest);
+}
+
+Response PageEngine::RunEventPart(TIWApplication& app, TIWAppForm& form,
+                                  const std::function<void()>& part) {
   app.SetInCallBack(true);
   std::string error, logged;
   try {
-    StorePostedValues(*form, pairs);
-    TIWAsyncEvent run = *handler;  // the handler may change the control's events
-    run(sender, &params);
+    part();
   } catch (const std::exception& e) {
     error = ErrorMessage(e);
     logged = LogMessage(e);
   }
   app.SetInCallBack(false);
+  TIWCallBackResponse::Continuation rest = app.CallBackResponse()->TakeContinuation();
+  if (error.empty() && rest.rest) {
+    // The handler asked for a pause: the server waits without a worker and
+    // comes back through Resume.
+    app.Paused() = TIWApplication::PausedEvent{form.SerialNumber(), app.CurrentInstance(),
+                                               std::move(rest.rest)};
+    Response r;
+    r.resume_after = std::max(rest.delay, std::chrono::milliseconds(1));
+    return r;
+  }
+  return FinishAsync(app, &form, std::move(error), std::move(logged));
+}
 
+Response PageEngine::FinishAsync(TIWApplication& app, TIWAppForm* form, std::string error,
+                                 std::string logged) {
   long serial = form->SerialNumber();
   app.ProcessReleases();
   TIWAppForm* active = app.ActiveForm();

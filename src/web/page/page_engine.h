@@ -7,6 +7,7 @@
 // CurrentApplication() set to the session.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "web/app_handler.h"
@@ -27,11 +28,24 @@ class PageEngine {
   static Response RenderActive(TIWApplication& app);
   // POST "/$/submit": ordinary submit, answered with 303 to "/".
   static Response Submit(TIWApplication& app, const Request& request);
+  // POST "/$/state": the browser says where the page is (IW_STATE, see
+  // TIWAppForm::BrowserView::state); answered with 204.
+  static Response State(TIWApplication& app, const Request& request);
   // POST "/$/async": asynchronous event, answered with JSON.
   static Response Async(TIWApplication& app, const Request& request);
+  // The rest of the asynchronous event paused by ContinueAfter
+  // (TIWApplication::Paused), then its reply.
+  static Response Resume(TIWApplication& app);
 
  private:
   struct Rendering;
+  // One part of an event's handler (the handler itself, or the rest after a
+  // pause), then the answer: a pause when the part asked for one, else the
+  // JSON reply.
+  static Response RunEventPart(TIWApplication& app, TIWAppForm& form,
+                               const std::function<void()>& part);
+  static Response FinishAsync(TIWApplication& app, TIWAppForm* form, std::string error,
+                              std::string logged);
   // The parts of RenderPage: the page's template walked segment by segment,
   // or the default layout; each ends with the closing script.
   static void WalkTemplate(Rendering& r, const ParsedTemplate& tpl);

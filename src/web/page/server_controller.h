@@ -16,6 +16,7 @@
 // starts and only read afterwards, so they need no lock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ class TIWServerControllerBase : public TObject {
   // Seconds without a request before a session ends; the pages' heartbeat
   // runs a few times within it.
   virtual int SessionTimeoutSeconds() const { return SessionTimeout * 60; }
+  // The server's body limit (ServerOptions::max_body): a page refuses a
+  // larger post in the browser, with a message, before sending it.
+  std::uint64_t MaxPostBytes = kDefaultMaxBodyBytes;
   // Runs for each new session before its main form is created.
   std::function<void(TIWApplication* ASession)> OnNewSession;
 };

@@ -2,8 +2,11 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -88,6 +91,38 @@ bool StrictFraming(const http::request_header<>& req) {
   return true;
 }
 
+using Reply = std::function<void(Response)>;
+
+// Answers a request of `session` on the session's strand. When the answer
+// asks for a pause (Response::resume_after), no worker waits: a timer of
+// the I/O threads does, then the rest runs on the strand again. False when
+// the pool no longer takes work.
+bool ServeInSession(ServerCore& core, std::shared_ptr<SessionManager::Session> session,
+                    std::shared_ptr<const Request> request, Reply reply, net::any_io_executor io,
+                    bool resume) {
+  auto& strand = session->strand();
+  return core.workers.Post(strand, [&core, session = std::move(session),
+                                    request = std::move(request), reply = std::move(reply),
+                                    io = std::move(io), resume]() mutable {
+    if (core.stopping) {
+      reply(SessionManager::Unavailable());
+      return;
+    }
+    Response response =
+        resume ? core.sessions.Resume(*session, *request) : core.sessions.Serve(*session, *request);
+    if (response.resume_after <= std::chrono::milliseconds::zero()) {
+      reply(std::move(response));
+      return;
+    }
+    auto timer = std::make_shared<net::steady_timer>(io, response.resume_after);
+    timer->async_wait([&core, timer, session = std::move(session), request = std::move(request),
+                       reply = std::move(reply), io](const beast::error_code&) mutable {
+      if (!ServeInSession(core, std::move(session), std::move(request), reply, std::move(io), true))
+        reply(SessionManager::Unavailable());
+    });
+  });
+}
+
 }  // namespace
 
 Connection::Connection(net::ip::tcp::socket socket, ServerCore& core)
@@ -153,7 +188,7 @@ void Connection::OnReadError(beast::error_code ec) {
     bool uri = target_size == 0 || target_size > core_.options.max_uri;
     SendError(uri ? 414 : 431);
   } else if (ec == http::error::body_limit) {
-    SendError(413);
+    SendTooLarge();
   } else if (IsConnectionEnd(ec)) {
     stream_.close();
   } else if (ec.category() == http::make_error_code(http::error::bad_target).category()) {
@@ -426,14 +461,9 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
       SendAppResponse(alive, version, keep_alive, head);
       return;
     }
-    posted = core_.workers.Post(session->strand(), [&core, session, request = std::move(request),
-                                                    reply = std::move(reply)]() mutable {
-      if (core.stopping) {
-        reply(SessionManager::Unavailable());
-        return;
-      }
-      reply(core.sessions.Serve(*session, request));
-    });
+    posted = ServeInSession(core, std::move(session),
+                            std::make_shared<const Request>(std::move(request)), std::move(reply),
+                            stream_.get_executor(), false);
   } else if (!SessionManager::IsPageLoad(request)) {
     // Only a page load makes a session (and its database connection):
     // HEAD, other methods and events without a session make none.
@@ -488,6 +518,34 @@ void Connection::SendError(int status) {
   res->body() = pages::HttpError(status);
   res->prepare_payload();
   // After a refused request the rest of the stream cannot be trusted: close.
+  Send(res, false);
+}
+
+void Connection::SendTooLarge() {
+  const auto& req = parser_->get();
+  const std::string target(SV(req.target()).substr(0, 200));
+  std::string address;
+  {
+    beast::error_code ec;
+    auto peer = stream_.socket().remote_endpoint(ec);
+    if (!ec) address = peer.address().to_string();
+  }
+  const std::string limit = std::to_string(core_.options.max_body / 1024);
+  core_.log("Pedido grande demais recusado (limite de " + limit +
+            " KB): " + std::string(SV(req.method_string())) + " " + target + " de " + address);
+  if (target.rfind("/$/", 0) != 0 || target == "/$/submit") {
+    SendError(413);
+    return;
+  }
+  // The page's event: an alert in the page (iw.js), nothing typed is lost.
+  const unsigned version = req.version() == 10 ? 10 : 11;
+  parser_.reset();
+  auto res =
+      std::make_shared<http::response<http::string_body>>(http::status::payload_too_large, version);
+  res->set(http::field::content_type, "application/json; charset=utf-8");
+  res->set(http::field::cache_control, "no-store");
+  res->body() = pages::TooLargeEventReply(core_.options.max_body);
+  res->prepare_payload();
   Send(res, false);
 }
 

@@ -46,6 +46,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void ServeApplication(RequestMsg&& req, std::string path, std::string query);
   void SendAppResponse(const Response& response, unsigned version, bool keep_alive, bool head);
   void SendError(int status);
+  // 413 for a body over the limit, with one line in the operator's log; an
+  // event of a page gets its answer as an alert, so the page stays.
+  void SendTooLarge();
 
   template <class Message>
   void Send(std::shared_ptr<Message> message, bool keep_alive);

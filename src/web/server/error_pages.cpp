@@ -85,6 +85,15 @@ std::string_view StatusText(int status) {
   }
 }
 
+std::string TooLargeEventReply(std::uint64_t limit) {
+  return "{\"updates\":[],\"alert\":" +
+         web::JsonString("O que foi digitado é grande demais para enviar (o limite é " +
+                         std::to_string(limit / 1024) +
+                         " KB). Nada foi gravado e tudo continua na tela: encurte o texto e "
+                         "tente de novo.") +
+         "}";
+}
+
 std::string HttpError(int status) {
   std::string title = std::to_string(status) + " " + std::string(StatusText(status));
   return Page(title, "<h1>" + title + "</h1>");

@@ -6,6 +6,7 @@
 // HTML-escaped here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ Response HtmlResponse(int status, std::string body);
 
 // The failed-request page with this status, naming the failure.
 Response FailureResponse(int status, std::string_view message);
+
+// The JSON answer to a page's event whose body is over the limit (in bytes):
+// an alert saying so, which the page shows while keeping what was typed.
+std::string TooLargeEventReply(std::uint64_t limit);
 
 // Short page for an HTTP error status (400, 403, 404, 405, 413, 414, 431, 500, 503).
 std::string HttpError(int status);

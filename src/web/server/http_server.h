@@ -93,7 +93,7 @@ struct ServerOptions {
   std::size_t max_uri = 8 * 1024;            // request target length -> 414
   std::size_t max_header_bytes = 16 * 1024;  // all header fields together -> 431
   std::size_t max_header_count = 100;        // number of header fields -> 431
-  std::uint64_t max_body = 1024 * 1024;      // body, chunked or not -> 413
+  std::uint64_t max_body = kDefaultMaxBodyBytes;  // body, chunked or not -> 413
 
   // Timeouts.
   std::chrono::milliseconds header_timeout = std::chrono::seconds(10);  // whole header must arrive

@@ -44,6 +44,14 @@ std::shared_ptr<SessionManager::Session> SessionManager::Find(std::string_view i
 }
 
 Response SessionManager::Serve(Session& session, const Request& request) {
+  return Run(session, request, false);
+}
+
+Response SessionManager::Resume(Session& session, const Request& request) {
+  return Run(session, request, true);
+}
+
+Response SessionManager::Run(Session& session, const Request& request, bool resume) {
   std::lock_guard lock(session.lock_);
   if (!session.app_) return Expired();
   session.Touch();
@@ -70,7 +78,7 @@ Response SessionManager::Serve(Session& session, const Request& request) {
   };
   const CurrentSessionScope current(session.id_);
   try {
-    response = session.app_->Handle(request);
+    response = resume ? session.app_->Resume() : session.app_->Handle(request);
     if (!response.failure.empty()) log_failure(response.failure);
   } catch (const std::exception& e) {
     const auto* error = dynamic_cast<const rtl::Error*>(&e);

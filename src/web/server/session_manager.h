@@ -85,6 +85,10 @@ class SessionManager {
   // log line. Never throws.
   Response Serve(Session& session, const Request& request);
 
+  // The same for the rest of a request whose answer asked for a pause
+  // (Response::resume_after): SessionApp::Resume with the session locked.
+  Response Resume(Session& session, const Request& request);
+
   // Makes a new session through the factory and serves its first request;
   // the response sets the session cookie. If the factory throws, the answer
   // is an error page naming the failure and no session is kept. With a cap
@@ -123,6 +127,8 @@ class SessionManager {
   std::size_t Count() const;
 
  private:
+  // Serve and Resume: `resume` picks the application's call.
+  Response Run(Session& session, const Request& request, bool resume);
   void ReaperLoop();
   std::string CookieFor(const std::string& id) const;
   // Takes a place for a new session of `address`; false when a cap is reached.

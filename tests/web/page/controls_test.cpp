@@ -64,6 +64,36 @@ TEST_F(ControlsTest, EditSettings) {
   EXPECT_EQ(html.find("data-iw-watch"), std::string::npos);
 }
 
+// Every text input and memo carries a maxlength: its own, else its column's,
+// else the default of its kind.
+TEST_F(ControlsTest, TextInputsAndMemosAlwaysCarryAMaxLength) {
+  auto ds = std::make_shared<FakeDataset>(
+      std::vector<FakeDataset::Row>{{{"NOME", "Ana"}, {"VALOR", "150,00"}, {"OBS", ""}}});
+  ds->max_lengths = {{"NOME", 60}, {"OBS", 200}};
+  auto* edit = new web::TIWEdit(page, "e1");
+  auto* memo = new web::TIWMemo(page, "m1");
+  auto* nome = new web::TIWDBEdit(page, "e2");
+  nome->DataSource = ds;
+  nome->DataField = "NOME";
+  auto* valor = new web::TIWDBEdit(page, "e3");
+  valor->DataSource = ds;
+  valor->DataField = "VALOR";
+  auto* obs = new web::TIWDBMemo(page, "m2");
+  obs->DataSource = ds;
+  obs->DataField = "OBS";
+  auto* unbound = new web::TIWDBMemo(page, "m3");
+  const std::pair<web::TIWControl*, const char*> cases[] = {
+      {edit, " maxlength=\"255\""}, {memo, " maxlength=\"4000\""},
+      {nome, " maxlength=\"60\""},  {valor, " maxlength=\"255\""},
+      {obs, " maxlength=\"200\""},  {unbound, " maxlength=\"4000\""},
+  };
+  for (const auto& [control, expected] : cases)
+    EXPECT_NE(Render(control).find(expected), std::string::npos)
+        << control->Name() << ": " << Render(control);
+  nome->MaxLength = 10;  // the control's own wins
+  EXPECT_NE(Render(nome).find(" maxlength=\"10\""), std::string::npos);
+}
+
 TEST_F(ControlsTest, StyleRenderingOnOffAndHiddenInvisibleControls) {
   auto* e = new web::TIWEdit(page, "e");
   e->Width = 120;

@@ -1,5 +1,6 @@
 // Ordinary submits, asynchronous events, the load-time script, the page stack
 // and errors, through TIWApplication::Handle.
+#include <chrono>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -398,6 +399,116 @@ TEST_F(EventsTest, RequestsAreDescribedByPageAndEvent) {
       {{"GET", "/", "", {}, ""}, "página Tfevents, evento GET /"}};
   for (const auto& [request, described] : cases)
     EXPECT_EQ(app_->DescribeRequest(request), described);
+}
+
+// A handler that pauses (ContinueAfter): the first answer asks the server for
+// the pause and holds nothing; the reply, after Resume, carries both parts in
+// order. Another request of the session ends the pause early and its reply
+// waits for the server's Resume.
+TEST_F(EventsTest, APausedHandlerAnswersAfterItsPauseWithBothParts) {
+  page->on_async = [&] {
+    page->lbstatus->Caption = "pesquisando";
+    app_->CallBackResponse()->AddJavaScriptToExecute("antes();");
+    app_->CallBackResponse()->ContinueAfter(std::chrono::milliseconds(200), [&] {
+      EXPECT_TRUE(app_->IsCallBack());
+      page->lbstatus->Caption = "achado";
+      app_->CallBackResponse()->AddJavaScriptToExecute("depois();");
+    });
+  };
+  web::Request r;
+  r.method = "POST";
+  r.path = "/$/async";
+  r.body = Encode({{"IW_PAGE", PageSerial()},
+                   {"IW_TOKEN", PageToken()},
+                   {"IW_EVENT", "BTNASYNC.DoOnAsyncClick"}});
+  web::Response paused = app_->Handle(r);
+  EXPECT_EQ(paused.resume_after, std::chrono::milliseconds(200));
+  EXPECT_EQ(page->lbstatus->Caption, "pesquisando");
+  web::Response reply = app_->Resume();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body,
+            "{\"updates\":[{\"id\":\"LBSTATUS\",\"inner\":\"achado\"}],"
+            "\"scripts\":[\"antes();\",\"depois();\"]}");
+
+  // A request that comes during the pause finds the event finished.
+  paused = app_->Handle(r);
+  ASSERT_GT(paused.resume_after.count(), 0);
+  page->on_async = nullptr;
+  web::Response other = app_->Handle(r);
+  EXPECT_EQ(other.body, "{\"updates\":[],\"scripts\":[]}");
+  EXPECT_EQ(app_->Resume().body, "{\"updates\":[],\"scripts\":[\"antes();\",\"depois();\"]}");
+  // A handler that fails before its end does not pause.
+  page->on_async = [&] {
+    app_->CallBackResponse()->ContinueAfter(std::chrono::milliseconds(200), [] {});
+    throw std::runtime_error("falhou");
+  };
+  web::Response failed = app_->Handle(r);
+  EXPECT_EQ(failed.resume_after.count(), 0);
+  EXPECT_NE(failed.body.find("\"alert\":\"falhou\""), std::string::npos) << failed.body;
+}
+
+// What the browser says of its place (IW_STATE) is kept for the page; a
+// text too large is ignored. A post naming the token of the rendering it
+// followed (IW_PREV) belongs to the same tab.
+TEST_F(EventsTest, BrowserStateAndTheTabOfEachRendering) {
+  std::string owner;
+  page->on_async = [&] { owner = app_->CurrentInstance(); };
+  const std::string initial = PageToken();
+  Async("BTNASYNC.DoOnAsyncClick", {{"IW_STATE", "calendario=agendaWeek 2026-12-14&x=1"}});
+  EXPECT_EQ(page->Browser().StateOf("calendario"), "agendaWeek 2026-12-14");
+  EXPECT_EQ(page->Browser().StateOf("x"), "1");
+  EXPECT_EQ(owner, initial);
+  Async("BTNASYNC.DoOnAsyncClick", {{"IW_STATE", "calendario=" + std::string(3000, 'a')}});
+  EXPECT_EQ(page->Browser().StateOf("calendario"), "agendaWeek 2026-12-14");
+  Async("BTNASYNC.DoOnAsyncClick", {{"IW_STATE", ""}});
+  EXPECT_EQ(page->Browser().StateOf("calendario"), "");
+  // Reported on its own (no event): kept, and named in the next rendering.
+  web::Request report;
+  report.method = "POST";
+  report.path = "/$/state";
+  report.body = Encode({{"IW_PAGE", PageSerial()},
+                        {"IW_TOKEN", PageToken()},
+                        {"IW_STATE", "calendario=month 2027-01-01"}});
+  EXPECT_EQ(app_->Handle(report).status, 204);
+  EXPECT_EQ(page->Browser().StateOf("calendario"), "month 2027-01-01");
+  EXPECT_NE(Get().body.find("\"state\":{\"calendario\":\"month 2027-01-01\"}"), std::string::npos);
+  report.body = Encode({{"IW_PAGE", PageSerial()},
+                        {"IW_TOKEN", "0123456789abcdef0123456789abcdef"},
+                        {"IW_STATE", "calendario=agendaDay 2027-01-01"}});
+  EXPECT_EQ(app_->Handle(report).status, 403);
+  report.body = Encode({{"IW_PAGE", PageSerial()},
+                        {"IW_TOKEN", PageToken()},
+                        {"IW_STATE", "calendario=agendaDay 2027-01-01"}});
+  report.headers["origin"] = "http://outro:8080";
+  report.headers["host"] = "127.0.0.1:3070";
+  EXPECT_EQ(app_->Handle(report).status, 403);
+  EXPECT_EQ(page->Browser().StateOf("calendario"), "month 2027-01-01");
+  const std::string first = PageToken();
+
+  Async("BTNASYNC.DoOnAsyncClick");
+  EXPECT_EQ(owner, first);
+  Get();  // the page after a submit of that rendering's tab
+  const std::string second = PageToken();
+  Async("BTNASYNC.DoOnAsyncClick", {{"IW_PREV", first}});
+  EXPECT_EQ(owner, first);
+  Async("BTNASYNC.DoOnAsyncClick");  // it stays that tab
+  EXPECT_EQ(owner, first);
+  Get();  // another tab: it names no rendering, or one it cannot know
+  Async("BTNASYNC.DoOnAsyncClick", {{"IW_PREV", "0123456789abcdef0123456789abcdef"}});
+  EXPECT_EQ(owner, PageToken());
+  EXPECT_NE(owner, first);
+  EXPECT_NE(second, first);
+}
+
+// A refused submit marks the next rendering once, so that the browser puts
+// back what was typed.
+TEST_F(EventsTest, ARefusedSubmitMarksTheNextRenderingOnce) {
+  Submit("BTNSAVE", {{"EDNOME", "x"}});
+  EXPECT_EQ(Get().body.find("\"refused\":true"), std::string::npos);
+  page->on_click = [] { throw std::runtime_error("recusado"); };
+  Submit("BTNSAVE", {{"EDNOME", "x"}});
+  EXPECT_NE(Get().body.find("\"refused\":true"), std::string::npos);
+  EXPECT_EQ(Get().body.find("\"refused\":true"), std::string::npos);
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ class FakeDataset : public web::DataBinding {
     rows_.at(recno_ - 1)[field] = text;
   }
   void Reject(const std::string& field) { reject_ = field; }
+  int FieldMaxLength(const std::string& field) const override {
+    auto it = max_lengths.find(field);
+    return it == max_lengths.end() ? 0 : it->second;
+  }
+  std::map<std::string, int> max_lengths;  // column lengths, by field
   std::vector<Row>& rows() { return rows_; }
 
   std::vector<std::pair<std::string, std::string>> writes;

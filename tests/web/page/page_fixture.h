@@ -93,7 +93,11 @@ class PageTest : public ::testing::Test {
     r.method = "POST";
     r.path = "/$/async";
     r.body = Encode(values);
-    return app_->Handle(r);
+    web::Response response = app_->Handle(r);
+    // A handler that pauses answers when its pause is over: the server
+    // would call Resume then.
+    if (response.resume_after.count() > 0) response = app_->Resume();
+    return response;
   }
 
   std::filesystem::path dir_;

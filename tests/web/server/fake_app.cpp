@@ -36,6 +36,13 @@ web::Response FakeApp::Handle(const web::Request& request) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   if (request.path == "/$/throw") throw std::runtime_error("falhou <b>");
+  if (request.path == "/$/pause") {
+    web::Response r;
+    r.resume_after =
+        std::chrono::milliseconds(request.query.empty() ? 300 : std::atoi(request.query.c_str()));
+    r.body = "pausa sem resposta";  // never sent: the answer is Resume's
+    return r;
+  }
   if (request.path == "/$/give") web::SessionFiles::Shared().Give(request.query);
   web::Response r;
   if (request.path == "/$/handled") r.failure = "recusado";
@@ -43,6 +50,16 @@ web::Response FakeApp::Handle(const web::Request& request) {
   r.body = "session=" + std::to_string(number_) + " count=" + std::to_string(count_) +
            " method=" + request.method + " path=" + request.path + " query=" + request.query +
            " body=" + request.body;
+  return r;
+}
+
+web::Response FakeApp::Resume() {
+  if (++inside_ > 1) stats_.overlap = true;
+  ++count_;
+  web::Response r;
+  r.content_type = "text/plain; charset=utf-8";
+  r.body = "session=" + std::to_string(number_) + " count=" + std::to_string(count_) + " retomado";
+  --inside_;
   return r;
 }
 

@@ -4,6 +4,8 @@
 //
 // FakeApp answers:
 //   /$/slow?MS    sleeps MS milliseconds (default 300), then answers
+//   /$/pause?MS   asks for a pause of MS milliseconds (default 300); Resume
+//                 then answers "session=<n> count=<k> retomado"
 //   /$/throw      throws "falhou <b>"
 //   /$/give?PATH  gives the file PATH to the session (web/server/session_files.h)
 //   anything else "session=<n> count=<k> method=<m> path=<p> query=<q> body=<body>"
@@ -38,6 +40,7 @@ class FakeApp : public web::SessionApp {
   FakeApp(AppStats& stats, int number);
   ~FakeApp() override;
   web::Response Handle(const web::Request& request) override;
+  web::Response Resume() override;
 
  private:
   AppStats& stats_;

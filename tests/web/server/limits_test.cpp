@@ -95,6 +95,28 @@ TEST_F(LimitsTest, OversizedAndMalformedRequests) {
   EXPECT_EQ(stats_.created, 0);  // no refused request reached the application
 }
 
+// A page's event over the limit: 413 with an alert the page shows (nothing
+// typed is lost), one line in the operator's log, and the server goes on.
+TEST_F(LimitsTest, AnEventOverTheLimitGetsAnAlertAndOneLogLine) {
+  const std::string big_body(1024 * 1024 + 1, 'a');
+  Connection conn(port());
+  conn.Send("POST /$/async HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\n" + big_body);
+  auto r = conn.Read();
+  EXPECT_EQ(r.status, 413);
+  EXPECT_EQ(r.Header("content-type"), "application/json; charset=utf-8");
+  EXPECT_EQ(r.body,
+            "{\"updates\":[],\"alert\":\"O que foi digitado é grande demais para enviar (o limite "
+            "é 1024 KB). Nada foi gravado e tudo continua na tela: encurte o texto e tente de "
+            "novo.\"}");
+  ExpectStillServing("an event over the limit");
+  int lines = 0;
+  for (const std::string& line : LogLines())
+    if (line.find("Pedido grande demais recusado (limite de 1024 KB): POST /$/async") !=
+        std::string::npos)
+      ++lines;
+  EXPECT_EQ(lines, 1);
+}
+
 TEST_F(LimitsTest, BodyAtTheLimitIsAccepted) {
   const std::string body(1024 * 1024, 'a');
   Browser b(port());

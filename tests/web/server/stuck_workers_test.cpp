@@ -49,6 +49,34 @@ TEST_F(StuckWorkersTest, SessionsStuckOnEveryWorkerDoNotStarveTheOthers) {
   EXPECT_TRUE(said) << "no log line says that requests are waiting";
 }
 
+// A pause the application asks for (a search's 200 ms) holds no worker:
+// with one worker and no growth, other sessions are answered during a long
+// pause, and the paused request gets its answer after it.
+TEST_F(StuckWorkersTest, APausedRequestHoldsNoWorker) {
+  options_.workers = 1;
+  options_.max_workers = 1;
+  StartServer();
+  Browser paused_browser(port());
+  ASSERT_EQ(paused_browser.Get("/").status, 200);
+  const auto start = std::chrono::steady_clock::now();
+  auto paused = std::async(std::launch::async, [&] {
+    HttpResponse r = paused_browser.Get("/$/pause?6000");
+    return std::make_pair(r, std::chrono::steady_clock::now() - start);
+  });
+  std::this_thread::sleep_for(300ms);
+  for (int i = 0; i < 3; ++i) {
+    Browser other(port());
+    EXPECT_EQ(other.Get("/").status, 200);
+  }
+  const auto others = std::chrono::steady_clock::now() - start;
+  const auto [reply, waited] = paused.get();
+  EXPECT_LT(others, 4500ms) << "the other sessions waited for the pause";
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find("retomado"), std::string::npos) << reply.body;
+  EXPECT_GE(waited, 6000ms);
+  EXPECT_FALSE(stats_.overlap);
+}
+
 TEST_F(StuckWorkersTest, AStopWithAStuckWorkerEndsWithinTheDeadline) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto start = std::chrono::steady_clock::now();

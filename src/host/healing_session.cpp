@@ -31,8 +31,28 @@ class HealingSession : public web::SessionApp {
       }
       if (!lost.empty()) app->ShowMessage(lost);
     }
+    return Watched(data, [&] { return pages_->Handle(request); });
+  }
+
+  // A paused event's continuation (the patient search's pause) meets the
+  // database as its request did.
+  web::Response Resume() override {
+    auto* app = dynamic_cast<web::TIWApplication*>(pages_.get());
+    return Watched(app ? app->DataAs<TIWUserSession>() : nullptr,
+                   [&] { return pages_->Resume(); });
+  }
+
+  std::string DescribeRequest(const web::Request& request) const override {
+    return pages_->DescribeRequest(request);
+  }
+
+ private:
+  // Runs the pages; when they lost the database connection on the way, the
+  // session attaches again at its next request.
+  template <class Run>
+  web::Response Watched(TIWUserSession* data, Run run) {
     const auto before = db::ConnectionLossesOnThisThread();
-    web::Response response = pages_->Handle(request);
+    web::Response response = run();
     if (db::ConnectionLossesOnThisThread() != before) {
       // The page told its user; the outage record tells the operator.
       if (data) data->ConnectionLost();
@@ -41,11 +61,6 @@ class HealingSession : public web::SessionApp {
     return response;
   }
 
-  std::string DescribeRequest(const web::Request& request) const override {
-    return pages_->DescribeRequest(request);
-  }
-
- private:
   std::unique_ptr<web::SessionApp> pages_;
 };
 

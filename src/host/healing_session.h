@@ -10,8 +10,8 @@
 // page; the operator's log hears of the outage from the outage record, once
 // a minute, not from every request.
 //
-// Threads: as any SessionApp (web/app_handler.h): Handle runs on a worker
-// with the session locked.
+// Threads: as any SessionApp (web/app_handler.h): Handle and Resume run on a
+// worker with the session locked.
 #pragma once
 
 #include "web/app_handler.h"

@@ -23,7 +23,9 @@ TEST(AgendaInputs, EveryTextInputAndMemoCarriesAMaxLength) {
     ++seen;
     EXPECT_NE(element.find(" maxlength=\""), std::string::npos) << element;
   }
-  EXPECT_EQ(seen, 8);  // dataag, horaag, edpesqpac, the three codes, EDVALOR, memoobs
+  // At least dataag, horaag, edpesqpac, the three codes, EDVALOR and memoobs;
+  // the walk-in form, the overbooking mark and Remarcar's fields add theirs.
+  EXPECT_GE(seen, 8);
   EXPECT_NE(html.find("id=\"MEMOOBS\" name=\"MEMOOBS\""), std::string::npos);
 }
 

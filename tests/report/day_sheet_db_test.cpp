@@ -35,8 +35,8 @@ class DaySheetFromDatabase : public ::testing::Test {
         "WHERE CODPACIENTE = 1");
     database_->Exec(
         "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, "
-        "CODPACIENTE, CODCONVENIO, CODTIPOATENDIMENTO, HORA, SITUACAO) "
-        "VALUES (3, 1, 2, 3, 2, '11:30', 'XY')");
+        "CODPACIENTE, CODCONVENIO, CODTIPOATENDIMENTO, HORA, SITUACAO, ESTADO, OBS) "
+        "VALUES (3, 1, 2, 3, 2, '11:30', 'MC', 'chegou', 'Trazer exames')");
     database_->Exec(
         "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, "
         "CODPACIENTE, HORA, SITUACAO) VALUES (4, 1, 3, '08:15', 'MC')");
@@ -110,8 +110,8 @@ TEST_F(DaySheetFromDatabase, AllDoctorsListsBookedTimesPerDoctorInOrder) {
       << maria;
   const std::string joao = LineWith(text, "JOÃO DA SILVA");
   EXPECT_TRUE(
-      std::regex_search(joao, std::regex(R"(11:30\s+JOÃO DA SILVA\s+PARTICULAR\s+RETORNO\s+XY)")))
-      << "an unknown state code is printed as stored\n"
+      std::regex_search(joao, std::regex(R"(11:30\s+JOÃO DA SILVA\s+PARTICULAR\s+RETORNO\s+Chegou\s+Trazer exames)")))
+      << "the state and the note of the appointment\n"
       << joao;
   EXPECT_TRUE(std::regex_search(LineWith(text, "07:40"), std::regex(R"(ANA SOUZA\s+29\s+AMIL)")))
       << text;

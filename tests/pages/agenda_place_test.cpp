@@ -56,6 +56,10 @@ TEST(AgendaPlace, ReportedTextsAreReadOnlyWhenTheyAreAViewAndARealDate) {
                   "\",\"" + text.substr(text.find(' ') + 1) + "\");");
   }
   EXPECT_EQ(agenda::CalendarPlaceScript(std::nullopt), kNoPlace);
+  // The day an appointment moved to goes before the tab's own place.
+  EXPECT_EQ(agenda::CalendarPlaceScript(agenda::CalendarPlace{"agendaWeek", "2026-12-18"}, true),
+            "if (window.AgendaLugar) AgendaLugar.restaura(\"agendaWeek\",\"2026-12-18\",true);");
+  EXPECT_EQ(agenda::CalendarPlaceScript(std::nullopt, true), kNoPlace);
 }
 
 TEST(AgendaPlace, TheReportedPlaceFollowsTheUnchangedCalendarAfterReloadAndDoctorSwitch) {

@@ -7,7 +7,9 @@
  * view, exactly as it always has; right after it the server sends
  * AgendaLugar.restaura(view, date) with the place the browser last reported
  * (empty texts when it knows none). This tab's own last place, kept in its
- * session storage, wins over the reported one. From then on every move of
+ * session storage, wins over the reported one, except when the server says
+ * its place wins (restaura(view, date, true): an appointment was moved to
+ * that day and the calendar follows it). From then on every move of
  * the calendar is kept in this tab and reported to the server with the next
  * post (IW.keepState, state "calendario").
  */
@@ -40,14 +42,15 @@
   }
 
   window.AgendaLugar = {
-    restaura: function (view, date) {
+    restaura: function (view, date, wins) {
       // The set-up script builds the calendar when the document is ready;
       // this runs after it.
       $(function () {
         var el = $('#calendar');
         if (!el.length || !el.data('fullCalendar')) return;
         var calendar = el.fullCalendar('getCalendar');
-        var place = stored() || (valid({ view: view, date: date }) ? { view: view, date: date } : null);
+        var given = valid({ view: view, date: date }) ? { view: view, date: date } : null;
+        var place = (wins && given) || stored() || given;
         if (place && (place.view !== calendar.view.name ||
                       place.date !== calendar.getDate().format('YYYY-MM-DD'))) {
           calendar.changeView(place.view, place.date);

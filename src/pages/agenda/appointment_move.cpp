@@ -45,8 +45,10 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
   const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, medico_text);
   agenda::RequireNotPast(dia, hora, medico.minutes, rtl::Now());
 
-  // The new day's agenda row, found or created (and committed).
+  // The new day's agenda row, found or created (and committed); the
+  // calendar follows the appointment there.
   s.Agendamento(medico.code, dia);
+  calendar_moved_to_ = agenda::IsoDate(dia);
   const int agendaDia = s.QAgendamentoCODAGENDAMENTO.AsInteger();
   s.TsPadrao.EnsureActive();
   try {

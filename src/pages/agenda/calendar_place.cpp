@@ -39,13 +39,13 @@ std::optional<CalendarPlace> ParseCalendarPlace(std::string_view text) {
   return CalendarPlace{std::string(view), std::string(date)};
 }
 
-std::string CalendarPlaceScript(const std::optional<CalendarPlace>& place) {
+std::string CalendarPlaceScript(const std::optional<CalendarPlace>& place, bool wins) {
   // Both texts are checked above (letters, digits and '-'): nothing to escape.
   std::string out = "if (window.AgendaLugar) AgendaLugar.restaura(\"";
   if (place) out += place->view;
   out += "\",\"";
   if (place) out += place->date;
-  out += "\");";
+  out += wins && place ? "\",true);" : "\");";
   return out;
 }
 

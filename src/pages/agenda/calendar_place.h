@@ -29,7 +29,9 @@ struct CalendarPlace {
 std::optional<CalendarPlace> ParseCalendarPlace(std::string_view text);
 
 // AgendaLugar.restaura("<view>","<date>"); with empty texts when the server
-// knows no place (the tab's own place, if any, still applies).
-std::string CalendarPlaceScript(const std::optional<CalendarPlace>& place);
+// knows no place (the tab's own place, if any, still applies). With `wins`
+// the given place goes before the tab's own (an appointment was moved to
+// that day, and the receptionist follows it there).
+std::string CalendarPlaceScript(const std::optional<CalendarPlace>& place, bool wins = false);
 
 }  // namespace agenda

@@ -33,10 +33,15 @@ std::string DefaultDate(TIWUserSession& s) {
 }
 
 // After the set-up script: the calendar goes back to where the browser last
-// showed it (see calendar_place.h).
-std::string PlaceScript(web::TIWAppForm& page) {
+// showed it (see calendar_place.h); after an appointment moved to another
+// day (`moved_to`, yyyy-mm-dd), to that day in the view the browser showed,
+// until the browser reports it is there.
+std::string PlaceScript(web::TIWAppForm& page, std::string& moved_to) {
+  auto reported = agenda::ParseCalendarPlace(page.Browser().StateOf(agenda::kCalendarPlaceState));
+  if (!moved_to.empty() && reported && reported->date == moved_to) moved_to.clear();
+  if (moved_to.empty()) return agenda::CalendarPlaceScript(reported);
   return agenda::CalendarPlaceScript(
-      agenda::ParseCalendarPlace(page.Browser().StateOf(agenda::kCalendarPlaceState)));
+      agenda::CalendarPlace{reported ? reported->view : "agendaDay", moved_to}, true);
 }
 
 }  // namespace
@@ -123,7 +128,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
   // Colours by state (a cancelled one leaves the calendar): the page's
   // script reads them once the calendar is built.
   LBESTADOS->Caption = agenda::CalendarStates(states);
-  AddToInitProc(PlaceScript(*this));
+  AddToInitProc(PlaceScript(*this, calendar_moved_to_));
 }
 
 void Tfprincipal::AbreAgendaSemMedico() {
@@ -139,5 +144,5 @@ void Tfprincipal::AbreAgendaSemMedico() {
   AddToInitProc(agenda::DoctorNameScript(""));
   AddToInitProc(script);
   LBESTADOS->Caption = agenda::CalendarStates("");
-  AddToInitProc(PlaceScript(*this));
+  AddToInitProc(PlaceScript(*this, calendar_moved_to_));
 }

@@ -193,6 +193,9 @@ class Tfprincipal : public web::TIWAppForm {
   // Saves the walk-in patient typed in the form; throws registry::Refusal.
   void SalvaNovoPaciente();
   bool booking_follows_ = false;  // see KeepPendingBookingInNextRendering
+  // The day (yyyy-mm-dd) an appointment was just moved to: the calendar
+  // shows it until the browser reports being there (calendar_script.cpp).
+  std::string calendar_moved_to_;
 };
 
 // The slot length text of a doctor's average consultation time in minutes:

@@ -61,7 +61,16 @@ const waitIdle = () => agendaPage.waitIdle(page);
 
 async function selectSlot(time) {
   await agendaPage.selectSlot(page, time);
-  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  const dialog = page.locator('#pesqpac');
+  try {
+    await dialog.waitFor({ state: 'visible', timeout: 20000 });
+  } catch (e) {
+    // A click that lands while the page's scripts redraw the calendar just
+    // after loading is lost (seen on a loaded machine); a receptionist would
+    // click again.
+    await agendaPage.selectSlot(page, time);
+    await dialog.waitFor({ state: 'visible' });
+  }
 }
 
 // Searches `text` in the booking dialog and waits for the answer.

@@ -26,10 +26,10 @@
 #include "report/layout_file.h"
 #include "report/page_renderer.h"
 #include "test_database.h"
+#include "../timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kDoctors = 3;
 constexpr int kPerDoctor = 40;
 
@@ -96,25 +96,10 @@ void BareDocument(const std::vector<std::vector<std::string>>& rows, const std::
   std::fclose(f);
 }
 
-template <typename F>
-std::vector<double> Time(int n, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < n; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return ms;
-}
+using bench::Median;
+using bench::Pct;
+using bench::Time;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-double Pct(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * (v.size() - 1))];
-}
 
 }  // namespace
 

@@ -23,10 +23,10 @@
 #include "report/memory_pipeline.h"
 #include "report/page_renderer.h"
 #include "report/report.h"
+#include "../timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 report::MemoryPipeline::Record Sample() {
   return {{"NOME", std::string("Maria Aparecida dos Santos Oliveira")},
@@ -155,24 +155,10 @@ void BarePage(const std::vector<Op>& ops, const std::string& jpeg, const std::st
   std::fclose(f);
 }
 
-template <typename F>
-std::vector<double> Time(int n, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < n; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms;
-}
+using bench::Median;
+using bench::Pct;
+using bench::Time;
 
-double Median(const std::vector<double>& v) {
-  return v[v.size() / 2];
-}
-double Pct(const std::vector<double>& v, double p) {
-  return v[static_cast<size_t>(p * (v.size() - 1))];
-}
 
 }  // namespace
 

@@ -2,22 +2,31 @@
 // punctuation (data::OpenPatientSearch) against the plain statement it
 // replaces (SELECT * FROM PACIENTES WHERE UPPER(NOME) LIKE :P ORDER BY NOME),
 // over 100,000 patients, in the same run, statement opened and every row
-// fetched, each measured alternately so both see the same machine load.
+// fetched, each measured alternately so both see the same machine load. The
+// plain statement is the floor: it fetches every matching row, the search at
+// most data::kPatientSearchLimit + 1 of them (the last only says "cut").
 // Targets: the new search <= 50 ms median, and never slower than the plain
-// statement (ratio new / plain <= 1).
+// statement (ratio new / plain <= 1). The machine's load average is printed
+// before and after, and the search's CPU time beside its wall time: the
+// engine is embedded, so the process's CPU time is the statement's own work
+// whatever else the machine is doing.
 //
 // Usage: patient_search_bench [database]
 //   The database (default /tmp/patient-search-bench/bench.fdb) is made with
 //   the setup tool's benchmark data when it does not exist.
 // FIREBIRD should point at the build's firebird folder (done when unset).
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+
+#include "../timing.h"
 
 #include "clinic_db_setup.h"
 #include "data/patient_search.h"
@@ -40,9 +49,17 @@ double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The process's CPU time so far, in milliseconds.
+double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void PrintLoad(const char* when) {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3)
+    std::printf("load average %s: %.2f %.2f %.2f (2 cores)\n", when, load[0], load[1], load[2]);
 }
 
 }  // namespace
@@ -79,15 +96,20 @@ int main(int argc, char** argv) {
     const Term terms[] = {{"maria sil", "%MARIA%SIL%"},
                           {"JOÃO", "%JOÃO%"},
                           {"conceicao", "%CONCEICAO%"},
-                          {"davila", "%DAVILA%"}};
+                          {"davila", "%DAVILA%"},
+                          {"mar", "%MAR%"},     // the first search as one types
+                          {"xyzw", "%XYZW%"}};  // nobody: the whole table is read
     constexpr int kRounds = 15;
-    std::printf("%-12s %8s %8s %12s %12s %7s\n", "typed", "rows", "rows", "plain ms", "search ms",
-                "ratio");
-    std::printf("%-12s %8s %8s %12s %12s %7s\n", "", "plain", "search", "(median)", "(median)", "");
-    double worst_ratio = 0, worst_search = 0;
+    PrintLoad("before");
+    std::printf("%-12s %8s %8s %5s %10s %10s %7s %10s\n", "typed", "rows", "listed", "cut",
+                "plain ms", "search ms", "ratio", "search");
+    std::printf("%-12s %8s %8s %5s %10s %10s %7s %10s\n", "", "plain", "search", "", "(median)",
+                "(median)", "", "CPU ms");
+    double worst_ratio = 0, worst_search = 0, worst_cpu = 0;
     for (const Term& t : terms) {
-      std::vector<double> a, b;
-      int rows_plain = 0, rows_search = 0;
+      std::vector<double> a, b, cpu;
+      int rows_plain = 0, listed = 0;
+      bool cut = false;
       for (int i = 0; i < kRounds + 2; ++i) {
         auto t0 = Clock::now();
         plain.Close();
@@ -95,21 +117,29 @@ int main(int argc, char** argv) {
         plain.Open();
         rows_plain = plain.RecordCount();  // fetches every row
         auto t1 = Clock::now();
+        const double c0 = CpuMs();
         data::OpenPatientSearch(search, t.typed, data::Blanks::kAnyText);
-        rows_search = search.RecordCount();
+        search.RecordCount();  // fetches every row it gives
+        listed = data::PatientsListed(search);
+        cut = !data::PatientSearchCutNotice(search).empty();
+        const double c1 = CpuMs();
         auto t2 = Clock::now();
         if (i < 2) continue;  // warm-up
         a.push_back(Ms(t1 - t0));
         b.push_back(Ms(t2 - t1));
+        cpu.push_back(c1 - c0);
       }
-      const double ma = Median(a), mb = Median(b);
+      const double ma = bench::Median(a), mb = bench::Median(b), mc = bench::Median(cpu);
       worst_ratio = std::max(worst_ratio, mb / ma);
       worst_search = std::max(worst_search, mb);
-      std::printf("%-12s %8d %8d %12.1f %12.1f %7.2f\n", t.typed, rows_plain, rows_search, ma, mb,
-                  mb / ma);
+      worst_cpu = std::max(worst_cpu, mc);
+      std::printf("%-12s %8d %8d %5s %10.1f %10.1f %7.2f %10.1f\n", t.typed, rows_plain, listed,
+                  cut ? "yes" : "no", ma, mb, mb / ma, mc);
     }
-    std::printf("worst search median %.1f ms (target <= 50), worst ratio %.2f (target <= 1)\n",
-                worst_search, worst_ratio);
+    PrintLoad("after");
+    std::printf(
+        "worst search median %.1f ms (target <= 50; CPU %.1f ms), worst ratio %.2f (target <= 1)\n",
+        worst_search, worst_cpu, worst_ratio);
     return worst_search <= 50 && worst_ratio <= 1 ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

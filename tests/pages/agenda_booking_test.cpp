@@ -123,6 +123,23 @@ TEST(AgendaPatientSearch, WordsBecomeAPatternApostrophesWorkAndNothingMatchesGiv
   EXPECT_EQ(reply.scripts.back(), agenda::kScriptDT);
 }
 
+// More patients found than the dialog lists: the first ones are listed and a
+// line under the table says the list was cut.
+TEST(AgendaPatientSearch, ACutListSaysSo) {
+  AgendaSession s(testdb::Fixture::kSmall,
+                  {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 101) DO BEGIN "
+                   "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (500 + :I, "
+                   "'CORTADO ' || LPAD(:I, 3, '0')); I = I + 1; END END"});
+  s.Get();
+  const char* kNotice = "<p class=\"text-warning\" id=\"pesqpac-cortada\">A busca encontrou mais";
+  AsyncReply reply = s.Click("BTNPESQPAC", {{"EDPESQPAC", "cortado"}});
+  EXPECT_EQ(TableCodes(reply.Html("LBPESQPAC")).size(), 100u);
+  EXPECT_NE(reply.Html("LBPESQPAC").find(kNotice), std::string::npos) << reply.Html("LBPESQPAC");
+  reply = s.Click("BTNPESQPAC", {{"EDPESQPAC", "cortado 100"}});
+  EXPECT_EQ(TableCodes(reply.Html("LBPESQPAC")), (std::vector<std::string>{"600"}));
+  EXPECT_EQ(reply.Html("LBPESQPAC").find("pesqpac-cortada"), std::string::npos);
+}
+
 // The pattern is bound as a parameter and finds what the quoted literal finds.
 TEST(AgendaPatientSearch, BoundPatternFindsWhatTheQuotedFormFinds) {
   AgendaSession s(testdb::Fixture::kSmall,

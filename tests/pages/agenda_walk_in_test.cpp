@@ -46,10 +46,26 @@ TEST(AgendaWalkIn, TheFormStartsWithTheSearchedNameAndThePlansByName) {
   EXPECT_LT(select.find("Sem convênio"), select.find("AMIL"));
   EXPECT_LT(select.find("AMIL"), select.find("PARTICULAR"));
   EXPECT_LT(select.find("PARTICULAR"), select.find("UNIMED"));
-  // Digits searched go to the mobile instead.
-  reply = s.Click("BTNNOVOPACAG", {{"EDPESQPAC", "99876"}});
-  EXPECT_NE(reply.Html("EDNOVONOME").find("value=\"\""), std::string::npos);
-  EXPECT_NE(reply.Html("EDNOVOCEL").find("value=\"99876\""), std::string::npos);
+  // Digits searched go to the mobile instead, and a date to the birth date.
+  struct Searched {
+    const char* typed;
+    const char* nome;
+    const char* cel;
+    const char* nasc;
+  };
+  const Searched searched[] = {
+      {"99876", "", "99876", ""},           {"(21) 98888-7777", "", "(21) 98888-7777", ""},
+      {"10/05/1980", "", "", "10/05/1980"}, {" 02/03/1975 ", "", "", "02/03/1975"},
+      {"1/5/1980", "", "1/5/1980", ""},     {"maria", "maria", "", ""}};
+  for (const Searched& c : searched) {
+    SCOPED_TRACE(c.typed);
+    reply = s.Click("BTNNOVOPACAG", {{"EDPESQPAC", c.typed}});
+    for (const auto& [id, value] : {std::pair<const char*, const char*>{"EDNOVONOME", c.nome},
+                                    {"EDNOVOCEL", c.cel},
+                                    {"EDNOVONASC", c.nasc}})
+      EXPECT_NE(reply.Html(id).find(std::string("value=\"") + value + "\""), std::string::npos)
+          << id << ": " << reply.Html(id);
+  }
 }
 
 TEST(AgendaWalkIn, RefusalsKeepEverythingAndStoreNothing) {

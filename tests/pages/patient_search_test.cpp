@@ -19,6 +19,7 @@
 #include "test_database.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/registry/registry_rows.h"
+#include "rtl/strings.h"
 
 namespace {
 
@@ -130,6 +131,50 @@ TEST_F(PatientSearchKey, ThePlainSearchResultsStayInTheirOrder) {
       for (int code : found)
         if (next < plain.size() && plain[next] == code) ++next;
       EXPECT_EQ(next, plain.size()) << "the plain results are not a subsequence";
+    }
+  }
+}
+
+// A search matching more patients than the limit lists the limit, in the
+// order of NOME, and says it was cut; one matching exactly the limit is whole.
+TEST_F(PatientSearchKey, LongListsAreCutAndSaySo) {
+  struct Case {
+    const char* prefix;  // every patient of the case is "<prefix> nnn"
+    int patients;
+    bool cut;
+  };
+  const int limit = data::kPatientSearchLimit;
+  const Case cases[] = {
+      {"CORTEAX", limit, false}, {"CORTEBX", limit + 1, true}, {"CORTECX", 3 * limit, true}};
+  int first_code = 1000;
+  for (const Case& c : cases) {
+    database_.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+                   std::to_string(c.patients) +
+                   ") DO BEGIN INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (" +
+                   std::to_string(first_code) + " + :I, '" + c.prefix + " ' || LPAD(" +
+                   std::to_string(c.patients) + " - :I, 3, '0')); I = I + 1; END END");
+    first_code += 1000;
+  }
+  session_->TsPadrao.EnsureActive();
+  session_->TsPadrao.CommitRetaining();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    for (data::Blanks blanks : {data::Blanks::kAnyText, data::Blanks::kBlanks}) {
+      data::OpenPatientSearch(query_, rtl::LowerAscii(c.prefix), blanks);
+      ASSERT_EQ(data::PatientsListed(query_), std::min(c.patients, limit));
+      const std::string notice = data::PatientSearchCutNotice(query_);
+      EXPECT_EQ(!notice.empty(), c.cut) << notice;
+      if (c.cut) {
+        EXPECT_NE(notice.find("mais de 100 pacientes"), std::string::npos) << notice;
+      }
+      std::string previous;
+      int row = 0;
+      for (query_.First(); row < data::PatientsListed(query_); query_.Next(), ++row) {
+        const std::string nome = query_.FieldByName("NOME").AsString();
+        EXPECT_EQ(nome.rfind(c.prefix, 0), 0u) << nome;
+        EXPECT_LT(previous, nome);
+        previous = nome;
+      }
     }
   }
 }

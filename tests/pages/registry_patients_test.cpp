@@ -578,9 +578,10 @@ TEST(PatientSearch, AsYouTypeAnswersWithTheRows) {
   ASSERT_EQ(reply.scripts.size(), 1u);
   const std::string& script = reply.scripts[0];
   ASSERT_EQ(script.rfind("mostraPacientes(\"", 0), 0u) << script;
-  // The rows, as the script's string literal carries them.
-  const std::string literal = script.substr(17, script.size() - 17 - 3);
-  ASSERT_EQ(script.substr(script.size() - 3), "\");");
+  // The rows, as the script's first string literal carries them; the second,
+  // the notice of a cut list, is empty.
+  const std::string literal = script.substr(17, script.size() - 17 - 7);
+  ASSERT_EQ(script.substr(script.size() - 7), "\", \"\");");
   std::string html;
   for (std::size_t i = 0; i < literal.size(); ++i) {
     if (literal[i] != '\\' || i + 1 == literal.size()) {
@@ -604,6 +605,30 @@ TEST(PatientSearch, AsYouTypeAnswersWithTheRows) {
   auto shortText = s.Async("BTNPESQDIGITA", "DoOnAsyncClick", {{"EDPESQUISA", "ma"}});
   EXPECT_EQ(shortText.alert, "");
   EXPECT_TRUE(shortText.scripts.empty());
+}
+
+// More patients found than a list shows: the first display of the list and
+// the search as one types both say it was cut; a narrower search does not.
+TEST(PatientSearch, ACutListSaysSo) {
+  RegistrySession s(
+      {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 120) DO BEGIN "
+       "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (500 + :I, "
+       "'CORTADO ' || LPAD(:I, 3, '0')); I = I + 1; END END"});
+  const std::string empty = OpenSearch(s);
+  EXPECT_NE(empty.find("<p id=\"busca-cortada\" class=\"text-warning\" aria-live=\"polite\"></p>"),
+            std::string::npos);
+  const std::string html = Search(s, "cortado");
+  EXPECT_EQ(Codes(html).size(), 100u);
+  EXPECT_NE(html.find("<p id=\"busca-cortada\" class=\"text-warning\" aria-live=\"polite\">A "
+                      "busca encontrou mais de 100 pacientes e a lista mostra só 100."),
+            std::string::npos);
+  auto reply = s.Async("BTNPESQDIGITA", "DoOnAsyncClick", {{"EDPESQUISA", "cortado"}});
+  ASSERT_EQ(reply.scripts.size(), 1u);
+  EXPECT_NE(reply.scripts[0].find("\", \"A busca encontrou mais de 100 pacientes"),
+            std::string::npos);
+  const std::string narrower = Search(s, "cortado 01");
+  EXPECT_EQ(Codes(narrower).size(), 10u);
+  EXPECT_NE(narrower.find("aria-live=\"polite\"></p>"), std::string::npos);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@
  *   marked data-filtra="tableId" (or the text input inside an element so
  *   marked) filters that table in the browser, ignoring case, accents and
  *   punctuation.
- * - mostraPacientes(rows): the patients page's list, searched as the
- *   receptionist types (busca_digitando.js clicks BTNPESQDIGITA).
+ * - mostraPacientes(rows, aviso): the patients page's list, searched as the
+ *   receptionist types (busca_digitando.js clicks BTNPESQDIGITA), and the
+ *   notice (plain text, "" for none) saying the list was cut.
  * Texts taken from table cells are put into the page with .text(), never as HTML.
  */
 (function (window, document, $) {
@@ -175,13 +176,14 @@
 
   // The patients page's search as you type: the server sends the rows of
   // the list (escaped by it), which replace the table's.
-  window.mostraPacientes = function (rows) {
+  window.mostraPacientes = function (rows, aviso) {
     var table = $('#tabela-pacientes');
     if (!table.length) return;
     var dt = $.fn.DataTable && $.fn.DataTable.isDataTable(table);
     if (dt) table.DataTable().destroy();
     table.children('tbody').html(rows);
     if (dt) makeTable(table);
+    $('#busca-cortada').text(aviso || '');
   };
 
   function setUpTables() {

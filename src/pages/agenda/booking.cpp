@@ -13,6 +13,7 @@
 #include "rtl/datetime.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
+#include "web/page/escape.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void Tfprincipal::PesqPacAfterPause(const std::string& t) {
 
   std::string Lista = agenda::PatientTableHead();
   if (!QPesqPac.IsEmpty()) {
-    const int count = QPesqPac.RecordCount();
+    const int count = data::PatientsListed(QPesqPac);
     db::TField& cod = QPesqPac.FieldByName("CODPACIENTE");
     db::TField& nome = QPesqPac.FieldByName("NOME");
     db::TField& nasc = QPesqPac.FieldByName("DATANASC");
@@ -93,6 +94,10 @@ void Tfprincipal::PesqPacAfterPause(const std::string& t) {
     }
   }
   Lista += agenda::PatientTableTail();
+  // A cut list says so under the table.
+  const std::string corte = data::PatientSearchCutNotice(QPesqPac);
+  if (!corte.empty())
+    Lista += "<p class=\"text-warning\" id=\"pesqpac-cortada\">" + web::HtmlEscape(corte) + "</p>";
 
   LBPESQPAC->Caption = std::move(Lista);
   LBPESQPAC->RepaintControl();

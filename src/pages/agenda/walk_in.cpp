@@ -1,11 +1,11 @@
 // The walk-in patient form of the agenda page's search dialog: "Novo
 // paciente" (BTNNOVOPACAG) opens a small form (EDNOVONOME, EDNOVOCEL,
-// EDNOVONASC, LKNOVOCONV) with the searched name filled in; BTNSALVANOVOPAC
-// checks it as the registration page does (no blank name, texts within their
-// columns, a plausible birth date, a plan that exists), warns about a patient
-// with the same name and birth date (saving anyway stays possible), stores
-// the patient and goes on to the booking of the chosen time with it, without
-// leaving the page.
+// EDNOVONASC, LKNOVOCONV) with the searched name, birth date or mobile
+// filled in; BTNSALVANOVOPAC checks it as the registration page does (no
+// blank name, texts within their columns, a plausible birth date, a plan
+// that exists), warns about a patient with the same name and birth date
+// (saving anyway stays possible), stores the patient and goes on to the
+// booking of the chosen time with it, without leaving the page.
 //
 // Runs on the worker thread that holds the session, like the page's other
 // handlers.
@@ -53,6 +53,16 @@ std::string Texto(const web::TIWEdit* edit, const char* campo, int largura) {
 bool PareceNome(const std::string& texto) {
   for (char c : texto)
     if (c >= '0' && c <= '9') return false;
+  return true;
+}
+
+// A searched text shaped "dd/mm/aaaa", which the search takes as a birth date.
+bool PareceData(const std::string& texto) {
+  if (texto.size() != 10) return false;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const bool barra = i == 2 || i == 5;
+    if (barra ? texto[i] != '/' : (texto[i] < '0' || texto[i] > '9')) return false;
+  }
   return true;
 }
 
@@ -105,10 +115,13 @@ void Tfprincipal::BTNNOVOPACAGAsyncClick(web::TObject* /*Sender*/,
   q.Close();
   LKNOVOCONV->ItemIndex = -1;
 
+  // The searched text starts the field it was: a name, a birth date or else
+  // (digits) a mobile.
   const std::string procurado = rtl::Trim(edpesqpac->Text);
-  EDNOVONOME->Text = PareceNome(procurado) ? procurado : std::string();
-  EDNOVOCEL->Text = PareceNome(procurado) ? std::string() : procurado;
-  EDNOVONASC->Text.clear();
+  const bool nome = PareceNome(procurado), data = PareceData(procurado);
+  EDNOVONOME->Text = nome ? procurado : std::string();
+  EDNOVONASC->Text = data ? procurado : std::string();
+  EDNOVOCEL->Text = nome || data ? std::string() : procurado;
   EDNOVOCONFIRMA->Text.clear();
   for (web::TIWControl* c : std::initializer_list<web::TIWControl*>{
            EDNOVONOME, EDNOVOCEL, EDNOVONASC, LKNOVOCONV, EDNOVOCONFIRMA})

@@ -125,7 +125,8 @@ void Tfpesqpacientes::BTNPESQDIGITAAsyncClick(web::TObject* /*Sender*/,
   if (rtl::Utf8Length(texto) < 3) return;
   data::OpenPatientSearch(QPacientes, texto, data::Blanks::kBlanks);
   WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
-      "mostraPacientes(\"" + web::JsEscape(Linhas()) + "\");");
+      "mostraPacientes(\"" + web::JsEscape(Linhas()) + "\", \"" +
+      web::JsEscape(data::PatientSearchCutNotice(QPacientes)) + "\");");
 }
 
 void Tfpesqpacientes::btnaltClick(web::TObject* /*Sender*/) {
@@ -186,8 +187,13 @@ void Tfpesqpacientes::EDPESQUISAHTMLTag(web::TObject* /*ASender*/, web::TIWHTMLT
 
 void Tfpesqpacientes::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
                                                          std::string& VValue) {
-  if (rtl::UpperAscii(AName) != "GRIDPESQ") return;
-  VValue += Linhas();
+  const std::string name = rtl::UpperAscii(AName);
+  if (name == "GRIDPESQ") {
+    VValue += Linhas();
+  } else if (name == "AVISOBUSCA") {
+    // Empty unless the list was cut (closed or first display: empty too).
+    if (QPacientes.Active()) VValue += web::HtmlEscape(data::PatientSearchCutNotice(QPacientes));
+  }
 }
 
 std::string Tfpesqpacientes::Linhas() {
@@ -207,7 +213,9 @@ std::string Tfpesqpacientes::Linhas() {
 
   const std::string semCidade(registry::kCidadeNaoInformada);
   const std::string semConvenio(registry::kConvenioNaoInformado);
-  for (QPacientes.First(); !QPacientes.Eof(); QPacientes.Next()) {
+  // A cut search lists its first rows; the notice says the rest exist.
+  int restantes = data::PatientsListed(QPacientes);
+  for (QPacientes.First(); !QPacientes.Eof() && restantes > 0; QPacientes.Next(), --restantes) {
     const std::string& cidade =
         codcidade.IsNull() ? semCidade : cidades.Text(codcidade.AsInteger());
     const std::string& conv =

@@ -7,10 +7,12 @@
 // After a save on the registration page the list is read again and a
 // confirmation shows.
 //
-// The search text is turned into a LIKE pattern (SearchPattern in
-// registry_rows.h) and bound as a parameter. The rows of GRIDPESQ are built at
-// every rendering from the page's own query QPacientes; the city and plan of
-// each row are looked up once per distinct code within that rendering.
+// The search text is matched by data::OpenPatientSearch and bound as a
+// parameter. The rows of GRIDPESQ are built at every rendering from the
+// page's own query QPacientes; the city and plan of each row are looked up
+// once per distinct code within that rendering. A search lists at most
+// data::kPatientSearchLimit patients; AVISOBUSCA (under the table) then says
+// the list was cut.
 //
 // Threads: the page, its query and its handlers run on the worker thread that
 // holds the session's lock; nothing here locks. The page is owned by its

@@ -1,5 +1,6 @@
 // Timing helpers of the benchmarks: runs a piece of work n times and gives
-// its durations in milliseconds, with their median and percentiles. Each
+// its durations in milliseconds, with their median and percentiles; turns
+// durations into milliseconds or microseconds. Each
 // benchmark reports its figure as a ratio to a floor timed the same way in
 // the same run.
 #pragma once
@@ -35,6 +36,19 @@ inline double Median(const std::vector<double>& v) {
   std::vector<double> sorted = v;
   std::sort(sorted.begin(), sorted.end());
   return sorted[sorted.size() / 2];
+}
+
+// A duration of the steady clock in milliseconds, or in microseconds.
+inline double Ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+inline double Us(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// The milliseconds since `start`.
+inline double MsSince(std::chrono::steady_clock::time_point start) {
+  return Ms(std::chrono::steady_clock::now() - start);
 }
 
 }  // namespace bench

@@ -440,9 +440,7 @@ void CreateClinicDatabase(const std::string& path, const std::string& user,
     }
   }
   db::TIBDatabase database("Setup");
-  database.DatabaseName = path;
-  database.Params.Add("user_name=" + user);
-  database.Params.Add("password=" + password);
+  SetDatabaseLogin(database, path, user, password);
   database.Params.Add("force_write=0");
   database.CreateDatabase();
   try {
@@ -464,9 +462,7 @@ void CreateClinicDatabase(const std::string& path, const std::string& user,
     database.Close();
     if (forcedWrites) {
       db::TIBDatabase again("Setup");
-      again.DatabaseName = path;
-      again.Params.Add("user_name=" + user);
-      again.Params.Add("password=" + password);
+      SetDatabaseLogin(again, path, user, password);
       again.Params.Add("force_write=1");
       again.Open();
       again.Close();
@@ -481,12 +477,17 @@ void CreateClinicDatabase(const std::string& path, const std::string& user,
   }
 }
 
-void UpgradeClinicDatabase(const std::string& path, const std::string& user,
-                           const std::string& password) {
-  db::TIBDatabase database("Upgrade");
+void SetDatabaseLogin(db::TIBDatabase& database, const std::string& path, const std::string& user,
+                      const std::string& password) {
   database.DatabaseName = path;
   database.Params.Add("user_name=" + user);
   database.Params.Add("password=" + password);
+}
+
+void UpgradeClinicDatabase(const std::string& path, const std::string& user,
+                           const std::string& password) {
+  db::TIBDatabase database("Upgrade");
+  SetDatabaseLogin(database, path, user, password);
   database.Open();
   for (const UpgradeStep& step : UpgradeSteps()) {
     try {

@@ -47,6 +47,11 @@ void UpgradeClinicDatabase(const std::string& path, const std::string& user,
 void CreateClinicDatabase(const std::string& path, const std::string& user,
                           const std::string& password, DataSet data, bool forcedWrites = true);
 
+// Names on `database` (not open yet) the file or server:path it opens and the
+// user it opens as: what every connection of the setup tool starts with.
+void SetDatabaseLogin(db::TIBDatabase& database, const std::string& path, const std::string& user,
+                      const std::string& password);
+
 // Fills an open, empty clinic database.
 void InsertDemoData(db::TIBDatabase& database);
 void InsertBenchData(db::TIBDatabase& database);

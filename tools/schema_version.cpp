@@ -103,9 +103,7 @@ std::string OutdatedSchemaMessage(const std::string& location, int found) {
 int RequireCurrentSchema(const std::string& location, const std::string& user,
                          const std::string& password) {
   db::TIBDatabase database("SchemaCheck");
-  database.DatabaseName = location;
-  database.Params.Add("user_name=" + user);
-  database.Params.Add("password=" + password);
+  SetDatabaseLogin(database, location, user, password);
   database.Open();
   const int found = SchemaVersion(database);
   database.Close();

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../timing.h"
 #include "clinic_db_setup.h"
 #include "data/settings.h"
 #include "rtl/executable_folder.h"
@@ -71,14 +72,8 @@ ITransaction* BareTransaction(ThrowStatusWrapper& st, IAttachment* att) {
   return att->startTransaction(&st, sizeof tpb, tpb);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Us(Clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
+using bench::Median;
+using bench::Us;
 
 long RssKb() {
   std::ifstream in("/proc/self/statm");

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "../timing.h"
 #include "clinic_db_setup.h"
 #include "data/settings.h"
 #include "rtl/executable_folder.h"
@@ -55,14 +56,8 @@ const data::Settings& BenchSettings() {
   return settings;
 }
 
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
+using bench::Ms;
 
 // ---------------------------------------------------------------- bare fetch
 

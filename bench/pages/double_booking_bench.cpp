@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../timing.h"
 #include "clinic_db_setup.h"
 #include "data/settings.h"
 #include "data/user_session.h"
@@ -31,14 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Median;
+using bench::MsSince;
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../timing.h"
 #include "clinic_db_setup.h"
 #include "data/settings.h"
 #include "data/user_session.h"
@@ -36,14 +37,8 @@ const data::Settings& BenchSettings() {
   return settings;
 }
 
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
+using bench::Ms;
 
 web::Response Get(web::TIWApplication& app) {
   web::Request r;

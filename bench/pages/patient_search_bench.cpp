@@ -45,9 +45,7 @@ std::string AppFolder() {
       .string();
 }
 
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Ms;
 
 // The process's CPU time so far, in milliseconds.
 double CpuMs() {
@@ -76,9 +74,8 @@ int main(int argc, char** argv) {
                                          clinic_setup::DataSet::kBench, false);
     }
     db::TIBDatabase database("Bench");
-    database.DatabaseName = path;
-    database.Params.Add("user_name=" + settings.database.user);
-    database.Params.Add("password=" + settings.database.password);
+    clinic_setup::SetDatabaseLogin(database, path, settings.database.user,
+                                   settings.database.password);
     database.Open();
     db::TIBTransaction tr("Bench");
     tr.SetDefaultDatabase(&database);

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "../timing.h"
 #include "clinic_db_setup.h"
 #include "data/settings.h"
 #include "rtl/executable_folder.h"
@@ -55,9 +56,7 @@ std::string AppFolder() {
       .string();
 }
 
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Ms;
 
 struct Stats {
   double min, median, max;

@@ -4,9 +4,10 @@
 // the settings page, and the agenda page's navigation to them.
 'use strict';
 
-const { test, before, after, beforeEach, afterEach } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { createDatabase, query, startServer, launchBrowser } = require('./support/clinic');
+const { query } = require('./support/clinic');
+const { clinicForFile } = require('./support/clinic_for_file');
 
 // Today as the database and the pages write it (dd/mm/yyyy).
 function today() {
@@ -51,40 +52,18 @@ const fixture = [
   "SET GENERATOR GEN_HORASAGENDAMENTO TO 4",
 ];
 
-let db;
-let server;
-let browser;
-let context;
+const clinic = clinicForFile(fixture);
 let page;
-let dialogs;   // native alert() texts: none may appear (an injected script would raise one)
 let asyncPosts;
 
-before(async () => {
-  db = createDatabase(fixture);
-  server = await startServer({ db });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
-
 beforeEach(async () => {
-  context = await browser.newContext();  // a session of its own
-  page = await context.newPage();
-  dialogs = [];
+  page = await clinic.context.newPage();  // a session of its own
   asyncPosts = [];
-  page.on('dialog', async (d) => { dialogs.push(d.message()); await d.dismiss(); });
+  clinic.watchDialogs(page);
   page.on('request', (r) => { if (r.url().includes('/$/async')) asyncPosts.push(r.postData() || ''); });
-  await page.goto(server.url);
+  await page.goto(clinic.server.url);
   await ready();
   await page.waitForSelector('#calendar .fc-view');
-});
-
-afterEach(async () => {
-  await context.close();
-  assert.deepEqual(dialogs, [], 'no native alert');
 });
 
 // The page has loaded and the framework has unlocked it.
@@ -132,7 +111,7 @@ async function closeSweetAlert() {
 }
 
 function count(sql) {
-  const rows = query(db, sql);
+  const rows = query(clinic.db, sql);
   return Number(Object.values(rows[0])[0]);
 }
 
@@ -207,7 +186,7 @@ test('registration: a new patient is saved with its code and today, back to the 
   assert.deepEqual(await sweetAlert(), { title: 'Paciente salvo', text: 'JOSE CADASTRADO NOVO foi salvo.' });
   await closeSweetAlert();
   assert.deepEqual(await listedCodes(), [...before, '8'].sort((a, b) => a - b));
-  const rows = query(db, "SELECT CODPACIENTE, DATACAD, DATANASC, CODCIDADE, SEXO FROM PACIENTES WHERE NOME = 'JOSE CADASTRADO NOVO'");
+  const rows = query(clinic.db, "SELECT CODPACIENTE, DATACAD, DATANASC, CODCIDADE, SEXO FROM PACIENTES WHERE NOME = 'JOSE CADASTRADO NOVO'");
   assert.equal(rows.length, 1);
   assert.equal(rows[0].CODPACIENTE, '8');
   assert.equal(rows[0].CODCIDADE, '2');
@@ -250,7 +229,7 @@ test('registration: cancel leaves no row; back keeps nothing stored', async () =
   await page.fill('#EDNOME', 'ANA DIGITADA');
   await submitting(() => page.click('#voltar'));
   await page.waitForSelector('#tabela-pacientes');
-  assert.equal(query(db, 'SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 3')[0].NOME, 'ANA SOUZA');
+  assert.equal(query(clinic.db, 'SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 3')[0].NOME, 'ANA SOUZA');
   await submitting(() => page.locator('#tabela-pacientes tbody tr', { hasText: 'ANA SOUZA' }).locator('button').click());
   assert.equal(await page.inputValue('#EDNOME'), 'ANA SOUZA');
 });
@@ -284,7 +263,7 @@ test('registration: leaving the birth date updates the age; a wrong date is refu
   await closeSweetAlert();
   assert.equal(await page.inputValue('#EDDATANASC'), '31/02/2020');
   assert.equal(await page.inputValue('#EDNOME'), 'JOÃO ALTERADO');
-  assert.equal(query(db, 'SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 2')[0].NOME, 'JOÃO DA SILVA');
+  assert.equal(query(clinic.db, 'SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 2')[0].NOME, 'JOÃO DA SILVA');
 });
 
 test('registration: a new plan goes to the end and becomes the patient\'s; cancel and empty send nothing', async () => {
@@ -345,7 +324,7 @@ test('registration: a new city gets the clinic\'s state and becomes the patient\
     const s = document.getElementById('EDCIDADE');
     return s && s.value && s.options[s.selectedIndex].text === 'CAMPINAS';
   });
-  const rows = query(db, "SELECT CODCIDADE, CODUF FROM CIDADES WHERE NOME = 'CAMPINAS'");
+  const rows = query(clinic.db, "SELECT CODCIDADE, CODUF FROM CIDADES WHERE NOME = 'CAMPINAS'");
   assert.deepEqual(rows, [{ CODCIDADE: '3', CODUF: '1' }]);
   await submitting(() => page.click('#salvar'));
   assert.equal(count('SELECT CODCIDADE FROM PACIENTES WHERE CODPACIENTE = 6'), 3);
@@ -426,7 +405,7 @@ test('settings: changed hours reach the calendar of the same session, not the da
   await page.fill('#EDHORAI', '07:00');
   await submitting(() => page.click('#voltar'));
   await page.waitForSelector('#calendar .fc-slats tr[data-time="07:00:00"]');
-  assert.equal(query(db, 'SELECT HORAINICIAL FROM CONFIGURACOES')[0].HORAINICIAL, '08:00:00.0000');
+  assert.equal(query(clinic.db, 'SELECT HORAINICIAL FROM CONFIGURACOES')[0].HORAINICIAL, '08:00:00.0000');
 
   await openFromMenu('#menu-configuracoes', '#EDHORAI');
   assert.equal(await page.inputValue('#EDHORAI'), '07:00:00');
@@ -441,7 +420,7 @@ test('settings: changed hours reach the calendar of the same session, not the da
   alert = await sweetAlert();
   assert.equal(alert.title, 'Horários salvos');
   await closeSweetAlert();
-  const row = query(db, 'SELECT HORAINICIAL, HORAFINAL FROM CONFIGURACOES')[0];
+  const row = query(clinic.db, 'SELECT HORAINICIAL, HORAFINAL FROM CONFIGURACOES')[0];
   assert.deepEqual(row, { HORAINICIAL: '07:00:00.0000', HORAFINAL: '19:00:00.0000' });
   // Put back for the other tests of this file.
   await page.fill('#EDHORAI', '08:00');

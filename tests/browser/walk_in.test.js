@@ -7,10 +7,11 @@
 // history.
 'use strict';
 
-const { test, before, after, beforeEach, afterEach } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 
-const { createDatabase, query, startServer, launchBrowser } = require('./support/clinic');
+const { query } = require('./support/clinic');
+const { clinicForFile } = require('./support/clinic_for_file');
 const agendaPage = require('./support/agenda_page');
 
 const fixture = [
@@ -24,37 +25,15 @@ const fixture = [
   "SET GENERATOR GEN_PACIENTES TO 1",
 ];
 
-let db;
-let server;
-let browser;
-let context;
+const clinic = clinicForFile(fixture, { viewport: { width: 1366, height: 900 }, timeout: 60000 });
 let page;
 let loads;    // page loads after the first
-let dialogs;  // native alerts (none expected)
-
-before(async () => {
-  db = createDatabase(fixture);
-  server = await startServer({ db });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
 
 beforeEach(async () => {
-  context = await browser.newContext({ viewport: { width: 1366, height: 900 } });
-  context.setDefaultTimeout(60000);
-  page = await agendaPage.openAgendaPage(context, server.url);
-  dialogs = page.dialogs;
+  page = await agendaPage.openAgendaPage(clinic.context, clinic.server.url);
+  clinic.dialogs = page.dialogs;
   loads = 0;
   page.on('load', () => { loads++; });
-});
-
-afterEach(async () => {
-  await context.close();
-  assert.deepEqual(dialogs, [], 'no native alert');
 });
 
 const waitIdle = () => agendaPage.waitIdle(page);
@@ -88,7 +67,7 @@ async function openWalkIn() {
 }
 
 function patients(where) {
-  return query(db, `SELECT CODPACIENTE, NOME, CELULAR, DATANASC, CODCONVENIO FROM PACIENTES ${where} ORDER BY CODPACIENTE`);
+  return query(clinic.db, `SELECT CODPACIENTE, NOME, CELULAR, DATANASC, CODCONVENIO FROM PACIENTES ${where} ORDER BY CODPACIENTE`);
 }
 
 test('a patient nobody finds is registered and booked without leaving the agenda', async () => {
@@ -124,7 +103,7 @@ test('a patient nobody finds is registered and booked without leaving the agenda
 
   await page.click('#salvar-agenda');
   await page.waitForSelector('.fc-event:has-text("Zélia Nova")');
-  const booked = query(db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODPACIENTE = ${saved[0].CODPACIENTE} AND A.DATA = CURRENT_DATE`);
+  const booked = query(clinic.db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODPACIENTE = ${saved[0].CODPACIENTE} AND A.DATA = CURRENT_DATE`);
   assert.equal(booked.length, 1);
   assert.match(booked[0].HORA, /^22:00/);
   // Everything up to the booking's save happened without a page load.
@@ -165,10 +144,10 @@ test('the same name and birth date are warned about: open the existing one or sa
 });
 
 test('the registration page lists the patient\'s appointments, newest first', async () => {
-  query(db, "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (90, 1, '2031-05-06')");
-  query(db, "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) VALUES (90, 90, 1, '09:30', 'MC')");
-  query(db, "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (91, 1, '2024-01-02')");
-  query(db, "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) VALUES (91, 91, 1, '08:00', 'MC')");
+  query(clinic.db, "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (90, 1, '2031-05-06')");
+  query(clinic.db, "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) VALUES (90, 90, 1, '09:30', 'MC')");
+  query(clinic.db, "INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (91, 1, '2024-01-02')");
+  query(clinic.db, "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) VALUES (91, 91, 1, '08:00', 'MC')");
   await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#menu-pacientes')]);
   await waitIdle();
   await page.fill('#EDPESQUISA', 'joão');

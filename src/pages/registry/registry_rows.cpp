@@ -5,61 +5,64 @@
 
 namespace registry {
 
-std::string PatientRow(int codpaciente, std::string_view nome, std::string_view fone,
-                       std::string_view cidade, std::string_view conv) {
-  const std::string cod = std::to_string(codpaciente);
-  std::string row;
-  row.reserve(260 + nome.size() + fone.size() + cidade.size() + conv.size());
-  row += "<tr class=\"gradeX\">";
-  row += "<td class=\"text-right\" >";
-  row += cod;
+namespace {
+
+// "<td{attributes} >" + the text, escaped + " </td>": a cell of the lists.
+void AppendCell(std::string& row, std::string_view attributes, std::string_view text) {
+  row += "<td";
+  row += attributes;
+  row += " >";
+  web::AppendHtmlEscaped(row, text);
   row += " </td>";
-  row += "<td  >";
-  web::AppendHtmlEscaped(row, nome);
-  row += " </td>";
-  row += "<td >";
-  web::AppendHtmlEscaped(row, fone);
-  row += " </td>";
-  row += "<td >";
-  web::AppendHtmlEscaped(row, cidade);
-  row += " </td>";
-  row += "<td >";
-  web::AppendHtmlEscaped(row, conv);
-  row += " </td>";
+}
+
+// The last cell of a patient or doctor row: the edit button calling
+// function(code, 'alterar'); then the row's end.
+void AppendEditButtonAndEnd(std::string& row, std::string_view function, const std::string& cod) {
   row += "<td class=\"text-center\">";
-  row += "<button type=\"button\" class=\"btn btn-info btn-sm\" onclick=\"return setaPaciente(";
+  row += "<button type=\"button\" class=\"btn btn-info btn-sm\" onclick=\"return ";
+  row += function;
+  row += "(";
   row += cod;
   row += ", 'alterar')\"><i class=\"fa fa-edit\"></i></button>";
   row += "</td>";
   row += "</tr>";
   row += "\r\n";
+}
+
+// The row's start and its code cell.
+std::string RowWithCode(const std::string& cod, std::size_t reserve) {
+  std::string row;
+  row.reserve(reserve);
+  row += "<tr class=\"gradeX\">";
+  row += "<td class=\"text-right\" >";
+  row += cod;
+  row += " </td>";
+  return row;
+}
+
+}  // namespace
+
+std::string PatientRow(int codpaciente, std::string_view nome, std::string_view fone,
+                       std::string_view cidade, std::string_view conv) {
+  const std::string cod = std::to_string(codpaciente);
+  std::string row = RowWithCode(cod, 260 + nome.size() + fone.size() + cidade.size() + conv.size());
+  AppendCell(row, " ", nome);
+  AppendCell(row, "", fone);
+  AppendCell(row, "", cidade);
+  AppendCell(row, "", conv);
+  AppendEditButtonAndEnd(row, "setaPaciente", cod);
   return row;
 }
 
 std::string DoctorRow(int codmedico, std::string_view nome, std::string_view fone,
                       std::string_view valor) {
   const std::string cod = std::to_string(codmedico);
-  std::string row;
-  row += "<tr class=\"gradeX\">";
-  row += "<td class=\"text-right\" >";
-  row += cod;
-  row += " </td>";
-  row += "<td  >";
-  web::AppendHtmlEscaped(row, nome);
-  row += " </td>";
-  row += "<td >";
-  web::AppendHtmlEscaped(row, fone);
-  row += " </td>";
-  row += "<td class=\"text-right\" >";
-  web::AppendHtmlEscaped(row, valor);
-  row += " </td>";
-  row += "<td class=\"text-center\">";
-  row += "<button type=\"button\" class=\"btn btn-info btn-sm\" onclick=\"return setaMedico(";
-  row += cod;
-  row += ", 'alterar')\"><i class=\"fa fa-edit\"></i></button>";
-  row += "</td>";
-  row += "</tr>";
-  row += "\r\n";
+  std::string row = RowWithCode(cod, 220 + nome.size() + fone.size() + valor.size());
+  AppendCell(row, " ", nome);
+  AppendCell(row, "", fone);
+  AppendCell(row, " class=\"text-right\"", valor);
+  AppendEditButtonAndEnd(row, "setaMedico", cod);
   return row;
 }
 
@@ -69,21 +72,8 @@ std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string
   const std::string cod = std::to_string(codhoraagendamento);
   std::string row;
   row += "<tr class=\"gradeX\">";
-  row += "<td class=\"text-right\" >";
-  web::AppendHtmlEscaped(row, hora);
-  row += " </td>";
-  row += "<td class=\"text-right\" >";
-  web::AppendHtmlEscaped(row, nome);
-  row += " </td>";
-  row += "<td class=\"text-right\" >";
-  web::AppendHtmlEscaped(row, fone);
-  row += " </td>";
-  row += "<td class=\"text-right\" >";
-  web::AppendHtmlEscaped(row, tipo);
-  row += " </td>";
-  row += "<td class=\"text-right\" >";
-  web::AppendHtmlEscaped(row, convenio);
-  row += " </td>";
+  for (std::string_view text : {hora, nome, fone, tipo, convenio})
+    AppendCell(row, " class=\"text-right\"", text);
   row += "<td>";
   row +=
       "<button type=\"button\" data-toggle=\"modal\" data-target=\"#cadagenda\" "

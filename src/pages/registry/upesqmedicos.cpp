@@ -2,26 +2,19 @@
 
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
+#include "pages/registry/list_page_head.h"
 #include "pages/registry/registry_rows.h"
 #include "rtl/strings.h"
-#include "pages/common/clinic_name.h"
 
 Tfpesqmedicos::Tfpesqmedicos(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
 
-  LBEMP = pages::NewClinicNameLabel(this, "LBEMP", s);
-
-  lbtitulo = new web::TIWLabel(this, "lbtitulo");
-  lbtitulo->Caption = "lbtitulo";
-  lbtitulo->SetStylesOff();
-
   // There is no BTNPESQ on this page: Enter sends nothing to the server, and
   // the template filters the rows in the browser.
-  EDPESQUISA = new web::TIWEdit(this, "EDPESQUISA");
-  EDPESQUISA->Css = "form-control";
-  EDPESQUISA->SetStylesOff();
-  EDPESQUISA->ScriptEvents.Add(
-      "onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ", "return true;"});
+  const registry::ListPageHead head = registry::NewListPageHead(this, s);
+  LBEMP = head.LBEMP;
+  lbtitulo = head.lbtitulo;
+  EDPESQUISA = head.EDPESQUISA;
 
   BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
   BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };

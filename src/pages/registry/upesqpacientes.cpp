@@ -7,12 +7,12 @@
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/registry/SweetAlerts.h"
+#include "pages/registry/list_page_head.h"
 #include "pages/registry/registry_rows.h"
 #include "pages/registry/ucadpaciente.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
 #include "web/page/escape.h"
-#include "pages/common/clinic_name.h"
 
 namespace {
 
@@ -51,17 +51,10 @@ class LookupCache {
 Tfpesqpacientes::Tfpesqpacientes(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
 
-  LBEMP = pages::NewClinicNameLabel(this, "LBEMP", s);
-
-  lbtitulo = new web::TIWLabel(this, "lbtitulo");
-  lbtitulo->Caption = "lbtitulo";
-  lbtitulo->SetStylesOff();
-
-  EDPESQUISA = new web::TIWEdit(this, "EDPESQUISA");
-  EDPESQUISA->Css = "form-control";
-  EDPESQUISA->SetStylesOff();
-  EDPESQUISA->ScriptEvents.Add(
-      "onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ", "return true;"});
+  const registry::ListPageHead head = registry::NewListPageHead(this, s);
+  LBEMP = head.LBEMP;
+  lbtitulo = head.lbtitulo;
+  EDPESQUISA = head.EDPESQUISA;
   EDPESQUISA->OnHTMLTag = [this](web::TObject* ASender, web::TIWHTMLTag* ATag) {
     EDPESQUISAHTMLTag(ASender, ATag);
   };

@@ -128,7 +128,12 @@ test('patient search: empty first, 2 characters alert and keep the list, 3 searc
   assert.equal(alert.text, 'Digite no minímo 3 caracteres');
   await closeSweetAlert();
   assert.deepEqual(await listedCodes(), ['1', '6']);
-  assert.equal(asyncPosts.length, 0);
+  // Nothing went asynchronously but the search as one types, which may have
+  // sent "mar" before Enter did (a loaded machine is slow to press it); it
+  // never sends fewer than 3 characters.
+  const others = asyncPosts.map((body) => new URLSearchParams(body)).filter((p) =>
+    p.get('IW_EVENT') !== 'BTNPESQDIGITA.DoOnAsyncClick' || (p.get('EDPESQUISA') || '').length < 3);
+  assert.deepEqual(others.map(String), []);
 });
 
 test('patient search: blanks, case, accents, apostrophe and percent', async () => {

@@ -7,7 +7,8 @@
 // printer, the message says plainly that the sheet stayed in the spool.
 // Those two are skipped, saying why, only where CUPS cannot run here.
 // Without CUPS: the sheet shown in the "Imprimir" window is served only to
-// the session that printed it and goes when that session ends; and the
+// the session that printed it and goes when that session ends (an old one
+// left behind goes at the server's start); and the
 // printing program the real server starts (a slow stand-in here) holds only
 // descriptors 0-2 and the environment it uses, while the receptionist is
 // told what failed.
@@ -29,7 +30,8 @@ process.on('exit', () => {
   fs.rmSync(cupsDir, {recursive: true, force: true});
 });
 
-const {createDatabase, startServer, launchBrowser, freePort} = require('./support/clinic');
+const {createDatabase, startServer, launchBrowser, freePort, statusInAnotherSession} =
+    require('./support/clinic');
 
 const fixture = [
   'INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, \'CLÍNICA TESTE IMPRESSÃO\')',
@@ -144,9 +146,16 @@ test('send to printer: with no printer the message says the sheet stayed in the 
 });
 
 test('a shown sheet is served only to the session that printed it and goes when it ends', async () => {
+  // A sheet left from an earlier run, two hours old: removed at start-up.
+  const left = path.join(appCopy, 'wwwroot', 'pdf', 'consulta-999.pdf');
+  fs.writeFileSync(left, '%PDF- de ontem');
+  const twoHoursAgo = new Date(Date.now() - 2 * 3600 * 1000);
+  fs.utimesSync(left, twoHoursAgo, twoHoursAgo);
   // A short session time, so the ended session is reaped within the test.
   const server = await startServer({db, env: {CLINIC_SESSION_TIMEOUT_SECONDS: '15'}});
   try {
+    assert.equal(fs.existsSync(left), false, 'an old sheet stayed after the start');
+    assert.ok(fs.existsSync(path.join(appCopy, 'wwwroot', 'pdf', '404.pdf')));
     const {context, page} = await openAppointment(server);
     await page.click('#imprimir-ficha');
     await page.locator('#IWMODALWINDOW1 iframe').waitFor();
@@ -163,14 +172,7 @@ test('a shown sheet is served only to the session that printed it and goes when 
     assert.equal(anonymous.status, 404);
     const forged = await fetch(address, {headers: {cookie: 'SID=0123456789abcdef0123456789abcdef'}});
     assert.equal(forged.status, 404);
-    const other = await browser.newContext();
-    try {
-      const otherPage = await other.newPage();
-      await otherPage.goto(server.url);
-      assert.equal((await otherPage.request.get(address)).status(), 404);
-    } finally {
-      await other.close();
-    }
+    assert.equal(await statusInAnotherSession(browser, server.url, address), 404);
     // The seed's "sheet not available" stays public.
     assert.equal((await fetch(new URL('/pdf/404.pdf', server.url).href)).status, 200);
 

@@ -7,7 +7,8 @@
 #   "systemd-analyze verify"; the installed server started by hand on a free
 #   port against a scratch database, a page and the health answer fetched,
 #   stopped; the installed backup and restore commands; a reinstall that
-#   keeps the database; dpkg -r and --purge that keep it; the database moved
+#   keeps the database; dpkg -r and --purge that keep it; an install over a
+#   kept database of an earlier version upgrades it; the database moved
 #   to a Firebird server with agenda-clinica-usar-servidor and served from
 #   there; a purge asked to remove the data that does. When systemd runs, the service itself too.
 #   package_install_test.sh BUILD_DIR
@@ -202,9 +203,21 @@ dpkg --purge agenda-clinica > "$tmp/dpkg4.log" 2>&1 || { cat "$tmp/dpkg4.log" >&
 installed=no
 [ -f "$db" ] && [ -s "$copy" ] || fail "dpkg --purge apagou o banco ou as cópias sem que fosse pedido"
 [ ! -e /etc/default/agenda-clinica ] && [ ! -e /etc/agenda-clinica ] || fail "dpkg --purge deixou a configuração"
+# The kept database is one of an earlier version (the original ten tables,
+# no schema version record, a row of data): the install upgrades it with the
+# setup tool, keeping the data.
+mv "$db" "$tmp/mantido.fdb"
+{ echo "CREATE DATABASE '$db' DEFAULT CHARACTER SET UTF8;"
+  cat "$root_dir/db/schema.sql"
+  echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;"
+} | isql-fb -q -ch UTF8 -user SYSDBA > "$tmp/antigo.log" 2>&1 || { cat "$tmp/antigo.log" >&2; fail "o banco antigo não foi criado"; }
+chown agenda:agenda "$db"
 dpkg -i "$deb" > "$tmp/dpkg5.log" 2>&1 || { cat "$tmp/dpkg5.log" >&2; fail "a instalação sobre um banco mantido falhou"; }
 installed=yes
 [ "$(marker)" = 1 ] || fail "a instalação sobre o banco mantido o recriou"
+grep -q "atualizando o banco de dados" "$tmp/dpkg5.log" || fail "a instalação não atualizou o banco antigo: $(cat "$tmp/dpkg5.log")"
+versions=$(echo "SET HEADING OFF; SELECT COUNT(*) FROM VERSAOESQUEMA;" | sql "$db" | awk 'NF {print $1}')
+[ -n "$versions" ] && [ "$versions" -ge 3 ] || fail "o banco antigo não recebeu as etapas de atualização ($versions)"
 
 # ------------------------------------------------------------ moving to a Firebird server
 # agenda-clinica-usar-servidor, with a private Firebird server (Super mode)

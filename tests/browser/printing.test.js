@@ -5,7 +5,13 @@
 // enviada para a impressora <name>", and the printed PDF appears in the
 // printer's output folder with the patient's name in it. Then, with no
 // printer, the message says plainly that the sheet stayed in the spool.
-// Skipped, saying why, only where CUPS cannot run here.
+// Those two are skipped, saying why, only where CUPS cannot run here.
+// Without CUPS: the sheet shown in the "Imprimir" window is served only to
+// the session that printed it and goes when that session ends (an old one
+// left behind goes at the server's start); and the
+// printing program the real server starts (a slow stand-in here) holds only
+// descriptors 0-2 and the environment it uses, while the receptionist is
+// told what failed.
 'use strict';
 
 const {test, before, after} = require('node:test');
@@ -24,7 +30,8 @@ process.on('exit', () => {
   fs.rmSync(cupsDir, {recursive: true, force: true});
 });
 
-const {createDatabase, startServer, launchBrowser, freePort} = require('./support/clinic');
+const {createDatabase, startServer, launchBrowser, freePort, statusInAnotherSession} =
+    require('./support/clinic');
 
 const fixture = [
   'INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, \'CLÍNICA TESTE IMPRESSÃO\')',
@@ -41,6 +48,7 @@ let db;
 let browser;
 
 before(async () => {
+  db = createDatabase(fixture);
   const port = String(await freePort());
   const r =
       spawnSync('bash', [cupsScript, 'start', cupsDir, port], {encoding: 'utf8', timeout: 40000});
@@ -50,36 +58,49 @@ before(async () => {
   }
   cups = Object.fromEntries(
       r.stdout.trim().split('\n').map((l) => l.split('=')).map(([k, ...v]) => [k, v.join('=')]));
-  db = createDatabase(fixture);
 });
 
 after(async () => {
   if (browser) await browser.close();
 });
 
+// A fresh browser context on the agenda of `server`, with the appointment's
+// details dialog open.
+async function openAppointment(server) {
+  if (!browser) browser = await launchBrowser();
+  const context = await browser.newContext({viewport: {width: 1366, height: 900}});
+  context.setDefaultTimeout(60000);
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('#calendar .fc-view');
+  await page.locator('.fc-event', {hasText: 'JOANA IMPRESSA'}).first().dblclick();
+  await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
+  return {context, page};
+}
+
+// Clicks send in the open details dialog; resolves with the SweetAlert's text.
+async function clickSend(page) {
+  await page.click('#enviar-impressora');
+  const alert = page.locator('.sweet-alert.visible p').first();
+  await alert.waitFor({state: 'visible'});
+  return (await alert.textContent()).trim();
+}
+
 // Opens the agenda in a fresh browser page of a server with `env`, opens
 // the appointment and clicks send; resolves with the SweetAlert's text.
 async function sendFromAgenda(env) {
   const server = await startServer({db, env});
   try {
-    if (!browser) browser = await launchBrowser();
-    const context = await browser.newContext({viewport: {width: 1366, height: 900}});
-    context.setDefaultTimeout(60000);
-    const page = await context.newPage();
-    await page.goto(server.url);
-    await page.waitForSelector('#calendar .fc-view');
-    await page.locator('.fc-event', {hasText: 'JOANA IMPRESSA'}).first().dblclick();
-    await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
-    await page.click('#enviar-impressora');
-    const alert = page.locator('.sweet-alert.visible p').first();
-    await alert.waitFor({state: 'visible'});
-    const text = (await alert.textContent()).trim();
+    const {context, page} = await openAppointment(server);
+    const text = await clickSend(page);
     await context.close();
     return text;
   } finally {
     await server.stop();
   }
 }
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function pdfText(file) {
   const r = spawnSync('pdftotext', [file, '-'], {encoding: 'utf8', timeout: 30000});
@@ -122,4 +143,98 @@ test('send to printer: with no printer the message says the sheet stayed in the 
   assert.doesNotMatch(text, /Ficha enviada/);
   const spool = path.join(appCopy, 'spool');
   assert.equal(fs.readdirSync(spool).filter((f) => f.startsWith('consulta-501-')).length, 1);
+});
+
+test('a shown sheet is served only to the session that printed it and goes when it ends', async () => {
+  // A sheet left from an earlier run, two hours old: removed at start-up.
+  const left = path.join(appCopy, 'wwwroot', 'pdf', 'consulta-999.pdf');
+  fs.writeFileSync(left, '%PDF- de ontem');
+  const twoHoursAgo = new Date(Date.now() - 2 * 3600 * 1000);
+  fs.utimesSync(left, twoHoursAgo, twoHoursAgo);
+  // A short session time, so the ended session is reaped within the test.
+  const server = await startServer({db, env: {CLINIC_SESSION_TIMEOUT_SECONDS: '15'}});
+  try {
+    assert.equal(fs.existsSync(left), false, 'an old sheet stayed after the start');
+    assert.ok(fs.existsSync(path.join(appCopy, 'wwwroot', 'pdf', '404.pdf')));
+    const {context, page} = await openAppointment(server);
+    await page.click('#imprimir-ficha');
+    await page.locator('#IWMODALWINDOW1 iframe').waitFor();
+    assert.equal(await page.getAttribute('#IWMODALWINDOW1 iframe', 'src'), '/pdf/consulta-501.pdf');
+    const address = new URL('/pdf/consulta-501.pdf', server.url).href;
+    const sheet = path.join(appCopy, 'wwwroot', 'pdf', 'consulta-501.pdf');
+    assert.ok(fs.existsSync(sheet));
+
+    const mine = await page.request.get(address);
+    assert.equal(mine.status(), 200);
+    assert.equal((await mine.body()).subarray(0, 5).toString(), '%PDF-');
+    // No cookie, another session, a made-up cookie: as if it did not exist.
+    const anonymous = await fetch(address);
+    assert.equal(anonymous.status, 404);
+    const forged = await fetch(address, {headers: {cookie: 'SID=0123456789abcdef0123456789abcdef'}});
+    assert.equal(forged.status, 404);
+    assert.equal(await statusInAnotherSession(browser, server.url, address), 404);
+    // The seed's "sheet not available" stays public.
+    assert.equal((await fetch(new URL('/pdf/404.pdf', server.url).href)).status, 200);
+
+    // The page is closed: its session times out and the sheet is removed.
+    await context.close();
+    for (let i = 0; i < 600 && fs.existsSync(sheet); i++) await sleep(100);
+    assert.equal(fs.existsSync(sheet), false, 'the ended session\'s sheet stayed');
+  } finally {
+    await server.stop();
+  }
+});
+
+test('the printing program of the real server holds only descriptors 0-2 and what it uses; the failure is shown', async () => {
+  const spool = fs.mkdtempSync(path.join(os.tmpdir(), 'printing-spool-'));
+  const hold = path.join(spool, 'hold');
+  fs.writeFileSync(hold, '');
+  const standIn = path.join(process.env.BUILD_DIR || path.join(repo, 'build'), 'tests', 'slow-printer');
+  const server = await startServer({
+    db,
+    env: {
+      CLINIC_PRINTER_PROGRAM: standIn,
+      CLINIC_PRINT_SPOOL: spool,
+      CLINIC_DB_PASSWORD: 'segredo-do-servidor',
+      OUTRA_COISA_DO_SERVIDOR: 'x',
+    },
+  });
+  try {
+    const {context, page} = await openAppointment(server);
+    const answer = clickSend(page);
+    const pidFile = path.join(spool, 'pid');
+    for (let i = 0; i < 600 && !fs.existsSync(pidFile); i++) await sleep(50);
+    const pid = fs.readFileSync(pidFile, 'utf8').trim();
+    assert.match(pid, /^\d+$/);
+    let fds;
+    let environ;
+    try {
+      // The server holds its listening socket, clients' connections, the
+      // database and lock files: none of them reaches the child.
+      fds = fs.readdirSync(`/proc/${pid}/fd`).sort();
+      environ = fs.readFileSync(`/proc/${pid}/environ`, 'utf8');
+    } finally {
+      fs.rmSync(hold, {force: true});
+    }
+    assert.ok(fs.readdirSync(`/proc/${server.process.pid}/fd`).length > 5);
+    assert.deepEqual(fds, ['0', '1', '2']);
+    const names = environ.split('\0').filter(Boolean).map((e) => e.slice(0, e.indexOf('=')));
+    const allowed = new Set([
+      'CLINIC_DB', 'CLINIC_DB_USER', 'CLINIC_PRINT_SPOOL', 'CLINIC_PRINT_SPOOL_DAYS', 'PATH', 'HOME',
+      'LANG', 'LC_ALL', 'TZ', 'TMPDIR', 'FIREBIRD', 'FIREBIRD_TMP', 'FIREBIRD_LOCK',
+      'FONTCONFIG_FILE', 'FONTCONFIG_PATH', 'CUPS_SERVER',
+    ]);
+    assert.deepEqual(names.filter((n) => !allowed.has(n)), []);
+    assert.ok(names.includes('CLINIC_DB'));
+    assert.doesNotMatch(environ, /segredo/);
+    // The password reaches it on its input only.
+    assert.equal(fs.readFileSync(path.join(spool, 'password'), 'utf8'), 'segredo-do-servidor');
+    // The stand-in fails this slot: the receptionist reads why.
+    assert.equal(await answer, 'Não foi possível imprimir a ficha: sem papel');
+    assert.ok(await page.locator('.sweet-alert.visible .sa-icon.sa-error').isVisible());
+    await context.close();
+  } finally {
+    await server.stop();
+    fs.rmSync(spool, {recursive: true, force: true});
+  }
 });

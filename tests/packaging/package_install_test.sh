@@ -7,8 +7,10 @@
 #   "systemd-analyze verify"; the installed server started by hand on a free
 #   port against a scratch database, a page and the health answer fetched,
 #   stopped; the installed backup and restore commands; a reinstall that
-#   keeps the database; dpkg -r and --purge that keep it; a purge asked to
-#   remove the data that does. When systemd runs, the service itself too.
+#   keeps the database; dpkg -r and --purge that keep it; an install over a
+#   kept database of an earlier version upgrades it; the database moved
+#   to a Firebird server with agenda-clinica-usar-servidor and served from
+#   there; a purge asked to remove the data that does. When systemd runs, the service itself too.
 #   package_install_test.sh BUILD_DIR
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -61,7 +63,8 @@ for file in ./usr/lib/agenda-clinica/agenda-server ./usr/lib/agenda-clinica/impr
             ./usr/lib/agenda-clinica/files/relatorios/prontuario.rtm ./usr/lib/agenda-clinica/firebird/firebird.conf \
             ./usr/lib/agenda-clinica/firebird/plugins ./lib/systemd/system/agenda-clinica.service \
             ./lib/systemd/system/agenda-clinica-backup.timer ./etc/default/agenda-clinica \
-            ./usr/sbin/agenda-clinica-backup ./usr/sbin/agenda-clinica-restore; do
+            ./usr/sbin/agenda-clinica-backup ./usr/sbin/agenda-clinica-restore \
+            ./usr/sbin/agenda-clinica-usar-servidor; do
   grep -q " $file\( ->.*\)\?$" "$tmp/conteudo.txt" || fail "o pacote não tem $file"
 done
 ! grep -q 'consulta-.*\.pdf\|\.fdb$' "$tmp/conteudo.txt" || fail "o pacote leva fichas ou bancos da compilação"
@@ -200,9 +203,77 @@ dpkg --purge agenda-clinica > "$tmp/dpkg4.log" 2>&1 || { cat "$tmp/dpkg4.log" >&
 installed=no
 [ -f "$db" ] && [ -s "$copy" ] || fail "dpkg --purge apagou o banco ou as cópias sem que fosse pedido"
 [ ! -e /etc/default/agenda-clinica ] && [ ! -e /etc/agenda-clinica ] || fail "dpkg --purge deixou a configuração"
+# The kept database is one of an earlier version (the original ten tables,
+# no schema version record, a row of data): the install upgrades it with the
+# setup tool, keeping the data.
+mv "$db" "$tmp/mantido.fdb"
+{ echo "CREATE DATABASE '$db' DEFAULT CHARACTER SET UTF8;"
+  cat "$root_dir/db/schema.sql"
+  echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;"
+} | isql-fb -q -ch UTF8 -user SYSDBA > "$tmp/antigo.log" 2>&1 || { cat "$tmp/antigo.log" >&2; fail "o banco antigo não foi criado"; }
+chown agenda:agenda "$db"
 dpkg -i "$deb" > "$tmp/dpkg5.log" 2>&1 || { cat "$tmp/dpkg5.log" >&2; fail "a instalação sobre um banco mantido falhou"; }
 installed=yes
 [ "$(marker)" = 1 ] || fail "a instalação sobre o banco mantido o recriou"
+grep -q "atualizando o banco de dados" "$tmp/dpkg5.log" || fail "a instalação não atualizou o banco antigo: $(cat "$tmp/dpkg5.log")"
+versions=$(echo "SET HEADING OFF; SELECT COUNT(*) FROM VERSAOESQUEMA;" | sql "$db" | awk 'NF {print $1}')
+[ -n "$versions" ] && [ "$versions" -ge 3 ] || fail "o banco antigo não recebeu as etapas de atualização ($versions)"
+
+# ------------------------------------------------------------ moving to a Firebird server
+# agenda-clinica-usar-servidor, with a private Firebird server (Super mode)
+# standing in for Debian's system one: the database restored through it and
+# validated, CLINIC_DB pointed at it, the password only in the secret file,
+# the embedded file kept aside; then the installed server serves from it
+# with the package's settings alone, a reinstall upgrades it through the
+# server, and the backup goes through the server.
+mkdir -p "$tmp/servidor"
+cat > "$tmp/servidor.sh" <<'SCRIPT'
+set -euo pipefail
+. "$LIB"
+trap stop_agenda_server EXIT
+target="$CLINIC_TEST_FB_SERVER:$TMP/servidor/agenda-clinica.fdb"
+agenda-clinica-usar-servidor "$target" > "$TMP/usar.log" 2>&1 ||
+  { cat "$TMP/usar.log" >&2; fail "agenda-clinica-usar-servidor falhou"; }
+! grep -qF "$ISC_PASSWORD" "$TMP/usar.log" || fail "a senha do servidor apareceu na saída"
+grep -qx "CLINIC_DB=$target" /etc/default/agenda-clinica || fail "CLINIC_DB não aponta o servidor: $(grep CLINIC_DB /etc/default/agenda-clinica)"
+! grep -qF "$ISC_PASSWORD" /etc/default/agenda-clinica || fail "a senha foi para /etc/default/agenda-clinica"
+grep -qF "$ISC_PASSWORD" /etc/agenda-clinica/senha-banco || fail "a senha não foi para o arquivo de senha"
+[ "$(stat -c '%a %U %G' /etc/agenda-clinica/senha-banco)" = "640 root agenda" ] ||
+  fail "arquivo de senha com permissões $(stat -c '%a %U %G' /etc/agenda-clinica/senha-banco)"
+[ ! -e "$DB" ] && [ -f "${DB%.fdb}-antes-do-servidor.fdb" ] || fail "o arquivo embutido não foi guardado à parte"
+count() { echo "SET HEADING OFF; SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENIO = 77;" | isql-fb -q -user SYSDBA "$target" | awk 'NF {print $1}'; }
+[ "$(count)" = 1 ] || fail "o banco no servidor não tem a linha marcada"
+# A second run refuses: the database is already on a server.
+if agenda-clinica-usar-servidor "$target" > "$TMP/usar2.log" 2>&1; then fail "a segunda mudança deveria ser recusada"; fi
+grep -q "já está num servidor" "$TMP/usar2.log" || fail "mensagem inesperada: $(cat "$TMP/usar2.log")"
+
+# The installed server as the service runs it: the package's settings and
+# password file, nothing of this script's login.
+cat > "$TMP/como-servico.sh" <<'RUNNER'
+set -a; . /etc/default/agenda-clinica; . /etc/agenda-clinica/senha-banco; set +a
+exec setpriv --reuid=agenda --regid=agenda --init-groups -- "$@"
+RUNNER
+start_agenda_server "$APP/agenda-server" "$target"   env -u CLINIC_DB_PASSWORD -u ISC_PASSWORD -u ISC_USER -u CLINIC_DB_USER bash "$TMP/como-servico.sh"
+http GET '/$/saude'
+[ "$HTTP_STATUS" = 200 ] || fail "saúde com o banco no servidor: $HTTP_STATUS $HTTP_BODY ($(cat "$SERVER_LOG"))"
+http GET '/'
+[ "$HTTP_STATUS" = 200 ] && grep -q 'id="calendar"' <<< "$HTTP_BODY" || fail "página com o banco no servidor: $HTTP_STATUS"
+stop_agenda_server
+! grep -qF "$ISC_PASSWORD" "$SERVER_LOG" || fail "o registro do servidor mostra a senha"
+
+dpkg -i "$DEB" > "$TMP/dpkg-servidor.log" 2>&1 || { cat "$TMP/dpkg-servidor.log" >&2; fail "a reinstalação com o banco no servidor falhou"; }
+! grep -q "não foi possível atualizar" "$TMP/dpkg-servidor.log" || fail "a reinstalação não atualizou o banco do servidor: $(cat "$TMP/dpkg-servidor.log")"
+grep -qx "CLINIC_DB=$target" /etc/default/agenda-clinica || fail "a reinstalação mudou CLINIC_DB"
+[ "$(count)" = 1 ] || fail "a reinstalação mexeu no banco do servidor"
+rm -f /var/backups/agenda-clinica/agenda-"$(date +%F)".fbk
+env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-backup > "$TMP/copia-servidor.log" 2>&1 ||
+  { cat "$TMP/copia-servidor.log" >&2; fail "a cópia através do servidor falhou"; }
+[ -s /var/backups/agenda-clinica/agenda-"$(date +%F)".fbk ] || fail "a cópia através do servidor não foi gravada"
+SCRIPT
+LIB="$(dirname "$0")/lib.sh" TMP=$tmp APP=$APP DB=$db DEB=$deb \
+  "$root_dir/scripts/firebird-private-server.sh" -- bash "$tmp/servidor.sh" ||
+  fail "a mudança para um servidor Firebird falhou"
+
 AGENDA_CLINICA_APAGAR_DADOS=sim dpkg --purge agenda-clinica > "$tmp/dpkg6.log" 2>&1 ||
   { cat "$tmp/dpkg6.log" >&2; fail "dpkg --purge pedindo para apagar os dados falhou"; }
 installed=no

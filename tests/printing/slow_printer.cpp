@@ -2,8 +2,9 @@
 // one gives (exit status and one line; see printing/printing_program.h) but
 // prints nothing. In CLINIC_PRINT_SPOOL it writes "password" (the line read
 // from its input) and then "pid", then waits a second so the test can look
-// at /proc/<pid>, then answers by its slot code: 1 printed on "PDF-Teste",
-// 2 spooled, anything else failed ("sem papel").
+// at /proc/<pid> (while a file "hold" is in that folder: until the test
+// removes it, at most 60 s), then answers by its slot code: 1 printed on
+// "PDF-Teste", 2 spooled, anything else failed ("sem papel").
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   }
   std::rename((std::string(spool) + "/pid.tmp").c_str(), (std::string(spool) + "/pid").c_str());
   std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string hold = std::string(spool) + "/hold";
+  for (int i = 0; i < 600 && std::ifstream(hold).good(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const std::string slot = argv[1];
   if (slot == "1") {
     std::printf("PDF-Teste\n");

@@ -4,10 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "data/user_session.h"
 #include "pdf_check.h"
@@ -223,6 +228,50 @@ TEST_F(PrintingProgram, ARefusedJobStaysInTheSpool) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("The printer or class does not exist."), std::string::npos) << r.err;
   EXPECT_EQ(Spooled().size(), 1u);
+}
+
+// The spool keeps sheets for CLINIC_PRINT_SPOOL_DAYS days (7 by default):
+// each run removes the sheets older than that, and only sheets.
+TEST_F(PrintingProgram, TheSpoolKeepsSheetsForTheSetNumberOfDays) {
+  FakeTool("lpstat", "echo 'no system default destination'");
+  struct Case {
+    const char* days;                                // the setting; nullptr: unset (the default, 7)
+    std::vector<std::pair<std::string, int>> files;  // name, age in days
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {nullptr,
+       {{"consulta-5-20260101-080000-1.pdf", 8},
+        {"consulta-6-20260101-080000-2.pdf", 6},
+        {"anotacoes.txt", 30}},
+       {"anotacoes.txt", "consulta-6-20260101-080000-2.pdf"}},
+      {"2",
+       {{"consulta-5-20260101-080000-1.pdf", 3}, {"consulta-6-20260101-080000-2.pdf", 1}},
+       {"consulta-6-20260101-080000-2.pdf"}},
+      {"30", {{"consulta-5-20260101-080000-1.pdf", 29}}, {"consulta-5-20260101-080000-1.pdf"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(spool_);
+    fs::create_directories(spool_);
+    for (const auto& [name, age] : c.files) {
+      const fs::path file = fs::path(spool_) / name;
+      std::ofstream(file) << "%PDF velha";
+      fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24) * age);
+    }
+    if (c.days)
+      setenv("CLINIC_PRINT_SPOOL_DAYS", c.days, 1);
+    else
+      unsetenv("CLINIC_PRINT_SPOOL_DAYS");
+    const auto r = Run("1");
+    unsetenv("CLINIC_PRINT_SPOOL_DAYS");
+    EXPECT_EQ(r.exit_code, printing::kExitSpooled) << r.out << r.err;
+    // Left: the kept files and this run's own sheet.
+    std::vector<std::string> left;
+    for (const auto& name : Spooled())
+      if (name.rfind("consulta-1-", 0) != 0) left.push_back(name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.kept) << "CLINIC_PRINT_SPOOL_DAYS=" << (c.days ? c.days : "(padrão)");
+  }
 }
 
 TEST_F(PrintingProgram, BadArgumentsAndUnknownSlotsPrintNothing) {

@@ -155,6 +155,19 @@ async function openContext({ viewport = { width: 1366, height: 900 } } = {}) {
   return context;
 }
 
+// The HTTP status a new browser session of `browser` (its own cookie, after
+// opening `serverUrl`) gets for `address`: what another receptionist sees.
+async function statusInAnotherSession(browser, serverUrl, address) {
+  const other = await browser.newContext();
+  try {
+    const page = await other.newPage();
+    await page.goto(serverUrl);
+    return (await page.request.get(address)).status();
+  } finally {
+    await other.close();
+  }
+}
+
 // Closes what a test file opened: the browser of its context, its server.
 async function closeAll({ context, server }) {
   if (context) await context.browser().close();
@@ -171,5 +184,6 @@ module.exports = {
   startServer,
   launchBrowser,
   tempDir,
-  freePort
+  freePort,
+  statusInAnotherSession
 };

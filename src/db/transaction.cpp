@@ -15,6 +15,23 @@ namespace {
 // What the engine watch names for the transaction's own calls.
 const std::string kStart = "(início de transação)";
 const std::string kCommit = "(confirmação de transação)";
+
+// The transaction parameters Params may name (one a line, any case).
+struct TpbParam {
+  const char* name;
+  unsigned char code;
+};
+constexpr TpbParam kTpbParams[] = {
+    {"read_committed", isc_tpb_read_committed},
+    {"rec_version", isc_tpb_rec_version},
+    {"no_rec_version", isc_tpb_no_rec_version},
+    {"nowait", isc_tpb_nowait},
+    {"wait", isc_tpb_wait},
+    {"concurrency", isc_tpb_concurrency},
+    {"consistency", isc_tpb_consistency},
+    {"read", isc_tpb_read},
+    {"write", isc_tpb_write},
+};
 }  // namespace
 
 using namespace Firebird;
@@ -48,26 +65,11 @@ void TIBTransaction::StartTransaction() {
   for (const std::string& raw : Params.Lines()) {
     const std::string p = rtl::LowerAscii(rtl::Trim(raw));
     if (p.empty()) continue;
-    if (p == "read_committed")
-      tpb.push_back(isc_tpb_read_committed);
-    else if (p == "rec_version")
-      tpb.push_back(isc_tpb_rec_version);
-    else if (p == "no_rec_version")
-      tpb.push_back(isc_tpb_no_rec_version);
-    else if (p == "nowait")
-      tpb.push_back(isc_tpb_nowait);
-    else if (p == "wait")
-      tpb.push_back(isc_tpb_wait);
-    else if (p == "concurrency")
-      tpb.push_back(isc_tpb_concurrency);
-    else if (p == "consistency")
-      tpb.push_back(isc_tpb_consistency);
-    else if (p == "read")
-      tpb.push_back(isc_tpb_read);
-    else if (p == "write")
-      tpb.push_back(isc_tpb_write);
-    else
-      throw DataSetError(Name + ": parâmetro de transação desconhecido: " + raw);
+    const TpbParam* known = nullptr;
+    for (const TpbParam& k : kTpbParams)
+      if (p == k.name) known = &k;
+    if (!known) throw DataSetError(Name + ": parâmetro de transação desconhecido: " + raw);
+    tpb.push_back(known->code);
   }
   CheckStatusWrapper& st = fb::Status();
   ITransaction* t = nullptr;

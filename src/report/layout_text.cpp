@@ -1,6 +1,9 @@
 #include "report/layout_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
 #include <stdexcept>
 
 #include "rtl/strings.h"
@@ -16,6 +19,10 @@ bool IsBareChar(char c) {
   return rtl::IsAsciiAlnum(c) || c == '_' || c == '-' || c == '.' || c == '+' || c == '/';
 }
 
+// The escapes of a quoted value: the character and the letter after '\\'.
+constexpr std::pair<char, char> kEscapes[] = {
+    {'\\', '\\'}, {'"', '"'}, {'\n', 'n'}, {'\t', 't'}, {'\r', 'r'}};
+
 // Reads a quoted value starting at s[i] == '"'; leaves i after the closing quote.
 std::string ReadQuoted(std::string_view s, size_t& i) {
   std::string out;
@@ -29,15 +36,11 @@ std::string ReadQuoted(std::string_view s, size_t& i) {
     if (c == '\\') {
       if (i + 1 >= s.size()) break;
       const char e = s[i + 1];
-      switch (e) {
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        default:
-          throw std::invalid_argument(std::string("sequência de escape desconhecida \\") + e);
-      }
+      const auto* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                        [e](const auto& k) { return k.second == e; });
+      if (escape == std::end(kEscapes))
+        throw std::invalid_argument(std::string("sequência de escape desconhecida \\") + e);
+      out += escape->first;
       i += 2;
       continue;
     }
@@ -103,13 +106,13 @@ std::string Quote(std::string_view value) {
   if (bare) return std::string(value);
   std::string out = "\"";
   for (char c : value) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+    const auto* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                      [c](const auto& k) { return k.first == c; });
+    if (escape == std::end(kEscapes)) {
+      out += c;
+    } else {
+      out += '\\';
+      out += escape->second;
     }
   }
   out += '"';

@@ -35,43 +35,41 @@ std::string FormatDateTime(const Date* d, const Time* t, std::string_view f) {
       continue;
     }
     const size_t n = RunLength(f, i);
+    // A day, month, hour, minute or second: as many digits as it has, two
+    // when its letter is doubled.
+    auto number = [&](int v) { out += n >= 2 ? Pad(v, 2) : std::to_string(v); };
+    bool hour = false;
     switch (c) {
       case 'd':
-        if (d) out += n >= 2 ? Pad(d->day, 2) : std::to_string(d->day);
-        after_hour = false;
-        i += n;
-        continue;
+        if (d) number(d->day);
+        break;
       case 'y':
         if (d) out += n >= 3 ? Pad(d->year, 4) : Pad(d->year % 100, 2);
-        after_hour = false;
-        i += n;
-        continue;
+        break;
       case 'm':
         if (after_hour) {
-          if (t) out += n >= 2 ? Pad(t->minute, 2) : std::to_string(t->minute);
+          if (t) number(t->minute);
         } else if (d) {
-          out += n >= 2 ? Pad(d->month, 2) : std::to_string(d->month);
+          number(d->month);
         }
-        after_hour = false;
-        i += n;
-        continue;
+        break;
       case 'h':
-        if (t) out += n >= 2 ? Pad(t->hour, 2) : std::to_string(t->hour);
-        after_hour = true;
-        i += n;
-        continue;
+        if (t) number(t->hour);
+        hour = true;
+        break;
       case 'n':
-        if (t) out += n >= 2 ? Pad(t->minute, 2) : std::to_string(t->minute);
-        after_hour = false;
-        i += n;
-        continue;
+        if (t) number(t->minute);
+        break;
       case 's':
-        if (t) out += n >= 2 ? Pad(t->second, 2) : std::to_string(t->second);
-        after_hour = false;
-        i += n;
+        if (t) number(t->second);
+        break;
+      default:
+        out += raw;  // a separator: an hour before it still makes "m" minutes
+        ++i;
         continue;
-      default: out += raw; ++i;
     }
+    after_hour = hour;
+    i += n;
   }
   return out;
 }

@@ -97,6 +97,18 @@ const char* const kDayShort[] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb
 const char* const kDayLong[] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
                                 "quinta-feira", "sexta-feira",   "sábado"};
 
+// A month or a day: "m"/"d" its number, doubled two digits, three letters
+// its short name, four or more its long name.
+void NumberOrName(std::string& out, std::size_t run, int number, const char* short_name,
+                  const char* long_name) {
+  if (run == 1)
+    out += std::to_string(number);
+  else if (run == 2)
+    out += Two(number);
+  else
+    out += run == 3 ? short_name : long_name;
+}
+
 }  // namespace
 
 TDateTime Now() {
@@ -230,17 +242,11 @@ bool TryStrToTime(std::string_view text, TDateTime& result) {
 }
 
 TDateTime StrToDate(std::string_view text) {
-  TDateTime result = 0;
-  if (!TryStrToDate(text, result))
-    throw ConvertError("'" + std::string(text) + "' não é uma data válida");
-  return result;
+  return ConvertOrThrow<TDateTime>(text, TryStrToDate, "uma data válida");
 }
 
 TDateTime StrToTime(std::string_view text) {
-  TDateTime result = 0;
-  if (!TryStrToTime(text, result))
-    throw ConvertError("'" + std::string(text) + "' não é uma hora válida");
-  return result;
+  return ConvertOrThrow<TDateTime>(text, TryStrToTime, "uma hora válida");
 }
 
 TDateTime StrToDateTime(std::string_view text) {
@@ -294,26 +300,8 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value) {
           out += buf;
         }
         break;
-      case 'M':
-        if (run == 1)
-          out += std::to_string(month);
-        else if (run == 2)
-          out += Two(month);
-        else if (run == 3)
-          out += kMonthShort[month - 1];
-        else
-          out += kMonthLong[month - 1];
-        break;
-      case 'D':
-        if (run == 1)
-          out += std::to_string(day);
-        else if (run == 2)
-          out += Two(day);
-        else if (run == 3)
-          out += kDayShort[weekday];
-        else
-          out += kDayLong[weekday];
-        break;
+      case 'M': NumberOrName(out, run, month, kMonthShort[month - 1], kMonthLong[month - 1]); break;
+      case 'D': NumberOrName(out, run, day, kDayShort[weekday], kDayLong[weekday]); break;
       case 'H': out += run == 1 ? std::to_string(hour) : Two(hour); break;
       case 'N': out += run == 1 ? std::to_string(minute) : Two(minute); break;
       case 'S': out += run == 1 ? std::to_string(second) : Two(second); break;

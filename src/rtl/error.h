@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -29,5 +30,14 @@ class ConvertError : public Error {
  public:
   explicit ConvertError(const std::string& message) : Error(message) {}
 };
+
+// The StrTo... functions: reads text with its TryStrTo... counterpart; a text
+// it refuses throws ConvertError "'<text>' não é <what>".
+template <typename T, typename TryConvert>
+T ConvertOrThrow(std::string_view text, TryConvert try_convert, const char* what) {
+  T result{};
+  if (!try_convert(text, result)) throw ConvertError("'" + std::string(text) + "' não é " + what);
+  return result;
+}
 
 }  // namespace rtl

@@ -49,17 +49,11 @@ bool TryStrToInt(std::string_view text, int& result) {
 }
 
 int StrToInt(std::string_view text) {
-  int result = 0;
-  if (!TryStrToInt(text, result))
-    throw ConvertError("'" + std::string(text) + "' não é um número inteiro válido");
-  return result;
+  return ConvertOrThrow<int>(text, TryStrToInt, "um número inteiro válido");
 }
 
 int64_t StrToInt64(std::string_view text) {
-  int64_t result = 0;
-  if (!TryStrToInt64(text, result))
-    throw ConvertError("'" + std::string(text) + "' não é um número inteiro válido");
-  return result;
+  return ConvertOrThrow<int64_t>(text, TryStrToInt64, "um número inteiro válido");
 }
 
 std::string IntToStr(int64_t value) {
@@ -116,10 +110,7 @@ bool TryStrToFloat(std::string_view text, double& result) {
 }
 
 double StrToFloat(std::string_view text) {
-  double result = 0;
-  if (!TryStrToFloat(text, result))
-    throw ConvertError("'" + std::string(text) + "' não é um número válido");
-  return result;
+  return ConvertOrThrow<double>(text, TryStrToFloat, "um número válido");
 }
 
 std::string ScaledToStr(int64_t scaled, int scale) {

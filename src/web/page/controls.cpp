@@ -15,6 +15,15 @@ void AppendWatch(std::string& out, bool watch) {
 
 }  // namespace
 
+// ---- TIWTextControl ----
+
+void TIWTextControl::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+  state.has_value = true;
+  state.value = Text;
+  state.readonly = ReadOnly;
+}
+
 // ---- TIWEdit ----
 
 void TIWEdit::RenderHTML(std::string& out, const RenderContext& ctx) {
@@ -27,13 +36,6 @@ void TIWEdit::RenderHTML(std::string& out, const RenderContext& ctx) {
   if (ReadOnly) out += " readonly";
   AppendWatch(out, SubmitOnAsyncEvent);
   out.push_back('>');
-}
-
-void TIWEdit::FillState(ControlState& state) const {
-  TIWControl::FillState(state);
-  state.has_value = true;
-  state.value = Text;
-  state.readonly = ReadOnly;
 }
 
 // ---- TIWButton ----
@@ -52,24 +54,30 @@ void TIWButton::FillState(ControlState& state) const {
   state.value = Caption;
 }
 
+// ---- TIWCaptionControl ----
+
+void TIWCaptionControl::FillState(ControlState& state) const {
+  TIWControl::FillState(state);
+  state.has_inner = true;
+  state.inner = RawText ? Caption : HtmlEscape(Caption);
+}
+
+void TIWCaptionControl::AppendCaption(std::string& out) const {
+  if (RawText) {
+    out += Caption;
+  } else {
+    AppendHtmlEscaped(out, Caption);
+  }
+}
+
 // ---- TIWLabel ----
 
 void TIWLabel::RenderHTML(std::string& out, const RenderContext& ctx) {
   out += "<span";
   AppendCommonAttributes(out, ctx, "span", false, false);
   out.push_back('>');
-  if (RawText) {
-    out += Caption;
-  } else {
-    AppendHtmlEscaped(out, Caption);
-  }
+  AppendCaption(out);
   out += "</span>";
-}
-
-void TIWLabel::FillState(ControlState& state) const {
-  TIWControl::FillState(state);
-  state.has_inner = true;
-  state.inner = RawText ? Caption : HtmlEscape(Caption);
 }
 
 // ---- TIWLink ----
@@ -80,18 +88,8 @@ void TIWLink::RenderHTML(std::string& out, const RenderContext& ctx) {
   if (!Enabled) out += " aria-disabled=\"true\" data-iw-disabled=\"1\"";
   if (Underline) out += " data-iw-underline=\"1\"";
   out.push_back('>');
-  if (RawText) {
-    out += Caption;
-  } else {
-    AppendHtmlEscaped(out, Caption);
-  }
+  AppendCaption(out);
   out += "</a>";
-}
-
-void TIWLink::FillState(ControlState& state) const {
-  TIWControl::FillState(state);
-  state.has_inner = true;
-  state.inner = RawText ? Caption : HtmlEscape(Caption);
 }
 
 // ---- TIWMemo ----
@@ -107,13 +105,6 @@ void TIWMemo::RenderHTML(std::string& out, const RenderContext& ctx) {
   out += ">\n";
   AppendHtmlEscaped(out, Text);
   out += "</textarea>";
-}
-
-void TIWMemo::FillState(ControlState& state) const {
-  TIWControl::FillState(state);
-  state.has_value = true;
-  state.value = Text;
-  state.readonly = ReadOnly;
 }
 
 // ---- TIWComboBox ----

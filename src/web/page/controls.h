@@ -1,5 +1,6 @@
 // web/page/controls.h: the plain (not data-bound) controls: edit, button,
-// label, link, memo and combo box.
+// label, link, memo and combo box (the edit and memo share their text, the
+// label and link their caption).
 //
 // Create each with `new` and its page as owner, e.g.
 //   dataag = new TIWEdit(this, "dataag");   // element id DATAAG
@@ -19,22 +20,42 @@
 
 namespace web {
 
-class TIWEdit : public TIWControl {
+// Shared by the edit and the memo: a text the user types.
+class TIWTextControl : public TIWControl {
  public:
-  TIWEdit(TIWAppForm* AOwner, const std::string& AName) : TIWControl(AOwner, AName) {}
+  TIWTextControl(TIWAppForm* AOwner, const std::string& AName) : TIWControl(AOwner, AName) {}
   std::string Text;
   int MaxLength = 0;  // 0: the default (see TIWControl::AppendMaxLength)
   bool ReadOnly = false;
-  bool PasswordPrompt = false;
   bool SubmitOnAsyncEvent = true;
 
-  void RenderHTML(std::string& out, const RenderContext& ctx) override;
   void FillState(ControlState& state) const override;
   bool AcceptsInput() const override { return true; }
   void StorePostedValue(const std::string& value) override { Text = value; }
 
  protected:
+  ~TIWTextControl() override = default;
+};
+
+class TIWEdit : public TIWTextControl {
+ public:
+  TIWEdit(TIWAppForm* AOwner, const std::string& AName) : TIWTextControl(AOwner, AName) {}
+  bool PasswordPrompt = false;
+
+  void RenderHTML(std::string& out, const RenderContext& ctx) override;
+
+ protected:
   ~TIWEdit() override = default;
+};
+
+class TIWMemo : public TIWTextControl {
+ public:
+  TIWMemo(TIWAppForm* AOwner, const std::string& AName) : TIWTextControl(AOwner, AName) {}
+
+  void RenderHTML(std::string& out, const RenderContext& ctx) override;
+
+ protected:
+  ~TIWMemo() override = default;
 };
 
 class TIWButton : public TIWControl {
@@ -53,56 +74,46 @@ class TIWButton : public TIWControl {
   ~TIWButton() override = default;
 };
 
-class TIWLabel : public TIWControl {
+// Shared by the label and the link: a caption shown as text or as HTML.
+class TIWCaptionControl : public TIWControl {
  public:
-  TIWLabel(TIWAppForm* AOwner, const std::string& AName)
-      : TIWControl(AOwner, AName), Caption(AName) {
-    HasTabOrder = false;
-  }
+  TIWCaptionControl(TIWAppForm* AOwner, const std::string& AName)
+      : TIWControl(AOwner, AName), Caption(AName) {}
   std::string Caption;   // defaults to the control's name
   bool RawText = false;  // true: Caption is emitted as HTML, unescaped
 
-  void RenderHTML(std::string& out, const RenderContext& ctx) override;
   void FillState(ControlState& state) const override;
+
+ protected:
+  ~TIWCaptionControl() override = default;
+  void AppendCaption(std::string& out) const;
+};
+
+class TIWLabel : public TIWCaptionControl {
+ public:
+  TIWLabel(TIWAppForm* AOwner, const std::string& AName) : TIWCaptionControl(AOwner, AName) {
+    HasTabOrder = false;
+  }
+
+  void RenderHTML(std::string& out, const RenderContext& ctx) override;
 
  protected:
   ~TIWLabel() override = default;
 };
 
-class TIWLink : public TIWControl {
+class TIWLink : public TIWCaptionControl {
  public:
-  TIWLink(TIWAppForm* AOwner, const std::string& AName)
-      : TIWControl(AOwner, AName), Caption(AName) {}
-  std::string Caption;
-  bool RawText = false;
+  TIWLink(TIWAppForm* AOwner, const std::string& AName) : TIWCaptionControl(AOwner, AName) {}
   bool Underline = false;           // adds text-decoration: underline
   bool DoSubmitValidation = false;  // kept for page code; no validation exists
   TNotifyEvent OnClick;
 
   void RenderHTML(std::string& out, const RenderContext& ctx) override;
-  void FillState(ControlState& state) const override;
   bool HasSubmitClick() const override { return static_cast<bool>(OnClick); }
   void DoSubmitClick() override { OnClick(this); }
 
  protected:
   ~TIWLink() override = default;
-};
-
-class TIWMemo : public TIWControl {
- public:
-  TIWMemo(TIWAppForm* AOwner, const std::string& AName) : TIWControl(AOwner, AName) {}
-  std::string Text;
-  int MaxLength = 0;
-  bool ReadOnly = false;
-  bool SubmitOnAsyncEvent = true;
-
-  void RenderHTML(std::string& out, const RenderContext& ctx) override;
-  void FillState(ControlState& state) const override;
-  bool AcceptsInput() const override { return true; }
-  void StorePostedValue(const std::string& value) override { Text = value; }
-
- protected:
-  ~TIWMemo() override = default;
 };
 
 // A list of fixed Items; the posted value is the chosen item's index.

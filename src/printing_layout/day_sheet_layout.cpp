@@ -26,27 +26,31 @@ Font TextFont(double size = 8, bool bold = false) {
   return f;
 }
 
+// What a caption and a value share: a box one text line high, of a fixed
+// width (a long text is cut at its column).
+template <typename Text>
+Text OneLine(const char* name, double left, double top, double width, Font font) {
+  Text t;
+  t.name = name;
+  t.box = {left, top, width, 3.704};
+  t.font = font;
+  t.auto_size = false;
+  return t;
+}
+
 Label Caption(const char* name, double left, double top, double width, const char* caption,
               Font font) {
-  Label l;
-  l.name = name;
-  l.box = {left, top, width, 3.704};
+  Label l = OneLine<Label>(name, left, top, width, font);
   l.caption = caption;
-  l.font = font;
-  l.auto_size = false;
   return l;
 }
 
 DataText Value(const char* name, double left, double top, double width, const char* field,
                Font font, Align align = Align::Left) {
-  DataText t;
-  t.name = name;
-  t.box = {left, top, width, 3.704};
+  DataText t = OneLine<DataText>(name, left, top, width, font);
   t.pipeline = kDaySheetPipeline;
   t.field = field;
-  t.font = font;
   t.align = align;
-  t.auto_size = false;  // a long text is cut at its column
   return t;
 }
 

@@ -26,6 +26,34 @@ web::TIWEdit* Edit(Tfprincipal* page, const char* name, const char* text) {
   return edit;
 }
 
+// A look-up of the booking dialog: the appointment's `field`, chosen among
+// the DESCRICAO of the rows of `list` (keyed by the same column).
+web::TIWDBLookupComboBox* BookingLookup(Tfprincipal* page, const char* name, TIWUserSession& s,
+                                        db::TDataSource& list, const char* field,
+                                        bool disable_when_empty) {
+  auto* combo = new web::TIWDBLookupComboBox(page, name);
+  combo->DataSource = pages::Bind(s.DsHoraAgenda);
+  combo->DataField = field;
+  combo->ListSource = pages::Bind(list);
+  combo->KeyField = field;
+  combo->ListField = "DESCRICAO";
+  combo->DisableWhenEmpty = disable_when_empty;
+  combo->NoSelectionText = "-- No Selection --";
+  combo->AutoEditable = false;
+  combo->Css = "form-control";
+  combo->SetStylesOff();
+  return combo;
+}
+
+// A label that shows the search prompt until a search fills it (as HTML).
+web::TIWLabel* SearchLabel(Tfprincipal* page, const char* name) {
+  auto* label = new web::TIWLabel(page, name);
+  label->Caption = agenda::kSearchPrompt;
+  label->RawText = true;
+  label->SetStylesOff();
+  return label;
+}
+
 }  // namespace
 
 Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
@@ -100,18 +128,12 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   btnprox = Button(this, "btnprox");
   btnprox->OnAsyncClick = async(&Tfprincipal::btnproxAsyncClick);
 
-  LBPESQPAC = new web::TIWLabel(this, "LBPESQPAC");
-  LBPESQPAC->Caption = agenda::kSearchPrompt;
-  LBPESQPAC->RawText = true;
-  LBPESQPAC->SetStylesOff();
+  LBPESQPAC = SearchLabel(this, "LBPESQPAC");
 
   btncadagenda = Button(this, "btncadagenda");
   btncadagenda->OnAsyncClick = async(&Tfprincipal::btncadagendaAsyncClick);
 
-  LBTBLMED = new web::TIWLabel(this, "LBTBLMED");
-  LBTBLMED->Caption = agenda::kSearchPrompt;
-  LBTBLMED->RawText = true;
-  LBTBLMED->SetStylesOff();
+  LBTBLMED = SearchLabel(this, "LBTBLMED");
 
   BTNABREAG = Button(this, "BTNABREAG");
   BTNABREAG->OnClick = click(&Tfprincipal::BTNABREAGClick);
@@ -119,29 +141,9 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   EDCODPAC = Edit(this, "EDCODPAC", "EDCODPAC");
   EDCODPAC->SetStylesOff();
 
-  LKCONVENIO = new web::TIWDBLookupComboBox(this, "LKCONVENIO");
-  LKCONVENIO->DataSource = pages::Bind(s.DsHoraAgenda);
-  LKCONVENIO->DataField = "CODCONVENIO";
-  LKCONVENIO->ListSource = pages::Bind(s.DsConvenios);
-  LKCONVENIO->KeyField = "CODCONVENIO";
-  LKCONVENIO->ListField = "DESCRICAO";
-  LKCONVENIO->DisableWhenEmpty = false;
-  LKCONVENIO->NoSelectionText = "-- No Selection --";
-  LKCONVENIO->AutoEditable = false;
-  LKCONVENIO->Css = "form-control";
-  LKCONVENIO->SetStylesOff();
+  LKCONVENIO = BookingLookup(this, "LKCONVENIO", s, s.DsConvenios, "CODCONVENIO", false);
 
-  LKTIPO = new web::TIWDBLookupComboBox(this, "LKTIPO");
-  LKTIPO->DataSource = pages::Bind(s.DsHoraAgenda);
-  LKTIPO->DataField = "CODTIPOATENDIMENTO";
-  LKTIPO->ListSource = pages::Bind(s.DsTipo);
-  LKTIPO->KeyField = "CODTIPOATENDIMENTO";
-  LKTIPO->ListField = "DESCRICAO";
-  LKTIPO->DisableWhenEmpty = true;
-  LKTIPO->NoSelectionText = "-- No Selection --";
-  LKTIPO->AutoEditable = false;
-  LKTIPO->Css = "form-control";
-  LKTIPO->SetStylesOff();
+  LKTIPO = BookingLookup(this, "LKTIPO", s, s.DsTipo, "CODTIPOATENDIMENTO", true);
 
   BTNSALVAAGENDA = Button(this, "BTNSALVAAGENDA");
   BTNSALVAAGENDA->OnClick = click(&Tfprincipal::BTNSALVAAGENDAClick);
@@ -236,21 +238,8 @@ void Tfprincipal::IWAppFormCreate() {
     IWAppFormShow();
   };
   PesqPac("WHERE CODPACIENTE IS NULL");
-
-  db::TIBQuery& q = Sessao().QPesquisa;
-  q.Close();
-  q.SQL.Clear();
-  q.SQL.Add("SELECT * FROM MEDICOS");
-  q.Open();
-  q.First();
-  if (q.IsEmpty()) {
-    // No doctor yet: an empty calendar; the show handler tells the user.
-    EDCODMEDAG->Text.clear();
-    AbreAgendaSemMedico();
-    return;
-  }
-  EDCODMEDAG->Text = q.FieldByName("CODMEDICO").AsString();
-  AbreAgenda(EDCODMEDAG->Text);
+  // No doctor yet: an empty calendar; the show handler tells the user.
+  AbrePrimeiroMedico();
 }
 
 void Tfprincipal::IWAppFormShow() {
@@ -261,6 +250,10 @@ void Tfprincipal::IWAppFormShow() {
   }
   // The doctor last opened does not exist (or none was opened): the first
   // doctor of the database, or an empty calendar when there is none.
+  if (!AbrePrimeiroMedico()) WebApplication()->ShowMessage(agenda::kNoDoctorMessage);
+}
+
+bool Tfprincipal::AbrePrimeiroMedico() {
   db::TIBQuery& q = Sessao().QPesquisa;
   q.Close();
   q.SQL.Clear();
@@ -270,11 +263,11 @@ void Tfprincipal::IWAppFormShow() {
   if (q.IsEmpty()) {
     EDCODMEDAG->Text.clear();
     AbreAgendaSemMedico();
-    WebApplication()->ShowMessage(agenda::kNoDoctorMessage);
-    return;
+    return false;
   }
   EDCODMEDAG->Text = q.FieldByName("CODMEDICO").AsString();
   AbreAgenda(EDCODMEDAG->Text);
+  return true;
 }
 
 void Tfprincipal::memoobsHTMLTag(web::TObject* /*ASender*/, web::TIWHTMLTag* ATag) {

@@ -168,6 +168,9 @@ class Tfprincipal : public web::TIWAppForm {
   // The calendar without a doctor (the database has none yet): no name, the
   // default slot length, no events.
   void AbreAgendaSemMedico();
+  // Opens the calendar of the database's first doctor, or the calendar
+  // without a doctor (false) when there is none.
+  bool AbrePrimeiroMedico();
   // The booking under way belongs to the page instance (tab) that started
   // it (pending_booking.cpp): the step that starts one claims it; every step
   // that continues or saves it checks first, and a request of another tab,

@@ -26,48 +26,35 @@ std::string swalPrompt(const std::string& pTitulo, const std::string& pTexto,
                        const std::string& pEditDest, const std::string& pValue,
                        const std::string& pBotaoSim, const std::string& pBotaoNao,
                        const std::string& pEventoSim) {
-  std::string s;
-  s += "swal({ ";
-  s += "    title: \"";
-  web::AppendJsEscaped(s, pTitulo);
-  s += "\", ";
-  s += "    text: \"";
-  web::AppendJsEscaped(s, pTexto);
-  s += "\", ";
-  s += "    type: \"input\", ";
-  s += "    showCancelButton: true, ";
-  s += "    closeOnConfirm: true,";
-  s += "    confirmButtonText: \"";
-  web::AppendJsEscaped(s, pBotaoSim);
-  s += "\", ";
-  s += "    cancelButtonText: \"";
-  web::AppendJsEscaped(s, pBotaoNao);
-  s += "\", ";
-  s += "    inputPlaceholder: \"Digite aqui...\",";
-  s += "    inputValue: \"";
-  web::AppendJsEscaped(s, pValue);
-  s += "\"";
-  s += "  }, function (inputValue) {";
-  s += "if (inputValue === false) return false;";
-  s += "if (inputValue === \"\") {";
-  s += "setTimeout(function () {";
-  s += "  swal(\"Digite alguma coisa!\");";
-  s += "}, 500);";
-  s += "  return false";
-  s += "}";
-  s += "document.getElementById('";
-  web::AppendJsEscaped(s, pEditDest);
-  s += "').value= inputValue;";
-  s += "AddChangedControl('";
-  web::AppendJsEscaped(s, pEditDest);
-  s += "');";
-  s += "setTimeout(function () {";
-  s += "      ";
-  s += PlainName(pEventoSim);
-  s += ".click(); ";
-  s += "}, 500);";
-  s += "});";
-  return s;
+  using web::JsEscape;
+  const std::string destino = JsEscape(pEditDest);
+  // One line of the script a line here.
+  // clang-format off
+  return "swal({ "
+         "    title: \"" + JsEscape(pTitulo) + "\", "
+         "    text: \"" + JsEscape(pTexto) + "\", "
+         "    type: \"input\", "
+         "    showCancelButton: true, "
+         "    closeOnConfirm: true,"
+         "    confirmButtonText: \"" + JsEscape(pBotaoSim) + "\", "
+         "    cancelButtonText: \"" + JsEscape(pBotaoNao) + "\", "
+         "    inputPlaceholder: \"Digite aqui...\","
+         "    inputValue: \"" + JsEscape(pValue) + "\""
+         "  }, function (inputValue) {"
+         "if (inputValue === false) return false;"
+         "if (inputValue === \"\") {"
+         "setTimeout(function () {"
+         "  swal(\"Digite alguma coisa!\");"
+         "}, 500);"
+         "  return false"
+         "}"
+         "document.getElementById('" + destino + "').value= inputValue;"
+         "AddChangedControl('" + destino + "');"
+         "setTimeout(function () {"
+         "      " + PlainName(pEventoSim) + ".click(); "
+         "}, 500);"
+         "});";
+  // clang-format on
 }
 
 std::string swalError(const std::string& pTitulo, const std::string& pTexto) {

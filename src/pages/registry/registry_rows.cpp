@@ -16,18 +16,34 @@ void AppendCell(std::string& row, std::string_view attributes, std::string_view 
   row += " </td>";
 }
 
+// A button calling function(code, 'alterar') when clicked, showing the
+// Font Awesome icon named; attributes go before its onclick.
+void AppendAlterarButton(std::string& row, std::string_view attributes, std::string_view function,
+                         const std::string& cod, std::string_view icon) {
+  row += "<button type=\"button\" ";
+  row += attributes;
+  row += " onclick=\"return ";
+  row += function;
+  row += "(";
+  row += cod;
+  row += ", 'alterar')\"><i class=\"fa fa-";
+  row += icon;
+  row += "\"></i></button>";
+}
+
+// The last cell's end and the row's end.
+void AppendRowEnd(std::string& row) {
+  row += "</td>";
+  row += "</tr>";
+  row += "\r\n";
+}
+
 // The last cell of a patient or doctor row: the edit button calling
 // function(code, 'alterar'); then the row's end.
 void AppendEditButtonAndEnd(std::string& row, std::string_view function, const std::string& cod) {
   row += "<td class=\"text-center\">";
-  row += "<button type=\"button\" class=\"btn btn-info btn-sm\" onclick=\"return ";
-  row += function;
-  row += "(";
-  row += cod;
-  row += ", 'alterar')\"><i class=\"fa fa-edit\"></i></button>";
-  row += "</td>";
-  row += "</tr>";
-  row += "\r\n";
+  AppendAlterarButton(row, "class=\"btn btn-info btn-sm\"", function, cod, "edit");
+  AppendRowEnd(row);
 }
 
 // The row's start and its code cell.
@@ -75,18 +91,13 @@ std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string
   for (std::string_view text : {hora, nome, fone, tipo, convenio})
     AppendCell(row, " class=\"text-right\"", text);
   row += "<td>";
-  row +=
-      "<button type=\"button\" data-toggle=\"modal\" data-target=\"#cadagenda\" "
-      "class=\"btn btn-info btn-sm\" onclick=\"return setaProd(";
-  row += cod;
-  row += ", 'alterar')\"><i class=\"fa fa-plus\"></i></button>";
-  row += "&nbsp;<button type=\"button\" class=\"btn btn-danger btn-sm\" onclick=\"return setaProd(";
-  row += cod;
-  row += ", 'alterar')\"><i class=\"fa fa-trash-o\"></i></button>";
+  AppendAlterarButton(
+      row, "data-toggle=\"modal\" data-target=\"#cadagenda\" class=\"btn btn-info btn-sm\"",
+      "setaProd", cod, "plus");
+  row += "&nbsp;";
+  AppendAlterarButton(row, "class=\"btn btn-danger btn-sm\"", "setaProd", cod, "trash-o");
   row += more_actions;
-  row += "</td>";
-  row += "</tr>";
-  row += "\r\n";
+  AppendRowEnd(row);
   return row;
 }
 

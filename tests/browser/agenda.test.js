@@ -14,6 +14,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const appCopy = require('./support/app_copy')('agenda-app-');
+const { doctorsPlansAndKinds } = require('./support/agenda_rows');
 const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
 const agendaPage = require('./support/agenda_page');
 
@@ -29,12 +30,7 @@ const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA TESTE NAVEGADOR')",
   // The working day covers every hour, so "earlier than now" exists today.
   "INSERT INTO CONFIGURACOES (CODCONF, HORAINICIAL, HORAFINAL) VALUES (1, '00:00:00', '23:59:00')",
-  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (1, 'DR. ANTÔNIO TESTE', 30, 150.00)",
-  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (2, 'DRA. BEATRIZ COSTA', 20, 180.50)",
-  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (1, 'UNIMED')",
-  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (2, 'AMIL')",
-  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
-  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (2, 'RETORNO')",
+  ...doctorsPlansAndKinds,
   "INSERT INTO PACIENTES (CODPACIENTE, NOME, DATANASC) VALUES (1, 'ANA DA SILVA', '1980-05-10')",
   "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (2, 'MARIA D''AVILA')",
   "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (3, 'O''Brien <b>\"x\"</b>')",

@@ -11,18 +11,14 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
+const { doctorsPlansAndKinds } = require('./support/agenda_rows');
 const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
-const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
+const { openAgendaPage, waitIdle, selectSlot, choosePatient } = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA LUGAR')",
   "INSERT INTO CONFIGURACOES (CODCONF, HORAINICIAL, HORAFINAL) VALUES (1, '07:00:00', '19:00:00')",
-  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (1, 'DR. ANTÔNIO TESTE', 30, 150.00)",
-  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (2, 'DRA. BEATRIZ COSTA', 20, 180.50)",
-  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (1, 'UNIMED')",
-  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (2, 'AMIL')",
-  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
-  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (2, 'RETORNO')",
+  ...doctorsPlansAndKinds,
   "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (1, 'ANA DA SILVA')",
 ];
 
@@ -139,13 +135,7 @@ test('a fee typed as "R$ 150" comes back in the open dialog with every typed val
   await page.waitForFunction(() => document.getElementById('calendar').getAttribute('data-lugar') !== '');
   const place = await shown(page);
   await selectSlot(page, '11:00:00');
-  await page.locator('#pesqpac').waitFor({ state: 'visible' });
-  await page.fill('#EDPESQPAC', 'ana');
-  await page.click('#pesquisar');
-  await waitIdle(page);
-  await page.click('#tab_pac1 tbody tr button');
-  await page.locator('#cadagenda').waitFor({ state: 'visible' });
-  await waitIdle(page);
+  await choosePatient(page, 'ana');
   await page.selectOption('#LKCONVENIO', '1');
   await page.selectOption('#LKTIPO', '2');
   await page.fill('#EDVALOR', 'R$ 150');
@@ -196,14 +186,8 @@ test('a memo too large for the server is refused in the page and nothing typed i
   await page.click('.fc-next-button');
   await page.click('.fc-next-button');
   await selectSlot(page, '15:00:00');
-  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  await choosePatient(page, 'ana');
   assert.equal(await page.getAttribute('#EDPESQPAC', 'maxlength'), '255');
-  await page.fill('#EDPESQPAC', 'ana');
-  await page.click('#pesquisar');
-  await waitIdle(page);
-  await page.click('#tab_pac1 tbody tr button');
-  await page.locator('#cadagenda').waitFor({ state: 'visible' });
-  await waitIdle(page);
   // Typing stops at the memo's maxlength; a paste by a script does not.
   assert.equal(await page.getAttribute('#MEMOOBS', 'maxlength'), '4000');
   const size = await page.evaluate(() => {

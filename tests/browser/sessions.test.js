@@ -8,7 +8,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
 const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
-const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
+const { openAgendaPage, waitIdle, selectSlot, choosePatient } = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA SESSÕES')",
@@ -46,13 +46,7 @@ async function prepareBooking(page, days, time, patient) {
     await waitIdle(page);
   }
   await selectSlot(page, time);
-  await page.locator('#pesqpac').waitFor({ state: 'visible' });
-  await page.fill('#EDPESQPAC', patient);
-  await page.click('#pesquisar');
-  await waitIdle(page);
-  await page.click('#tab_pac1 tbody tr button');
-  await page.locator('#cadagenda').waitFor({ state: 'visible' });
-  await waitIdle(page);
+  await choosePatient(page, patient);
 }
 
 function stored() {

@@ -27,11 +27,8 @@ std::string DateText(int days_from_today) {
 
 // The codes of the patients in a result table, in order.
 std::vector<std::string> TableCodes(const std::string& html) {
-  std::vector<std::string> codes;
   static const std::regex row("<tr><td>([0-9]+)</td>");
-  for (std::sregex_iterator it(html.begin(), html.end(), row), end; it != end; ++it)
-    codes.push_back((*it)[1]);
-  return codes;
+  return agenda_test::Matches(html, row);
 }
 
 TEST(AgendaBooking, PastDateIsRefusedWithTheMessage) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "agenda_test_support.h"
+#include "appointment_sample.h"
 #include "pages/agenda/agenda_scripts.h"
 
 namespace {
@@ -28,15 +29,8 @@ TEST(AgendaDetails, DoubleClickedAppointmentFillsTheDialogInOrder) {
   s.Get();
   AsyncReply reply = s.Click("BTNMOSTRAAG", {{"EDCOD", "1"}});
   EXPECT_EQ(reply.alert, "");
-  agenda::AppointmentDetails d;
-  d.hora = "14:00";
-  d.data = "15/01/2030";
-  d.medico = "DR. ANTÔNIO TESTE";
-  d.paciente = "MARIA D'AVILA";
-  d.convenio = "UNIMED";
-  d.tipo = "CONSULTA";
-  d.valor = "150,5";
-  EXPECT_EQ(reply.scripts, agenda::DetailsScripts(d));
+  EXPECT_EQ(reply.scripts,
+            agenda::DetailsScripts(agenda_test::SampleDetails("15/01/2030", "MARIA D'AVILA")));
   EXPECT_EQ(reply.scripts[0], "   document.getElementById(\"AGHORA\").innerHTML =\"14:00\"");
   EXPECT_EQ(reply.scripts[6],
             "   document.getElementById(\"AGNOME\").innerHTML =\"MARIA D\\u0026#39;AVILA\"");
@@ -66,11 +60,8 @@ TEST(AgendaDetails, ACodeThatIsNotAWholeNumberOrNoAppointmentDoesNothing) {
 
 // The names of the patients the grid shows.
 std::vector<std::string> GridNames(const std::string& html) {
-  std::vector<std::string> names;
   static const std::regex name("PAGINA ([0-9]{2})");
-  for (std::sregex_iterator it(html.begin(), html.end(), name), end; it != end; ++it)
-    names.push_back((*it)[1]);
-  return names;
+  return agenda_test::Matches(html, name);
 }
 
 std::vector<std::string> Range(int first, int last) {

@@ -10,6 +10,7 @@
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
+#include "appointment_sample.h"
 #include "script_lines.h"
 
 namespace {
@@ -158,16 +159,25 @@ TEST(AgendaCalendarScript, DoctorNameIsAJavaScriptStringInLine12AndTheNameLine) 
   EXPECT_EQ(agenda::DoctorNameScript("A\"B"), "$(\"#nomemed\").val(\"A\\\"B\");");
 }
 
-TEST(AgendaCalendarScript, EventBlockOfTheExampleAppointment) {
+// The lines of the event block of an appointment of `title` on the day
+// `date` at the time of day `time`, `minutes` long.
+std::vector<std::string> EventLines(int64_t id, std::string_view title, rtl::TDateTime date,
+                                    rtl::TDateTime time,
+                                    int minutes = agenda::kDefaultSlotMinutes) {
   agenda::CalendarEvent event;
-  event.id = 1234;
-  event.title = "ANA DA SILVA";
-  event.date = rtl::EncodeDate(2018, 11, 22);
-  event.time = rtl::EncodeTime(9, 30, 0);
-  event.minutes = 30;
+  event.id = id;
+  event.title = title;
+  event.date = date;
+  event.time = time;
+  event.minutes = minutes;
   std::string text;
   agenda::AppendEventBlock(text, event);
-  const std::vector<std::string> lines = ScriptLines(text);
+  return ScriptLines(text);
+}
+
+TEST(AgendaCalendarScript, EventBlockOfTheExampleAppointment) {
+  const std::vector<std::string> lines = EventLines(
+      1234, "ANA DA SILVA", rtl::EncodeDate(2018, 11, 22), rtl::EncodeTime(9, 30, 0), 30);
   const std::vector<std::string> expected = {
       "\t\t\t{",
       "id: 1234,",
@@ -198,39 +208,20 @@ TEST(AgendaCalendarScript, EventEndsAfterItsLengthAndPastMidnightOnTheNextDay) {
       {0, 0, 90, "2018-11-22T00:00:00", "2018-11-22T01:30:00"},
   };
   for (const Case& c : cases) {
-    agenda::CalendarEvent event;
-    event.id = 1;
-    event.title = "X";
-    event.date = rtl::EncodeDate(2018, 11, 22);
-    event.time = rtl::EncodeTime(c.hour, c.minute, 0);
-    event.minutes = c.minutes;
-    std::string text;
-    agenda::AppendEventBlock(text, event);
-    const std::vector<std::string> lines = ScriptLines(text);
+    const std::vector<std::string> lines = EventLines(
+        1, "X", rtl::EncodeDate(2018, 11, 22), rtl::EncodeTime(c.hour, c.minute, 0), c.minutes);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[4], std::string("\t\t\t\tstart: \"") + c.start + "\",");
     EXPECT_EQ(lines[5], std::string("\t\t\t\tend: \"") + c.end + "\"");
   }
   // Month and year boundaries.
-  agenda::CalendarEvent event;
-  event.title = "X";
-  event.date = rtl::EncodeDate(2018, 12, 31);
-  event.time = rtl::EncodeTime(23, 50, 0);
-  event.minutes = 20;
-  std::string text;
-  agenda::AppendEventBlock(text, event);
-  EXPECT_EQ(ScriptLines(text)[5], "\t\t\t\tend: \"2019-01-01T00:10:00\"");
+  EXPECT_EQ(EventLines(0, "X", rtl::EncodeDate(2018, 12, 31), rtl::EncodeTime(23, 50, 0), 20)[5],
+            "\t\t\t\tend: \"2019-01-01T00:10:00\"");
 }
 
 TEST(AgendaCalendarScript, EventTitleIsEscapedForItsJavaScriptString) {
-  agenda::CalendarEvent event;
-  event.id = 7;
-  event.title = "O'Brien <b>\"x\"</b>";
-  event.date = rtl::EncodeDate(2018, 11, 22);
-  event.time = rtl::EncodeTime(9, 0, 0);
-  std::string text;
-  agenda::AppendEventBlock(text, event);
-  EXPECT_EQ(ScriptLines(text)[3],
+  EXPECT_EQ(EventLines(7, "O'Brien <b>\"x\"</b>", rtl::EncodeDate(2018, 11, 22),
+                       rtl::EncodeTime(9, 0, 0))[3],
             "\t\t\t\ttitle: \"O\\'Brien \\u003Cb\\u003E\\\"x\\\"\\u003C/b\\u003E\",");
 }
 
@@ -356,15 +347,8 @@ TEST(AgendaBookingTexts, CaptionsMessagesAndReplyScripts) {
 // ------------------------------------------------------------------ details
 
 TEST(AgendaDetails, FourteenScriptsInOrderWithTheirPieces) {
-  agenda::AppointmentDetails d;
-  d.hora = "14:00";
-  d.data = "22/11/2018";
-  d.medico = "DR. ANTÔNIO TESTE";
-  d.paciente = "MARIA DA SILVA";
-  d.convenio = "UNIMED";
-  d.tipo = "CONSULTA";
-  d.valor = "150,5";
-  const std::vector<std::string> scripts = agenda::DetailsScripts(d);
+  const std::vector<std::string> scripts =
+      agenda::DetailsScripts(agenda_test::SampleDetails("22/11/2018", "MARIA DA SILVA"));
   const std::vector<std::string> expected = {
       "   document.getElementById(\"AGHORA\").innerHTML =\"14:00\"",
       "   AddChangedControl('AGHORA');",

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,45 +59,19 @@ class JsonReader {
     Json v;
     if (c == '{') {
       v.kind = Json::kObject;
-      ++pos_;
-      Blank();
-      if (Peek() == '}') {
-        ++pos_;
-        return v;
-      }
-      for (;;) {
+      Items('}', [&] {
         Blank();
         std::string key = String();
         Blank();
         Expect(':');
         v.members.emplace_back(key, Read());
-        Blank();
-        if (Peek() == ',') {
-          ++pos_;
-          continue;
-        }
-        Expect('}');
-        return v;
-      }
+      });
+      return v;
     }
     if (c == '[') {
       v.kind = Json::kArray;
-      ++pos_;
-      Blank();
-      if (Peek() == ']') {
-        ++pos_;
-        return v;
-      }
-      for (;;) {
-        v.items.push_back(Read());
-        Blank();
-        if (Peek() == ',') {
-          ++pos_;
-          continue;
-        }
-        Expect(']');
-        return v;
-      }
+      Items(']', [&] { v.items.push_back(Read()); });
+      return v;
     }
     if (c == '"') {
       v.kind = Json::kString;
@@ -136,6 +111,27 @@ class JsonReader {
     if (Peek() != c)
       throw std::runtime_error(std::string("JSON: expected ") + c + " at " + std::to_string(pos_));
     ++pos_;
+  }
+  // The items of an object or array from its opening character to `close`,
+  // comma-separated, each read by `item`.
+  template <class ReadItem>
+  void Items(char close, ReadItem item) {
+    ++pos_;
+    Blank();
+    if (Peek() == close) {
+      ++pos_;
+      return;
+    }
+    for (;;) {
+      item();
+      Blank();
+      if (Peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      Expect(close);
+      return;
+    }
   }
   static void Utf8(std::string& out, unsigned cp) {
     if (cp < 0x80) {
@@ -194,6 +190,14 @@ class JsonReader {
   const std::string& s_;
   std::size_t pos_;
 };
+
+// The first group of every match of `pattern` in `text`, in order.
+inline std::vector<std::string> Matches(const std::string& text, const std::regex& pattern) {
+  std::vector<std::string> found;
+  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+    found.push_back((*it)[1]);
+  return found;
+}
 
 inline Json ParseJson(const std::string& text) {
   return JsonReader(text).Read();

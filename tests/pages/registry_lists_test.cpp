@@ -19,15 +19,11 @@ namespace {
 using registry_test::Count;
 using registry_test::InputValue;
 using registry_test::Joined;
+using registry_test::ListRow;
 using registry_test::RegistrySession;
 using registry_test::Rows;
 using registry_test::TableBody;
 using registry_test::Today;
-
-const std::string kDoctorButton =
-    "<td class=\"text-center\"><button type=\"button\" class=\"btn btn-info btn-sm\" "
-    "onclick=\"return setaMedico(";
-const std::string kDoctorEnd = ", 'alterar')\"><i class=\"fa fa-edit\"></i></button></td></tr>\r\n";
 
 // ------------------------------------------------------------ doctor list
 
@@ -37,23 +33,13 @@ TEST(DoctorList, RowsWithTheFeeInItsShortestForm) {
   ASSERT_NE(s.ActiveAs<Tfpesqmedicos>(), nullptr);
   EXPECT_EQ(Rows(html).size(), 4u);
   const std::string body = TableBody(html);
-  const std::string start = "<tr class=\"gradeX\"><td class=\"text-right\" >";
-  EXPECT_NE(
-      body.find(
-          start +
-          "1 </td><td  >DR. ANTÔNIO TESTE </td><td > </td><td class=\"text-right\" >150 </td>" +
-          kDoctorButton + "1" + kDoctorEnd),
-      std::string::npos);
-  EXPECT_NE(body.find(start +
-                      "2 </td><td  >DRA. BEATRIZ D&#39;AVILA </td><td > </td>"
-                      "<td class=\"text-right\" >150,5 </td>" +
-                      kDoctorButton + "2" + kDoctorEnd),
-            std::string::npos);
-  EXPECT_NE(body.find(start +
-                      "3 </td><td  >DR. SEM VALOR </td><td >(11) 5555-0000 </td>"
-                      "<td class=\"text-right\" > </td>" +
-                      kDoctorButton + "3" + kDoctorEnd),
-            std::string::npos);
+  const std::pair<std::string, std::string> rows[] = {
+      {"1", "<td  >DR. ANTÔNIO TESTE </td><td > </td><td class=\"text-right\" >150 </td>"},
+      {"2", "<td  >DRA. BEATRIZ D&#39;AVILA </td><td > </td><td class=\"text-right\" >150,5 </td>"},
+      {"3", "<td  >DR. SEM VALOR </td><td >(11) 5555-0000 </td><td class=\"text-right\" > </td>"},
+  };
+  for (const auto& [code, cells] : rows)
+    EXPECT_NE(body.find(ListRow(code, cells, "setaMedico")), std::string::npos) << code;
   EXPECT_NE(
       body.find(
           "<td  >DR. O&#39;NEIL &lt;b&gt; </td><td > </td><td class=\"text-right\" >0,05 </td>"),
@@ -216,6 +202,15 @@ TEST(DayList, NoRowsForADayWhoseSlotsHaveNoTime) {
 
 // ------------------------------------------------------------ settings
 
+// On the settings page, saves the hours typed; returns the load-time
+// scripts of the reply, joined.
+std::string SaveHours(RegistrySession& s, const std::string& start, const std::string& end) {
+  s.Submit("BTNCONF");
+  std::vector<std::string> init;
+  s.Submit("BTNSALVAR", {{"EDHORAI", start}, {"EDHORAF", end}}, &init);
+  return Joined(init);
+}
+
 TEST(Settings, BackTakesTheHoursIntoTheSessionOnly) {
   RegistrySession s;
   std::string html = s.Submit("BTNCONF");
@@ -239,11 +234,9 @@ TEST(Settings, BackTakesTheHoursIntoTheSessionOnly) {
 
 TEST(Settings, SaveStoresTheHoursForNewSessions) {
   RegistrySession s;
-  s.Submit("BTNCONF");
-  std::vector<std::string> init;
-  s.Submit("BTNSALVAR", {{"EDHORAI", "07:00"}, {"EDHORAF", "19:30"}}, &init);
+  const std::string init = SaveHours(s, "07:00", "19:30");
   ASSERT_NE(s.ActiveAs<Tfconf>(), nullptr);
-  EXPECT_NE(Joined(init).find("Horários salvos"), std::string::npos);
+  EXPECT_NE(init.find("Horários salvos"), std::string::npos);
   auto& db = s.Database();
   EXPECT_EQ(db.Text("SELECT HORAINICIAL FROM CONFIGURACOES"), "07:00:00");
   EXPECT_EQ(db.Text("SELECT HORAFINAL FROM CONFIGURACOES"), "19:30:00");
@@ -254,14 +247,11 @@ TEST(Settings, SaveStoresTheHoursForNewSessions) {
 
 TEST(Settings, AStartAfterTheEndIsRefused) {
   RegistrySession s;
-  s.Submit("BTNCONF");
-  std::vector<std::string> init;
-  s.Submit("BTNSALVAR", {{"EDHORAI", "19:00"}, {"EDHORAF", "08:00"}}, &init);
+  const std::string init = SaveHours(s, "19:00", "08:00");
   ASSERT_NE(s.ActiveAs<Tfconf>(), nullptr);
-  EXPECT_NE(
-      Joined(init).find("A hora inicial (19:00:00) deve ser anterior à hora final (08:00:00)."),
-      std::string::npos)
-      << Joined(init);
+  EXPECT_NE(init.find("A hora inicial (19:00:00) deve ser anterior à hora final (08:00:00)."),
+            std::string::npos)
+      << init;
   EXPECT_EQ(s.Database().Text("SELECT HORAINICIAL FROM CONFIGURACOES"), "08:00:00");
 }
 

@@ -14,6 +14,7 @@
 
 namespace {
 
+using registry_test::AsyncReply;
 using registry_test::Count;
 using registry_test::InputValue;
 using registry_test::Joined;
@@ -21,13 +22,15 @@ using registry_test::RegistrySession;
 using registry_test::Rows;
 using registry_test::SelectedOption;
 
-const std::string kRowStart = "<tr class=\"gradeX\"><td class=\"text-right\" >";
+using registry_test::kListRowStart;
+using registry_test::ListRow;
+using registry_test::ListRowEnd;
 
 // The codes of the listed patients, in the order listed.
 std::vector<std::string> Codes(const std::string& html) {
   std::vector<std::string> codes;
   for (const std::string& row : Rows(html)) {
-    const std::size_t start = kRowStart.size();
+    const std::size_t start = kListRowStart.size();
     codes.push_back(row.substr(start, row.find(' ', start) - start));
   }
   return codes;
@@ -48,6 +51,24 @@ std::string OpenSearch(RegistrySession& s) {
 std::string Search(RegistrySession& s, const std::string& text,
                    std::vector<std::string>* init = nullptr) {
   return s.Submit("BTNPESQ", {{"EDPESQUISA", text}}, init);
+}
+
+// On patient 2's registration page, the add button `open` asks for a name
+// with the prompt `title`; the name typed is saved with the button `save`
+// and chosen in the list `list`. Returns the reply to the save.
+AsyncReply AddThroughPrompt(RegistrySession& s, const std::string& open, const std::string& title,
+                            const std::string& save, const std::string& list,
+                            const std::string& typed) {
+  OpenSearch(s);
+  s.Submit("BTNALT", {{"EDCOD", "2"}});
+  auto prompt = s.Async(open, "DoOnAsyncClick");
+  EXPECT_EQ(prompt.scripts,
+            std::vector<std::string>{SweetAlerts::swalPrompt(
+                title, "Digite a Descrição", "EDTEMPDESC", "", "Salvar", "Cancelar", save)});
+  auto reply = s.Async(save, "DoOnAsyncClick", {{"EDTEMPDESC", typed}});
+  EXPECT_EQ(reply.alert, "");
+  EXPECT_EQ(reply.scripts, std::vector<std::string>{"   AddChangedControl('" + list + "');"});
+  return reply;
 }
 
 TEST(PatientSearch, FirstDisplayIsEmptyWithThePlaceholder) {
@@ -111,31 +132,27 @@ TEST(PatientSearch, RowsCarryCityPlanAndEscapedNames) {
   const std::string html = Search(s, "%%%");  // every patient
   const auto rows = Rows(html);
   ASSERT_EQ(rows.size(), 7u);
-  const std::string button =
-      "<td class=\"text-center\"><button type=\"button\" class=\"btn btn-info btn-sm\" "
-      "onclick=\"return setaPaciente(";
-  const std::string end = ", 'alterar')\"><i class=\"fa fa-edit\"></i></button></td></tr>\r\n";
   const std::string body = registry_test::TableBody(html);
-  EXPECT_NE(body.find(kRowStart +
-                      "1 </td><td  >MARIA D&#39;AVILA </td><td >(11) 3333-4444 </td>"
-                      "<td >SÃO PAULO </td><td >UNIMED </td>" +
-                      button + "1" + end),
-            std::string::npos);
-  EXPECT_NE(body.find(kRowStart +
-                      "2 </td><td  >JOÃO DA SILVA </td><td > </td>"
-                      "<td >Cidade não informada </td><td >Não informado </td>" +
-                      button + "2" + end),
-            std::string::npos);
-  // A city code without its row: an empty cell.
-  EXPECT_NE(body.find(kRowStart +
-                      "4 </td><td  >&lt;script&gt;alert(1)&lt;/script&gt; </td>"
-                      "<td >(11) 1111-2222 </td><td > </td><td >UNIMED </td>" +
-                      button + "4" + end),
-            std::string::npos);
-  EXPECT_NE(body.find("<td >NITERÓI </td><td >Não informado </td>" + button + "6" + end),
-            std::string::npos);
-  EXPECT_NE(body.find("<td >SÃO PAULO </td><td >PARTICULAR </td>" + button + "5" + end),
-            std::string::npos);
+  const std::pair<std::string, std::string> expected[] = {
+      {"1",
+       "<td  >MARIA D&#39;AVILA </td><td >(11) 3333-4444 </td>"
+       "<td >SÃO PAULO </td><td >UNIMED </td>"},
+      {"2",
+       "<td  >JOÃO DA SILVA </td><td > </td>"
+       "<td >Cidade não informada </td><td >Não informado </td>"},
+      // A city code without its row: an empty cell.
+      {"4",
+       "<td  >&lt;script&gt;alert(1)&lt;/script&gt; </td>"
+       "<td >(11) 1111-2222 </td><td > </td><td >UNIMED </td>"},
+  };
+  for (const auto& [code, cells] : expected)
+    EXPECT_NE(body.find(ListRow(code, cells, "setaPaciente")), std::string::npos) << code;
+  EXPECT_NE(
+      body.find("<td >NITERÓI </td><td >Não informado </td>" + ListRowEnd("6", "setaPaciente")),
+      std::string::npos);
+  EXPECT_NE(
+      body.find("<td >SÃO PAULO </td><td >PARTICULAR </td>" + ListRowEnd("5", "setaPaciente")),
+      std::string::npos);
   EXPECT_EQ(body.find("<script>"), std::string::npos);
 }
 
@@ -320,17 +337,9 @@ TEST(PatientRegistration, ATextLongerThanItsColumnIsRefusedNamingTheField) {
 
 TEST(PatientRegistration, ANewPlanGoesToTheEndOfTheListAndBecomesThePatients) {
   RegistrySession s;
-  OpenSearch(s);
-  s.Submit("BTNALT", {{"EDCOD", "2"}});
-  auto prompt = s.Async("BTNCADCONVENIO", "DoOnAsyncClick");
-  ASSERT_EQ(prompt.scripts.size(), 1u);
-  EXPECT_EQ(prompt.scripts[0],
-            SweetAlerts::swalPrompt("Cadastrar Convenio", "Digite a Descrição", "EDTEMPDESC", "",
-                                    "Salvar", "Cancelar", "BTNSALVACONV"));
-  auto reply = s.Async("BTNSALVACONV", "DoOnAsyncClick", {{"EDTEMPDESC", "BRADESCO SAÚDE"}});
-  ASSERT_EQ(reply.alert, "");
+  auto reply = AddThroughPrompt(s, "BTNCADCONVENIO", "Cadastrar Convenio", "BTNSALVACONV",
+                                "EDCONVENIO", "BRADESCO SAÚDE");
   ASSERT_EQ(reply.scripts.size(), 1u);
-  EXPECT_EQ(reply.scripts[0], "   AddChangedControl('EDCONVENIO');");
   EXPECT_EQ(reply.scripts[0].size(), 35u);
   const std::string list = reply.Html("EDCONVENIO");
   EXPECT_NE(
@@ -372,17 +381,9 @@ TEST(PatientRegistration, APlanNameTooLongOrEmptyIsRefusedAndNothingIsStored) {
 
 TEST(PatientRegistration, ANewCityGetsTheClinicsStateAndBecomesThePatients) {
   RegistrySession s;
-  OpenSearch(s);
-  s.Submit("BTNALT", {{"EDCOD", "2"}});
-  auto prompt = s.Async("BTNCADCIDADE", "DoOnAsyncClick");
-  ASSERT_EQ(prompt.scripts.size(), 1u);
-  EXPECT_EQ(prompt.scripts[0],
-            SweetAlerts::swalPrompt("Cadastrar Cidade", "Digite a Descrição", "EDTEMPDESC", "",
-                                    "Salvar", "Cancelar", "BTNSALVACID"));
-  auto reply = s.Async("BTNSALVACID", "DoOnAsyncClick", {{"EDTEMPDESC", "CAMPINAS"}});
+  auto reply = AddThroughPrompt(s, "BTNCADCIDADE", "Cadastrar Cidade", "BTNSALVACID", "EDCIDADE",
+                                "CAMPINAS");
   ASSERT_EQ(reply.alert, "");
-  ASSERT_EQ(reply.scripts.size(), 1u);
-  EXPECT_EQ(reply.scripts[0], "   AddChangedControl('EDCIDADE');");
   EXPECT_NE(reply.Html("EDCIDADE").find("<option value=\"3\" selected>CAMPINAS</option>"),
             std::string::npos);
   auto& db = s.Database();

@@ -97,6 +97,21 @@ inline std::string SelectedOption(const std::string& html, const std::string& id
   return select.substr(start, select.find('"', start) - start);
 }
 
+// A patient or doctor list row as the page writes it: the code's cell
+// (ListRowStart), the other cells, then the edit button calling
+// function(code, 'alterar') and the row's end (ListRowEnd).
+inline const std::string kListRowStart = "<tr class=\"gradeX\"><td class=\"text-right\" >";
+inline std::string ListRowEnd(const std::string& code, const std::string& function) {
+  return "<td class=\"text-center\"><button type=\"button\" class=\"btn btn-info btn-sm\" "
+         "onclick=\"return " +
+         function + "(" + code +
+         ", 'alterar')\"><i class=\"fa fa-edit\"></i></button></td></tr>\r\n";
+}
+inline std::string ListRow(const std::string& code, const std::string& cells,
+                           const std::string& function) {
+  return kListRowStart + code + " </td>" + cells + ListRowEnd(code, function);
+}
+
 // The text between <tbody> and </tbody> of the page's table.
 inline std::string TableBody(const std::string& html) {
   const std::size_t open = html.find("<tbody>");

@@ -1,10 +1,12 @@
 // Test support for browser tests that drive the agenda page: waiting for the
 // page framework to be idle, opening a fresh session on the agenda, clicking
-// a time of the calendar and reading the patient search's results.
+// a time of the calendar, choosing its patient and reading the patient
+// search's results.
 //
 //   const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
 //   const page = await openAgendaPage(context, server.url);   // page.dialogs: alert texts
 //   await selectSlot(page, '09:00:00');  await waitIdle(page);
+//   await choosePatient(page, 'ana');    // the booking dialog open
 'use strict';
 
 // The page is loaded and no request of the framework is in flight.
@@ -45,6 +47,18 @@ async function selectSlot(page, time) {
   await page.mouse.up();
 }
 
+// With the patient search open on a chosen time: searches `text`, chooses
+// the first patient listed and waits for the booking dialog, the page idle.
+async function choosePatient(page, text) {
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  await page.fill('#EDPESQPAC', text);
+  await page.click('#pesquisar');
+  await waitIdle(page);
+  await page.click('#tab_pac1 tbody tr button');
+  await page.locator('#cadagenda').waitFor({ state: 'visible' });
+  await waitIdle(page);
+}
+
 // The names in the booking dialog's patient search results.
 async function resultNames(page) {
   return page.$$eval('#tab_pac1 tbody tr', (rows) => rows
@@ -52,4 +66,4 @@ async function resultNames(page) {
     .map((r) => r.children[1].textContent));
 }
 
-module.exports = { waitIdle, openAgendaPage, selectSlot, resultNames };
+module.exports = { waitIdle, openAgendaPage, selectSlot, choosePatient, resultNames };

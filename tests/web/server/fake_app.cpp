@@ -1,5 +1,6 @@
 #include "fake_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -125,6 +126,18 @@ void ServerTest::StopServer() {
 std::vector<std::string> ServerTest::LogLines() {
   std::lock_guard lock(log_mutex_);
   return log_;
+}
+
+int ServerTest::LinesWith(const std::string& text) {
+  const auto lines = LogLines();
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.find(text) != std::string::npos;
+  }));
+}
+
+ShortSessionsTest::ShortSessionsTest() {
+  options_.session_timeout = std::chrono::milliseconds(600);
+  WriteFile(wwwroot_ / "js" / "app.js", "js");
 }
 
 }  // namespace webtest

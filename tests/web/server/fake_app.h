@@ -76,6 +76,8 @@ class ServerTest : public ::testing::Test {
   void StopServer();
   std::uint16_t port() const { return server_->Port(); }
   std::vector<std::string> LogLines();
+  // How many lines of the operator's log hold `text`.
+  int LinesWith(const std::string& text);
 
   TempDir dir_;
   std::filesystem::path wwwroot_, files_, outside_;
@@ -86,6 +88,12 @@ class ServerTest : public ::testing::Test {
  private:
   std::mutex log_mutex_;
   std::vector<std::string> log_;  // guarded by log_mutex_
+};
+
+// Sessions that end after 600 ms idle, and one static file (js/app.js).
+class ShortSessionsTest : public ServerTest {
+ protected:
+  ShortSessionsTest();
 };
 
 }  // namespace webtest

@@ -77,10 +77,7 @@ TEST_F(LifecycleTest, SigtermStopsTheServer) {
   std::raise(SIGTERM);
   server_->Wait();  // returns because the signal called Stop()
   EXPECT_EQ(stats_.Live(), 0);
-  bool logged = false;
-  for (const auto& line : LogLines())
-    if (line.find("SIGTERM") != std::string::npos) logged = true;
-  EXPECT_TRUE(logged);
+  EXPECT_GE(LinesWith("SIGTERM"), 1);
 }
 
 TEST_F(LifecycleTest, DestroyingARunningServerStopsIt) {

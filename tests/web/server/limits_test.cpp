@@ -109,12 +109,7 @@ TEST_F(LimitsTest, AnEventOverTheLimitGetsAnAlertAndOneLogLine) {
             "é 1024 KB). Nada foi gravado e tudo continua na tela: encurte o texto e tente de "
             "novo.\"}");
   ExpectStillServing("an event over the limit");
-  int lines = 0;
-  for (const std::string& line : LogLines())
-    if (line.find("Pedido grande demais recusado (limite de 1024 KB): POST /$/async") !=
-        std::string::npos)
-      ++lines;
-  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(LinesWith("Pedido grande demais recusado (limite de 1024 KB): POST /$/async"), 1);
 }
 
 TEST_F(LimitsTest, BodyAtTheLimitIsAccepted) {

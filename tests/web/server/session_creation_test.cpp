@@ -18,19 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SessionCreationTest : public ServerTest {
- protected:
-  SessionCreationTest() {
-    options_.session_timeout = 600ms;
-    WriteFile(wwwroot_ / "js" / "app.js", "js");
-  }
-  int LinesWith(const std::string& text) {
-    auto lines = LogLines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.find(text) != std::string::npos;
-    }));
-  }
-};
+using SessionCreationTest = ShortSessionsTest;
 
 TEST_F(SessionCreationTest, OnlyAPageLoadMakesASession) {
   StartServer();

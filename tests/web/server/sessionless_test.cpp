@@ -75,10 +75,7 @@ TEST_F(SessionlessTest, OtherMethodsAndFailures) {
   auto failed = Request(port(), "GET", "/$/sonda-falha");
   EXPECT_EQ(failed.status, 500);
   EXPECT_NE(failed.body.find("sonda quebrou"), std::string::npos);
-  int lines = 0;
-  for (const auto& line : LogLines())
-    lines += line.find("/$/sonda-falha: sonda quebrou") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(LinesWith("/$/sonda-falha: sonda quebrou"), 1);
   EXPECT_EQ(server_->SessionCount(), 0u);
   // The server goes on serving.
   EXPECT_EQ(Request(port(), "GET", "/$/sonda").status, 200);

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <regex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "fake_app.h"
 #include "http_client.h"
@@ -15,11 +17,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SessionsTest : public ServerTest {
+class SessionsTest : public ShortSessionsTest {
  protected:
-  SessionsTest() {
-    options_.session_timeout = 600ms;
-    WriteFile(wwwroot_ / "js" / "app.js", "js");
+  // Starts the server with `workers` workers and sessions that outlive the
+  // test; returns the browsers of two sessions.
+  std::pair<Browser, Browser> StartWithTwoSessions(int workers) {
+    options_.session_timeout = 30s;
+    options_.workers = workers;
+    StartServer();
+    std::pair<Browser, Browser> browsers{Browser(port()), Browser(port())};
+    browsers.first.Get("/");
+    browsers.second.Get("/");
+    return browsers;
+  }
+  // A request of the session whose cookie is given, on a connection of its own.
+  void GetIn(const std::string& cookie, const std::string& target) {
+    Browser x(port());
+    x.set_cookie(cookie);
+    x.Get(target);
   }
 };
 
@@ -66,63 +81,30 @@ TEST_F(SessionsTest, CookieJarsAreSessions) {
 }
 
 TEST_F(SessionsTest, OneSessionSerializedTwoSessionsParallel) {
-  options_.session_timeout = 30s;
-  options_.workers = 4;
-  StartServer();
-  Browser a(port()), b(port());
-  a.Get("/");
-  b.Get("/");
-  {
-    // Same session: two slow requests may not overlap.
-    std::thread t1([&] {
-      Browser x(port());
-      x.set_cookie(a.cookie());
-      x.Get("/$/slow?300");
-    });
-    std::thread t2([&] {
-      Browser x(port());
-      x.set_cookie(a.cookie());
-      x.Get("/$/slow?300");
-    });
+  auto [a, b] = StartWithTwoSessions(4);
+  // Two slow requests at once, with the cookies given.
+  auto twoAtOnce = [&](const std::string& first, const std::string& second,
+                       const std::string& target) {
+    std::thread t1([&] { GetIn(first, target); });
+    std::thread t2([&] { GetIn(second, target); });
     t1.join();
     t2.join();
-    EXPECT_FALSE(stats_.overlap);
-    EXPECT_EQ(stats_.max_active, 1);
-  }
-  {
-    // Two sessions: they run at the same time.
-    std::thread t1([&] {
-      Browser x(port());
-      x.set_cookie(a.cookie());
-      x.Get("/$/slow?500");
-    });
-    std::thread t2([&] {
-      Browser x(port());
-      x.set_cookie(b.cookie());
-      x.Get("/$/slow?500");
-    });
-    t1.join();
-    t2.join();
-    EXPECT_FALSE(stats_.overlap);
-    EXPECT_EQ(stats_.max_active, 2);
-  }
+  };
+  // Same session: two slow requests may not overlap.
+  twoAtOnce(a.cookie(), a.cookie(), "/$/slow?300");
+  EXPECT_FALSE(stats_.overlap);
+  EXPECT_EQ(stats_.max_active, 1);
+  // Two sessions: they run at the same time.
+  twoAtOnce(a.cookie(), b.cookie(), "/$/slow?500");
+  EXPECT_FALSE(stats_.overlap);
+  EXPECT_EQ(stats_.max_active, 2);
 }
 
 TEST_F(SessionsTest, QueuedRequestsOfOneSessionHoldNoWorker) {
-  options_.session_timeout = 30s;
-  options_.workers = 2;
-  StartServer();
-  Browser a(port()), b(port());
-  a.Get("/");
-  b.Get("/");
+  auto [a, b] = StartWithTwoSessions(2);
   // Six requests of session A queue up; B still gets a worker at once.
   std::vector<std::thread> busy;
-  for (int i = 0; i < 6; ++i)
-    busy.emplace_back([&] {
-      Browser x(port());
-      x.set_cookie(a.cookie());
-      x.Get("/$/slow?200");
-    });
+  for (int i = 0; i < 6; ++i) busy.emplace_back([&] { GetIn(a.cookie(), "/$/slow?200"); });
   std::this_thread::sleep_for(100ms);
   auto t0 = std::chrono::steady_clock::now();
   auto r = b.Get("/$/rapido");
@@ -203,10 +185,7 @@ TEST_F(SessionsTest, FactoryFailureGivesAnErrorPageAndServingGoesOn) {
   EXPECT_EQ(ok.status, 200);
   EXPECT_EQ(server_->SessionCount(), 1u);
 
-  bool logged = false;
-  for (const auto& line : LogLines())
-    if (line.find("Falha ao criar a sessão") != std::string::npos) logged = true;
-  EXPECT_TRUE(logged);
+  EXPECT_GE(LinesWith("Falha ao criar a sessão"), 1);
 }
 
 TEST_F(SessionsTest, HandlerExceptionGivesAnErrorPageAndKeepsTheSession) {
@@ -234,12 +213,7 @@ TEST_F(SessionsTest, HandlerExceptionGivesAnErrorPageAndKeepsTheSession) {
 
   // A failure the application answered itself gets the same line.
   EXPECT_EQ(a.Get("/$/handled").status, 200);
-  bool logged = false;
-  for (const auto& line : LogLines())
-    if (line.find("Erro na sessão " + id.substr(0, 8) + ", GET /$/handled: recusado") !=
-        std::string::npos)
-      logged = true;
-  EXPECT_TRUE(logged);
+  EXPECT_GE(LinesWith("Erro na sessão " + id.substr(0, 8) + ", GET /$/handled: recusado"), 1);
 }
 
 }  // namespace

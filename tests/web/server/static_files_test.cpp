@@ -61,30 +61,29 @@ TEST_F(StaticFilesTest, ContentTypes) {
 }
 
 TEST_F(StaticFilesTest, ServesBothFoldersWithCachingHeaders) {
+  struct Case {
+    const char* target;
+    const char* header;  // "": the body
+    const char* value;
+  };
+  const Case cases[] = {
+      {"/js/app.js", "", "console.log('oi');\n"},
+      {"/js/app.js", "cache-control", "no-cache"},
+      {"/lib/jquery/jquery.min.js", "cache-control", "public, max-age=31536000"},
+      {"/files/relatorios/estilo.css", "", "body{}"},
+      {"/pdf/consulta-7.pdf", "content-type", "application/pdf"},
+      // Links that stay inside the folder are followed, absolute or relative.
+      {"/inside.js", "", "console.log('oi');\n"},
+      {"/relinside.js", "", "console.log('oi');\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = Request(port(), "GET", c.target);
+    EXPECT_EQ(r.status, 200) << c.target;
+    EXPECT_EQ(*c.header ? r.Header(c.header) : r.body, c.value) << c.target << " " << c.header;
+  }
   auto js = Request(port(), "GET", "/js/app.js");
-  ASSERT_EQ(js.status, 200);
-  EXPECT_EQ(js.body, "console.log('oi');\n");
-  EXPECT_EQ(js.Header("cache-control"), "no-cache");
   EXPECT_FALSE(js.Header("etag").empty());
   EXPECT_FALSE(js.Header("last-modified").empty());
-
-  auto lib = Request(port(), "GET", "/lib/jquery/jquery.min.js");
-  ASSERT_EQ(lib.status, 200);
-  EXPECT_EQ(lib.Header("cache-control"), "public, max-age=31536000");
-
-  auto css = Request(port(), "GET", "/files/relatorios/estilo.css");
-  ASSERT_EQ(css.status, 200);
-  EXPECT_EQ(css.body, "body{}");
-
-  auto pdf = Request(port(), "GET", "/pdf/consulta-7.pdf");
-  ASSERT_EQ(pdf.status, 200);
-  EXPECT_EQ(pdf.Header("content-type"), "application/pdf");
-
-  // Links that stay inside the folder are followed, absolute or relative.
-  auto inside_link = Request(port(), "GET", "/inside.js");
-  EXPECT_EQ(inside_link.status, 200);
-  EXPECT_EQ(inside_link.body, "console.log('oi');\n");
-  EXPECT_EQ(Request(port(), "GET", "/relinside.js").status, 200);
 
   auto head = Request(port(), "HEAD", "/js/app.js");
   EXPECT_EQ(head.status, 200);

@@ -1,0 +1,15 @@
+// Fixture rows the agenda page's browser tests share: two doctors (30 and 20
+// minutes a consultation, with their fees), two plans and two kinds of
+// attendance.
+'use strict';
+
+const doctorsPlansAndKinds = [
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (1, 'DR. ANTÔNIO TESTE', 30, 150.00)",
+  "INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (2, 'DRA. BEATRIZ COSTA', 20, 180.50)",
+  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (1, 'UNIMED')",
+  "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (2, 'AMIL')",
+  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (1, 'CONSULTA')",
+  "INSERT INTO TIPOATENDIMENTO (CODTIPOATENDIMENTO, DESCRICAO) VALUES (2, 'RETORNO')",
+];
+
+module.exports = { doctorsPlansAndKinds };

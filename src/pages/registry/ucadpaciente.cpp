@@ -21,6 +21,17 @@ void CommitStep(db::TIBTransaction& transaction) {
   transaction.CommitRetaining();
 }
 
+// A row appended to a list of the registration page could not be stored:
+// it leaves the list, which shows the database's rows again.
+void DesfazInclusao(db::TIBQuery& lista) {
+  if (lista.State() == db::dsInsert || lista.State() == db::dsEdit) lista.Cancel();
+  if (lista.UpdatesPending()) {
+    lista.CancelUpdates();
+    lista.Close();
+    lista.Open();
+  }
+}
+
 }  // namespace
 
 Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
@@ -263,37 +274,34 @@ void Tfcadpaciente::BTNCADCONVENIOAsyncClick(web::TObject* /*Sender*/,
                               "Salvar", "Cancelar", "BTNSALVACONV"));
 }
 
-std::string Tfcadpaciente::DescricaoDigitada(const std::string& oque, int largura) const {
+std::optional<std::string> Tfcadpaciente::DescricaoDigitada(const std::string& oque, int largura) {
   const std::string texto = rtl::Trim(EDTEMPDESC->Text);
-  if (texto.empty()) throw registry::Refusal("Digite o nome " + oque + ".");
+  std::string recusa;
   const std::size_t tamanho = rtl::Utf8Length(texto);
-  if (tamanho > static_cast<std::size_t>(largura)) {
-    throw registry::Refusal("O nome " + oque + " pode ter no máximo " + std::to_string(largura) +
-                            " caracteres; o digitado tem " + std::to_string(tamanho) + ".");
+  if (texto.empty()) {
+    recusa = "Digite o nome " + oque + ".";
+  } else if (tamanho > static_cast<std::size_t>(largura)) {
+    recusa = "O nome " + oque + " pode ter no máximo " + std::to_string(largura) +
+             " caracteres; o digitado tem " + std::to_string(tamanho) + ".";
   }
-  return texto;
+  if (recusa.empty()) return texto;
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(registry::RefusalScript(recusa));
+  return std::nullopt;
 }
 
 void Tfcadpaciente::BTNSALVACONVAsyncClick(web::TObject* /*Sender*/,
                                            web::TStringList* /*EventParams*/) {
-  std::string descricao;
-  try {
-    descricao = DescricaoDigitada("do convênio", 30);
-  } catch (const registry::Refusal& e) {
-    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(registry::RefusalScript(e.what()));
-    return;
-  }
+  const auto digitada = DescricaoDigitada("do convênio", 30);
+  if (!digitada) return;
+  const std::string& descricao = *digitada;
   TIWUserSession& s = *UserSession();
   db::TIBQuery& q = s.QConvenios;
   // A plan already registered under the same name (case and accents aside)
   // is chosen instead of being stored twice.
   if (const auto existente =
           registry::ProcuraNomeCadastrado(s.QPesquisa, registry::Cadastro::kConvenio, descricao)) {
-    edconvenio->RepaintControl();
-    s.DsPaciente.Edit();
-    s.QPaciente.FieldByName("CODCONVENIO").SetAsInteger(existente->codigo);
-    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
-        "   AddChangedControl('EDCONVENIO');");
+    EscolheNaFicha(edconvenio, "CODCONVENIO", existente->codigo,
+                   "   AddChangedControl('EDCONVENIO');");
     WebApplication()->CallBackResponse()->AddJavaScriptToExecute(SweetAlerts::swalMessage(
         "", registry::NomeJaCadastrado(registry::Cadastro::kConvenio, *existente), "info"));
     return;
@@ -303,33 +311,28 @@ void Tfcadpaciente::BTNSALVACONVAsyncClick(web::TObject* /*Sender*/,
     q.FieldByName("DESCRICAO").SetAsString(descricao);
     q.Post();  // the session's after-post handling applies it
   } catch (...) {
-    // Nothing half stored: the new row leaves the list, which shows the
-    // database's plans again.
-    if (q.State() == db::dsInsert || q.State() == db::dsEdit) q.Cancel();
-    if (q.UpdatesPending()) {
-      q.CancelUpdates();
-      q.Close();
-      q.Open();
-    }
+    DesfazInclusao(q);  // nothing half stored
     throw;
   }
   CommitStep(s.TsCadSimples);
-  edconvenio->RepaintControl();
+  EscolheNaFicha(edconvenio, "CODCONVENIO", q.FieldByName("CODCONVENIO").AsInteger(),
+                 "   AddChangedControl('EDCONVENIO');");
+}
+
+void Tfcadpaciente::EscolheNaFicha(web::TIWControl* lista, const char* campo, int codigo,
+                                   const char* script) {
+  TIWUserSession& s = *UserSession();
+  lista->RepaintControl();
   s.DsPaciente.Edit();
-  s.QPaciente.FieldByName("CODCONVENIO").SetAsInteger(q.FieldByName("CODCONVENIO").AsInteger());
-  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
-      "   AddChangedControl('EDCONVENIO');");
+  s.QPaciente.FieldByName(campo).SetAsInteger(codigo);
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(script);
 }
 
 void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
                                           web::TStringList* /*EventParams*/) {
-  std::string nome;
-  try {
-    nome = DescricaoDigitada("da cidade", 40);
-  } catch (const registry::Refusal& e) {
-    WebApplication()->CallBackResponse()->AddJavaScriptToExecute(registry::RefusalScript(e.what()));
-    return;
-  }
+  const auto digitado = DescricaoDigitada("da cidade", 40);
+  if (!digitado) return;
+  const std::string& nome = *digitado;
   TIWUserSession& s = *UserSession();
   db::TIBQuery& cidades = s.QCidades;
   cidades.Open();
@@ -378,21 +381,13 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
       cidades.Post();
       if (cidades.UpdatesPending()) cidades.ApplyUpdates();
     } catch (...) {
-      if (cidades.State() == db::dsInsert || cidades.State() == db::dsEdit) cidades.Cancel();
-      if (cidades.UpdatesPending()) {
-        cidades.CancelUpdates();
-        cidades.Close();
-        cidades.Open();
-      }
+      DesfazInclusao(cidades);
       throw;
     }
     CommitStep(s.TsCadSimples);
   }
 
-  edcidade->RepaintControl();
-  s.DsPaciente.Edit();
-  s.QPaciente.FieldByName("CODCIDADE").SetAsInteger(codigo);
-  WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('EDCIDADE');");
+  EscolheNaFicha(edcidade, "CODCIDADE", codigo, "   AddChangedControl('EDCIDADE');");
   if (existe) {
     WebApplication()->CallBackResponse()->AddJavaScriptToExecute(SweetAlerts::swalMessage(
         "", registry::NomeJaCadastrado(registry::Cadastro::kCidade, *existente), "info"));

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,11 @@ class Tfcadpaciente : public web::TIWAppForm {
   int igual_ = 0;
   // Throws rtl::Error naming the first input whose typed text its field refused.
   void ConfereDigitados() const;
+  // A plan or city chosen or just added: the patient's `campo` gets `codigo`,
+  // the list is drawn again and `script` marks it as changed in the browser.
+  void EscolheNaFicha(web::TIWControl* lista, const char* campo, int codigo, const char* script);
   // The description typed into the prompt, checked against the column width
-  // `largura` of the table that receives it; throws with a clear message.
-  std::string DescricaoDigitada(const std::string& oque, int largura) const;
+  // `largura` of the table that receives it; when refused, nothing, and the
+  // reply shows the refusal.
+  std::optional<std::string> DescricaoDigitada(const std::string& oque, int largura);
 };

@@ -91,6 +91,21 @@ void TIWControl::AppendMaxLength(std::string& out, int own, int column, int fall
   out += " maxlength=\"" + std::to_string(length) + "\"";
 }
 
+void TIWControl::AppendWatch(std::string& out, bool watch) {
+  if (watch) out += " data-iw-watch=\"1\"";
+}
+
+void TIWControl::AppendOption(std::string& out, std::string_view value, bool selected,
+                              std::string_view text) {
+  out += "<option value=\"";
+  AppendHtmlEscaped(out, value);
+  out.push_back('"');
+  if (selected) out += " selected";
+  out.push_back('>');
+  AppendHtmlEscaped(out, text);
+  out += "</option>";
+}
+
 std::string TIWControl::StyleText() const {
   std::string style;
   if (RenderSize && StyleRenderOptions.RenderSize) {

@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "web/page/component.h"
 
@@ -157,6 +158,12 @@ class TIWControl : public TComponent {
   static constexpr int kDefaultInputMaxLength = 255;
   static constexpr int kDefaultMemoMaxLength = 4000;
   static void AppendMaxLength(std::string& out, int own, int column, int fallback);
+  // data-iw-watch="1": the browser lists the control as changed when the
+  // user changes it (SubmitOnAsyncEvent).
+  static void AppendWatch(std::string& out, bool watch);
+  // <option value="value"[ selected]>text</option>, both escaped.
+  static void AppendOption(std::string& out, std::string_view value, bool selected,
+                           std::string_view text);
 
  private:
   bool repaint_ = false;

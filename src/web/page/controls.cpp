@@ -7,14 +7,6 @@
 
 namespace web {
 
-namespace {
-
-void AppendWatch(std::string& out, bool watch) {
-  if (watch) out += " data-iw-watch=\"1\"";
-}
-
-}  // namespace
-
 // ---- TIWTextControl ----
 
 void TIWTextControl::FillState(ControlState& state) const {
@@ -121,17 +113,10 @@ void TIWComboBox::RenderHTML(std::string& out, const RenderContext& ctx) {
   out.push_back('>');
   bool none = ItemIndex < 0 || ItemIndex >= Items.Count();
   if (!RequireSelection || none) {
-    out += none ? "<option value=\"\" selected>" : "<option value=\"\">";
-    AppendHtmlEscaped(out, NoSelectionText);
-    out += "</option>";
+    AppendOption(out, "", none, NoSelectionText);
   }
-  for (int i = 0; i < Items.Count(); ++i) {
-    out += "<option value=\"" + std::to_string(i) + "\"";
-    if (i == ItemIndex) out += " selected";
-    out.push_back('>');
-    AppendHtmlEscaped(out, Items[i]);
-    out += "</option>";
-  }
+  for (int i = 0; i < Items.Count(); ++i)
+    AppendOption(out, std::to_string(i), i == ItemIndex, Items[i]);
   out += "</select>";
 }
 

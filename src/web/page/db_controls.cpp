@@ -15,10 +15,6 @@ std::string FieldTextOf(const DataBindingPtr& source, const std::string& field) 
   return source->FieldText(field);
 }
 
-void AppendWatch(std::string& out, bool watch) {
-  if (watch) out += " data-iw-watch=\"1\"";
-}
-
 }  // namespace
 
 // ---- TIWDBLabel ----
@@ -135,21 +131,12 @@ void TIWDBLookupComboBox::RenderHTML(std::string& out, const RenderContext& ctx)
     int count = ListSource->RecordCount();
     for (int r = 1; r <= count; ++r) {
       std::string key = ListSource->FieldTextAt(r, KeyField);
-      options += "<option value=\"";
-      AppendHtmlEscaped(options, key);
-      options.push_back('"');
-      if (!found && !current.empty() && key == current) {
-        options += " selected";
-        found = true;
-      }
-      options.push_back('>');
-      AppendHtmlEscaped(options, ListSource->FieldTextAt(r, ListField));
-      options += "</option>";
+      const bool selected = !found && !current.empty() && key == current;
+      if (selected) found = true;
+      AppendOption(options, key, selected, ListSource->FieldTextAt(r, ListField));
     }
   }
-  out += found ? "<option value=\"\">" : "<option value=\"\" selected>";
-  AppendHtmlEscaped(out, NoSelectionText);
-  out += "</option>";
+  AppendOption(out, "", !found, NoSelectionText);
   out += options;
   out += "</select>";
 }
@@ -198,18 +185,8 @@ void TIWDBComboBox::RenderHTML(std::string& out, const RenderContext& ctx) {
   out.push_back('>');
   std::string current = CurrentText();
   int selected = current.empty() ? -1 : Items.IndexOf(current);
-  out += selected < 0 ? "<option value=\"\" selected>" : "<option value=\"\">";
-  AppendHtmlEscaped(out, NoSelectionText);
-  out += "</option>";
-  for (int i = 0; i < Items.Count(); ++i) {
-    out += "<option value=\"";
-    AppendHtmlEscaped(out, Items[i]);
-    out.push_back('"');
-    if (i == selected) out += " selected";
-    out.push_back('>');
-    AppendHtmlEscaped(out, Items[i]);
-    out += "</option>";
-  }
+  AppendOption(out, "", selected < 0, NoSelectionText);
+  for (int i = 0; i < Items.Count(); ++i) AppendOption(out, Items[i], i == selected, Items[i]);
   out += "</select>";
 }
 

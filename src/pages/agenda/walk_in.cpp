@@ -36,6 +36,20 @@ web::TIWEdit* FormEdit(Tfprincipal* page, const char* name, int max_length,
   return edit;
 }
 
+// A button of the form whose asynchronous click runs `handler`.
+web::TIWButton* FormButton(Tfprincipal* page, const char* name, const char* caption,
+                           const char* css,
+                           void (Tfprincipal::*handler)(web::TObject*, web::TStringList*)) {
+  auto* button = new web::TIWButton(page, name);
+  button->Caption = caption;
+  button->Css = css;
+  button->SetStylesOff();
+  button->OnAsyncClick = [page, handler](web::TObject* Sender, web::TStringList* EventParams) {
+    (page->*handler)(Sender, EventParams);
+  };
+  return button;
+}
+
 // The typed text without control characters, refused when longer than its
 // column.
 std::string Texto(const web::TIWEdit* edit, const char* campo, int largura) {
@@ -69,15 +83,8 @@ bool PareceData(const std::string& texto) {
 }  // namespace
 
 void Tfprincipal::CriaNovoPaciente() {
-  using web::TObject;
-  using web::TStringList;
-  BTNNOVOPACAG = new web::TIWButton(this, "BTNNOVOPACAG");
-  BTNNOVOPACAG->Caption = "Novo paciente";
-  BTNNOVOPACAG->Css = "btn btn-default";
-  BTNNOVOPACAG->SetStylesOff();
-  BTNNOVOPACAG->OnAsyncClick = [this](TObject* Sender, TStringList* EventParams) {
-    BTNNOVOPACAGAsyncClick(Sender, EventParams);
-  };
+  BTNNOVOPACAG = FormButton(this, "BTNNOVOPACAG", "Novo paciente", "btn btn-default",
+                            &Tfprincipal::BTNNOVOPACAGAsyncClick);
   EDNOVONOME = FormEdit(this, "EDNOVONOME", kNomeMax, "Nome completo");
   EDNOVOCEL = FormEdit(this, "EDNOVOCEL", kCelularMax, "(00) 00000-0000");
   EDNOVONASC = FormEdit(this, "EDNOVONASC", 10, "dd/mm/aaaa");
@@ -86,13 +93,8 @@ void Tfprincipal::CriaNovoPaciente() {
   LKNOVOCONV->NoSelectionText = "Sem convênio";
   LKNOVOCONV->Css = "form-control";
   LKNOVOCONV->SetStylesOff();
-  BTNSALVANOVOPAC = new web::TIWButton(this, "BTNSALVANOVOPAC");
-  BTNSALVANOVOPAC->Caption = "Salvar e marcar";
-  BTNSALVANOVOPAC->Css = "btn btn-success";
-  BTNSALVANOVOPAC->SetStylesOff();
-  BTNSALVANOVOPAC->OnAsyncClick = [this](TObject* Sender, TStringList* EventParams) {
-    BTNSALVANOVOPACAsyncClick(Sender, EventParams);
-  };
+  BTNSALVANOVOPAC = FormButton(this, "BTNSALVANOVOPAC", "Salvar e marcar", "btn btn-success",
+                               &Tfprincipal::BTNSALVANOVOPACAsyncClick);
   EDNOVOCONFIRMA = new web::TIWEdit(this, "EDNOVOCONFIRMA");
   EDNOVOCONFIRMA->SubmitOnAsyncEvent = true;
   EDNOVOCONFIRMA->SetStylesOff();

@@ -5,20 +5,19 @@
 
 namespace registry {
 
-ListPageHead NewListPageHead(web::TIWAppForm* page, TIWUserSession& session) {
-  ListPageHead head{};
-  head.LBEMP = pages::NewClinicNameLabel(page, "LBEMP", session);
+void NewListPageHead(web::TIWAppForm* page, TIWUserSession& session, web::TIWDBLabel*& LBEMP,
+                     web::TIWLabel*& lbtitulo, web::TIWEdit*& EDPESQUISA) {
+  LBEMP = pages::NewClinicNameLabel(page, "LBEMP", session);
 
-  head.lbtitulo = new web::TIWLabel(page, "lbtitulo");
-  head.lbtitulo->Caption = "lbtitulo";
-  head.lbtitulo->SetStylesOff();
+  lbtitulo = new web::TIWLabel(page, "lbtitulo");
+  lbtitulo->Caption = "lbtitulo";
+  lbtitulo->SetStylesOff();
 
-  head.EDPESQUISA = new web::TIWEdit(page, "EDPESQUISA");
-  head.EDPESQUISA->Css = "form-control";
-  head.EDPESQUISA->SetStylesOff();
-  head.EDPESQUISA->ScriptEvents.Add(
+  EDPESQUISA = new web::TIWEdit(page, "EDPESQUISA");
+  EDPESQUISA->Css = "form-control";
+  EDPESQUISA->SetStylesOff();
+  EDPESQUISA->ScriptEvents.Add(
       "onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ", "return true;"});
-  return head;
 }
 
 }  // namespace registry

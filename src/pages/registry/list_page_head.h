@@ -12,12 +12,8 @@ class TIWUserSession;
 
 namespace registry {
 
-struct ListPageHead {
-  web::TIWDBLabel* LBEMP;
-  web::TIWLabel* lbtitulo;
-  web::TIWEdit* EDPESQUISA;
-};
-
-ListPageHead NewListPageHead(web::TIWAppForm* page, TIWUserSession& session);
+// Creates the three controls into the page's fields of the same names.
+void NewListPageHead(web::TIWAppForm* page, TIWUserSession& session, web::TIWDBLabel*& LBEMP,
+                     web::TIWLabel*& lbtitulo, web::TIWEdit*& EDPESQUISA);
 
 }  // namespace registry

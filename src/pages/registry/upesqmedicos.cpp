@@ -11,10 +11,7 @@ Tfpesqmedicos::Tfpesqmedicos(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
 
   // There is no BTNPESQ on this page: Enter sends nothing to the server, and
   // the template filters the rows in the browser.
-  const registry::ListPageHead head = registry::NewListPageHead(this, s);
-  LBEMP = head.LBEMP;
-  lbtitulo = head.lbtitulo;
-  EDPESQUISA = head.EDPESQUISA;
+  registry::NewListPageHead(this, s, LBEMP, lbtitulo, EDPESQUISA);
 
   BTNVOLTAR = new web::TIWButton(this, "BTNVOLTAR");
   BTNVOLTAR->OnClick = [this](web::TObject* Sender) { BTNVOLTARClick(Sender); };

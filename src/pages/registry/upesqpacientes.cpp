@@ -51,10 +51,7 @@ class LookupCache {
 Tfpesqpacientes::Tfpesqpacientes(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   TIWUserSession& s = *UserSession();
 
-  const registry::ListPageHead head = registry::NewListPageHead(this, s);
-  LBEMP = head.LBEMP;
-  lbtitulo = head.lbtitulo;
-  EDPESQUISA = head.EDPESQUISA;
+  registry::NewListPageHead(this, s, LBEMP, lbtitulo, EDPESQUISA);
   EDPESQUISA->OnHTMLTag = [this](web::TObject* ASender, web::TIWHTMLTag* ATag) {
     EDPESQUISAHTMLTag(ASender, ATag);
   };

@@ -195,9 +195,9 @@ int main(int argc, char** argv) {
             w.ParamByName("C").SetAsInteger(900001 + i);
             w.ParamByName("N").SetAsString("JOSÉ RENOMEADO" + std::to_string(i) + " SOUZA");
           });
-      const double mobile = timed(
-          "UPDATE PACIENTES SET CELULAR = '(11) 98765-4321' WHERE CODPACIENTE = :C",
-          [&](int i) { w.ParamByName("C").SetAsInteger(900001 + i); });
+      const double mobile =
+          timed("UPDATE PACIENTES SET CELULAR = '(11) 98765-4321' WHERE CODPACIENTE = :C",
+                [&](int i) { w.ParamByName("C").SetAsInteger(900001 + i); });
       wt.Rollback();
       std::printf(
           "writes (median of %d, ms): insert %.2f, rename %.2f, new mobile %.2f "

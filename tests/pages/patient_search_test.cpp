@@ -271,8 +271,10 @@ TEST(PatientSearchUpgrade, WordsOfAnOlderDatabaseTwice) {
     SCOPED_TRACE(run);
     clinic_setup::UpgradeClinicDatabase(database.Path(), database.User(), database.Password());
     EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM PACIENTES_BUSCA WHERE PALAVRA1 IS NULL"), 0);
-    EXPECT_EQ(database.Scalar("SELECT MAISPALAVRAS FROM PACIENTES_BUSCA WHERE CODPACIENTE = 15"), 1);
-    EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM PALAVRAS_BUSCA WHERE SUFIXO = 'MARIA' AND INICIO = 1"),
+    EXPECT_EQ(database.Scalar("SELECT MAISPALAVRAS FROM PACIENTES_BUSCA WHERE CODPACIENTE = 15"),
+              1);
+    EXPECT_EQ(database.Scalar(
+                  "SELECT COUNT(*) FROM PALAVRAS_BUSCA WHERE SUFIXO = 'MARIA' AND INICIO = 1"),
               1);
     EXPECT_EQ(database.Scalar("SELECT LIST(CODPACIENTE) FROM BUSCA_PACIENTES('conceicao')"), 11);
     EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM BUSCA_PACIENTES('maria da')"), 3);

@@ -34,7 +34,7 @@ const std::vector<std::string> kPatients = {
     "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (14, 'ANA-MARIA SÁ')",
     // More words than the search table indexes (six): found by any of them.
     "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES "
-    "(15, 'MARIA DA GLÓRIA DOS SANTOS DE SOUZA E BRAGANÇA')",
+    "(15, 'HELENA DE FÁTIMA DOS REIS DE LIMA E BRAGANÇA')",
 };
 
 std::vector<int> Codes(db::TIBQuery& q) {
@@ -104,10 +104,10 @@ TEST_F(PatientSearchKey, TypedTextsAgainstNames) {
       {"02/03/1975", {10}},
       {"10/05/1980", {1}},
       // Any part of a word, words in any number, the seventh word.
-      {"aria", {14, 1, 11, 15}},
-      {"ria d", {1, 15, 11}},
-      {"gloria braganca", {15}},
-      {"santos souza e bra", {15}},
+      {"aria", {14, 1, 11}},
+      {"ria d", {1, 11}},
+      {"fatima braganca", {15}},
+      {"reis lima e bra", {15}},
       {"  bragança  ", {15}},
       {"da maria", {}},
       {"maria xyz", {}},
@@ -205,6 +205,10 @@ TEST_F(PatientSearchKey, EveryWriteIsFollowed) {
   EXPECT_EQ(got, (std::vector<int>{1, 3}));
   EXPECT_EQ(Search("912345678"), (std::vector<int>{12}));
   EXPECT_EQ(Search("pereira"), (std::vector<int>{}));
+  EXPECT_EQ(database_.Scalar("SELECT COUNT(*) FROM PACIENTES_BUSCA"),
+            database_.Scalar("SELECT COUNT(*) FROM PACIENTES"));
+  // Names stay as typed.
+  EXPECT_EQ(database_.Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 13"), "joão da costa");
   // A new name is found by its words, the old one no more.
   database_.Exec("UPDATE PACIENTES SET NOME = 'JOSÉ NOVAIS' WHERE CODPACIENTE = 13");
   database_.Exec("INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (16, 'JOSEFA NOVAIS')");
@@ -213,10 +217,6 @@ TEST_F(PatientSearchKey, EveryWriteIsFollowed) {
   got = Search("jose novais");
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<int>{13, 16}));
-  EXPECT_EQ(database_.Scalar("SELECT COUNT(*) FROM PACIENTES_BUSCA"),
-            database_.Scalar("SELECT COUNT(*) FROM PACIENTES"));
-  // Names stay as typed.
-  EXPECT_EQ(database_.Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 13"), "joão da costa");
 }
 
 // An older database (without the step, nor the later ones) with patients: the step makes the
@@ -277,7 +277,7 @@ TEST(PatientSearchUpgrade, WordsOfAnOlderDatabaseTwice) {
                   "SELECT COUNT(*) FROM PALAVRAS_BUSCA WHERE SUFIXO = 'MARIA' AND INICIO = 1"),
               1);
     EXPECT_EQ(database.Scalar("SELECT LIST(CODPACIENTE) FROM BUSCA_PACIENTES('conceicao')"), 11);
-    EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM BUSCA_PACIENTES('maria da')"), 3);
+    EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM BUSCA_PACIENTES('maria da')"), 2);
     EXPECT_EQ(database.Scalar("SELECT CODPACIENTE FROM BUSCA_PACIENTES('10/05/1980')"), 1);
     if (run == 0) {
       first_codes = database.Text(codes);

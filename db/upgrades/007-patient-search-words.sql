@@ -13,9 +13,16 @@
    DATANASC is indexed too (the "dd/mm/aaaa" search and the duplicate check
    at registration).
 
-   BUSCA_PACIENTES (step 002's parameters and results) looks up, for each
-   typed word (the first four that narrow), the vocabulary words that
-   contain it, through the endings' index. A name that
+   BUSCA_PACIENTES(texto, brancos) gives the codes of the patients whose key
+   contains the typed text's key, with blanks as "%" when brancos is 1 (the
+   same patterns the plain UPPER(NOME) LIKE searches used, so everything
+   they found is still found), whose phone digits contain the typed digits
+   (a text of digits and punctuation only, at least 3 digits), or whose
+   birth date is the typed "dd/mm/aaaa".
+
+   For the names it looks up, for each typed word (the first four that
+   narrow), the vocabulary words that contain it, through the endings'
+   index. A name that
    matches has, for each typed word, one of those words in PALAVRA1..6 (a
    typed word lies within one word of the key), or more than six words. The
    engine intersects those index lists before it reads any row, and the

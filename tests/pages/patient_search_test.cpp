@@ -1,6 +1,7 @@
 // The patient search (data::OpenPatientSearch, the upgrade step
-// 002-patient-search that makes its table, triggers and procedure, and step
-// 007-patient-search-words that indexes the names' words), against a
+// 002-patient-search that makes its table and triggers, and step
+// 007-patient-search-words that indexes the names' words and makes the
+// procedure), against a
 // real database: typed texts against stored names, the plain LIKE search's
 // results kept in their order, the search table following every write, and
 // the steps run on an older database with patients (twice).

@@ -6,6 +6,7 @@
 
 #include "db/database.h"
 #include "db/error.h"
+#include "db/statement.h"
 #include "db/transaction.h"
 #include "rtl/strings.h"
 
@@ -33,18 +34,7 @@ std::vector<std::string> SplitScript(std::string_view s) {
   while (i < n) {
     const char c = s[i];
     if (c == '\'' || c == '"') {
-      std::size_t j = i + 1;
-      while (j < n) {
-        if (s[j] == c) {
-          if (j + 1 < n && s[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      const std::size_t end = j < n ? j + 1 : n;
+      const std::size_t end = QuotedEnd(s, i);
       current.append(s.substr(i, end - i));
       i = end;
     } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {

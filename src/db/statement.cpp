@@ -88,6 +88,23 @@ void WriteBlob(IAttachment* att, TIBTransaction& tr, const std::string& data, IS
 
 }  // namespace
 
+std::size_t QuotedEnd(std::string_view sql, std::size_t i) {
+  const char quote = sql[i];
+  const std::size_t n = sql.size();
+  std::size_t j = i + 1;
+  while (j < n) {
+    if (sql[j] == quote) {
+      if (j + 1 < n && sql[j + 1] == quote) {
+        j += 2;
+        continue;
+      }
+      return j + 1;
+    }
+    ++j;
+  }
+  return n;
+}
+
 void ParseParams(const std::string& sql, std::string& converted, std::vector<std::string>& names) {
   converted.clear();
   names.clear();
@@ -97,18 +114,7 @@ void ParseParams(const std::string& sql, std::string& converted, std::vector<std
   while (i < n) {
     const char c = sql[i];
     if (c == '\'' || c == '"') {
-      std::size_t j = i + 1;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      const std::size_t end = j < n ? j + 1 : n;
+      const std::size_t end = QuotedEnd(sql, i);
       converted.append(sql, i, end - i);
       i = end;
     } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {

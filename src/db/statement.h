@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/fbapi.h"
@@ -33,6 +34,11 @@ struct Column {
   unsigned nullOffset = 0;
   unsigned maxChars = 0;  // for text: characters the column holds
 };
+
+// The end (just past the closing quote) of the quoted text or name that
+// starts at sql[i] (' or "); a doubled quote stands for itself. Unclosed, it
+// runs to the end of the text.
+std::size_t QuotedEnd(std::string_view sql, std::size_t i);
 
 // Splits a statement into its text with "?" markers and the parameter names,
 // skipping quoted texts and comments.

@@ -370,9 +370,8 @@ async function goDaysAhead(days) {
     await page.click('.fc-next-button');
     await waitIdle();
   }
-  // The calendar has drawn that day before anything in it is clicked.
-  await page.waitForSelector(`.fc-day-header[data-date="${isoDate(days)}"]`);
-  await page.waitForSelector(`#calendar[data-lugar="agendaDay ${isoDate(days)}"]`);
+  await agendaPage.waitCalendarReady(page);
+  assert.equal(await page.getAttribute('.fc-day-header', 'data-date'), isoDate(days));
 }
 
 // Books `patient` (search text) at `time`, `days` ahead, with `note`.

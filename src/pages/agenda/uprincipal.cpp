@@ -7,6 +7,7 @@
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
+#include "pages/agenda/calendar_place.h"
 #include "rtl/strings.h"
 #include "pages/common/clinic_name.h"
 
@@ -193,6 +194,11 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   BTNMOVEAG->OnClick = click(&Tfprincipal::BTNMOVEAGClick);
   // --- end appointment life
 
+  // The booking dialog's title line: the patient's name, drawn by the server
+  // when a refused save brings the dialog back (pending_booking.cpp).
+  LBCADPACIENTE = new web::TIWLabel(this, "LBCADPACIENTE");
+  LBCADPACIENTE->SetStylesOff();
+
   btnenviaimpressao = Button(this, "btnenviaimpressao");
   btnenviaimpressao->OnAsyncClick = async(&Tfprincipal::btnenviaimpressaoAsyncClick);
 
@@ -254,6 +260,15 @@ void Tfprincipal::IWAppFormCreate() {
 }
 
 void Tfprincipal::IWAppFormShow() {
+  // Back from the day list's "+": that doctor, day and time, ready to book.
+  TIWUserSession::HorarioPedido pedido = Sessao().MarcarNoHorario;
+  Sessao().MarcarNoHorario = {};
+  if (pedido.medico != 0) {
+    EDCODMEDAG->Text = rtl::IntToStr(pedido.medico);
+    AbreAgenda(EDCODMEDAG->Text);
+    AddToInitProc(agenda::BookAtScript(pedido.dia, pedido.hora));
+    return;
+  }
   db::TIBQuery& medico = Sessao().QMedAge;
   if (medico.Active() && !medico.IsEmpty()) {
     AbreAgenda(medico.FieldByName("CODMEDICO").AsString());

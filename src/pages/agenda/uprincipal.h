@@ -89,6 +89,8 @@ class Tfprincipal : public web::TIWAppForm {
   web::TIWEdit* EDREMHORA;
   web::TIWButton* BTNMOVEAG;
   // --- end appointment life
+  // The patient's name in the booking dialog's title (#cadagenda-paciente).
+  web::TIWLabel* LBCADPACIENTE;
 
   // ---- walk-in patient form in the search dialog (walk_in.cpp) ----
   web::TIWButton* BTNNOVOPACAG;  // "Novo paciente": opens the form
@@ -177,8 +179,9 @@ class Tfprincipal : public web::TIWAppForm {
   void CheckPendingBooking();
   // A full submit of the owning tab that leaves the booking under way (a
   // refused or unconfirmed save) hands it to the page drawn after it, the
-  // same tab's continuation: Keep... marks it, and the rendering of the
-  // booking dialog (memoobsHTMLTag) claims it for the new page instance.
+  // same tab's continuation: Keep... marks it (and puts the patient's name
+  // into the dialog's title), and the rendering of the booking dialog
+  // (memoobsHTMLTag) claims it for the new page instance.
   void KeepPendingBookingInNextRendering();
   void PendingBookingRendered();
 

@@ -165,7 +165,7 @@ function waMessage(href) { return decodeURIComponent(href.split('?text=')[1]); }
 test(
     'whatsapp: the details dialog links the mobile; a landline disables it with the reason',
     async () => {
-      await page.waitForSelector('#calendar .fc-view');
+      await waitCalendarReady(page);
       await page.locator('.fc-event', {hasText: 'MARIA D\'AVILA'}).first().dblclick();
       await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
       await page.waitForSelector('#BTNWHATSAPP[href^="https://wa.me/5511956671063?text="]');
@@ -218,7 +218,7 @@ const MONTHS = [
 test(
     'calendar: LBPERIODO shows the period of each view; month headers are weekday names',
     async () => {
-      await page.waitForSelector('#calendar .fc-view');
+      await waitCalendarReady(page);
       const periodo = () => page.textContent('#LBPERIODO').then((t) => t.trim());
       await page.waitForFunction(
           () => document.getElementById('LBPERIODO').textContent.trim() !== '');
@@ -251,6 +251,7 @@ test('calendar: on a touch screen a tap on a free time selects it', async () => 
     const tablet = await touch.newPage();
     await tablet.goto(server.url);
     await waitIdle(tablet);
+    await waitCalendarReady(tablet);
     await tablet.waitForSelector('#calendar .fc-agendaDay-view');
     await tablet.click('.fc-next-button');  // tomorrow: every time is still ahead
     await waitIdle(tablet);
@@ -294,6 +295,12 @@ test('day list: "+" opens the agenda on that doctor, day and time, ready to book
     page.waitForNavigation({waitUntil: 'load'}),
     page.click('#tabela-agenda tbody tr.gradeX button.btn-info')
   ]);
+  // As a click on that time: it is taken, so the overbooking is asked first.
+  await page.waitForSelector('.sweet-alert.visible');
+  assert.match(
+      await page.textContent('.sweet-alert.visible p'),
+      /^10:00 já tem MARIA D'AVILA\. Marcar um encaixe mesmo assim\?/);
+  await page.click('.sweet-alert.visible button.confirm');
   await page.locator('#pesqpac').waitFor({state: 'visible'});
   await waitIdle(page);
   await waitCalendarReady(page);

@@ -56,9 +56,10 @@ TEST(DayListTrash, CancelsKeepingTheRowAndRefreshesTheList) {
   RegistrySession s;
   s.Submit("BTNAGENDA");
   auto& db = s.Database();
+  const auto slots = db.Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO");
   const std::string html = s.Submit("BTNDESMARCALISTA", {{"EDCODLISTA", "10"}});
   ASSERT_NE(s.ActiveAs<Tfpesqagenda>(), nullptr);
-  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO"), 4);
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO"), slots);
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 10 "
                       "AND ESTADO = 'desmarcada' AND ESTADOEM IS NOT NULL AND CODPACIENTE = 1"),
             1);

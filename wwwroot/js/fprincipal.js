@@ -273,11 +273,6 @@
     $('a[data-toggle="tab"]').on('shown.bs.tab', function () {
       if ($.fn.dataTable) $($.fn.dataTable.tables(true)).DataTable().columns.adjust();
     });
-    // Brought back open by a refused save, the dialog says its time again
-    // (the server draws the patient's name).
-    $('#cadagenda').on('show.bs.modal', function () {
-      if (!$.trim($('#cadagenda-horario').text())) $('#cadagenda-horario').text(chosenTime());
-    });
     $('#cadagenda').on('shown.bs.modal', function () {
       var lk = byId('LKCONVENIO');
       if (lk) lk.focus();

@@ -63,18 +63,6 @@ void Tfprincipal::CheckPendingBooking() {
 
 void Tfprincipal::KeepPendingBookingInNextRendering() {
   booking_follows_ = true;
-  // The dialog comes back open with the page: its title names the patient
-  // again (the browser wrote it when the patient was chosen).
-  TIWUserSession& s = Sessao();
-  LBCADPACIENTE->Caption.clear();
-  if (s.QHoraAgenda.State() != db::dsInsert || s.QHoraAgendaCODPACIENTE.IsNull()) return;
-  db::TIBQuery q("QNomeDaMarcacao");
-  q.SetDatabase(&s.Db);
-  q.SetTransaction(&s.TsPadrao);
-  q.SQL.Add("SELECT NOME FROM PACIENTES WHERE CODPACIENTE = :COD");
-  q.ParamByName("COD").SetAsInteger(s.QHoraAgendaCODPACIENTE.AsInteger());
-  q.Open();
-  if (!q.IsEmpty()) LBCADPACIENTE->Caption = q.FieldByName("NOME").AsString();
 }
 
 void Tfprincipal::PendingBookingRendered() {

@@ -194,10 +194,15 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   BTNMOVEAG->OnClick = click(&Tfprincipal::BTNMOVEAGClick);
   // --- end appointment life
 
-  // The booking dialog's title line: the patient's name, drawn by the server
-  // when a refused save brings the dialog back (pending_booking.cpp).
+  // The booking dialog's title lines: the patient's name and the date and
+  // time, drawn by the server when a refused save brings the dialog back
+  // (set by btncadagenda).
   LBCADPACIENTE = new web::TIWLabel(this, "LBCADPACIENTE");
+  LBCADPACIENTE->Caption.clear();
   LBCADPACIENTE->SetStylesOff();
+  LBCADHORARIO = new web::TIWLabel(this, "LBCADHORARIO");
+  LBCADHORARIO->Caption.clear();
+  LBCADHORARIO->SetStylesOff();
 
   btnenviaimpressao = Button(this, "btnenviaimpressao");
   btnenviaimpressao->OnAsyncClick = async(&Tfprincipal::btnenviaimpressaoAsyncClick);

@@ -89,8 +89,12 @@ class Tfprincipal : public web::TIWAppForm {
   web::TIWEdit* EDREMHORA;
   web::TIWButton* BTNMOVEAG;
   // --- end appointment life
-  // The patient's name in the booking dialog's title (#cadagenda-paciente).
+  // The patient's name and the date and time in the booking dialog's title
+  // (#cadagenda-paciente, #cadagenda-horario): the browser writes them when
+  // the patient is chosen; btncadagenda keeps them here too, so a page drawn
+  // again with the dialog open (a refused save) still says them.
   web::TIWLabel* LBCADPACIENTE;
+  web::TIWLabel* LBCADHORARIO;
 
   // ---- walk-in patient form in the search dialog (walk_in.cpp) ----
   web::TIWButton* BTNNOVOPACAG;  // "Novo paciente": opens the form
@@ -179,9 +183,8 @@ class Tfprincipal : public web::TIWAppForm {
   void CheckPendingBooking();
   // A full submit of the owning tab that leaves the booking under way (a
   // refused or unconfirmed save) hands it to the page drawn after it, the
-  // same tab's continuation: Keep... marks it (and puts the patient's name
-  // into the dialog's title), and the rendering of the booking dialog
-  // (memoobsHTMLTag) claims it for the new page instance.
+  // same tab's continuation: Keep... marks it, and the rendering of the
+  // booking dialog (memoobsHTMLTag) claims it for the new page instance.
   void KeepPendingBookingInNextRendering();
   void PendingBookingRendered();
 

@@ -3,6 +3,10 @@
 #include <exception>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "rtl/activity.h"
 #include "rtl/error.h"
 #include "web/server/error_pages.h"
@@ -12,6 +16,20 @@
 namespace web {
 
 using pages::HtmlResponse;
+
+namespace {
+
+// Gives the memory of ended sessions back to the system. glibc keeps freed
+// blocks in the arena of the thread that used them (one per worker thread),
+// so without this a server whose sessions come and go keeps the peak of
+// every arena for good.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 SessionManager::Session::Session(std::string id, std::string address,
                                  std::unique_ptr<SessionApp> app, Executor pool)
@@ -263,6 +281,7 @@ void SessionManager::ReapIdle() {
     Release(e.session->address_);
     SessionFiles::Shared().EndSession(e.session->id_);
   }
+  if (!ending.empty()) ReturnFreedMemory();
 }
 
 void SessionManager::EndAll() {

@@ -6,7 +6,7 @@
 // does not hide the overall one). Afterwards the server's own database
 // attachments (MON$ATTACHMENTS of its process) must be at most the overall
 // cap, and its RSS at the end within 10% of the RSS when the cap was first
-// reached. Prints JSON: answers by status, attachments, RSS every 100
+// reached (both before the attachments are counted). Prints JSON: answers by status, attachments, RSS every 100
 // requests.
 //
 //   node bench/load/cookieless_bench.js [--requests 2000] [--concurrency 20] [--addresses 100]
@@ -53,18 +53,26 @@ async function main() {
         const status = await get(srv.url, `127.0.0.${2 + (k % addresses)}`);
         statuses[status] = (statuses[status] || 0) + 1;
         done++;
-        if (rssAtCap === null && statuses[503]) rssAtCap = readProc(pid).rssMb;
-        if (done % 100 === 0) rss.push(readProc(pid).rssMb);
+        if (done % 100 === 0) {
+          rss.push(readProc(pid).rssMb);
+          // The cap is reached once every request in flight was refused.
+          if (rssAtCap === null && (statuses[503] || 0) >= concurrency) rssAtCap = rss[rss.length - 1];
+        }
       }
     }));
     const seconds = (Date.now() - started) / 1000;
+    const end = readProc(pid);
+    // Counted after the flood: the monitoring query itself makes every
+    // attachment of an embedded SuperClassic engine write its snapshot, which
+    // costs the server memory of its own (reported apart).
     const attachments = Number(query(db, `SELECT COUNT(*) AS N FROM MON$ATTACHMENTS
       WHERE MON$SERVER_PID = ${pid} AND MON$SYSTEM_FLAG = 0`)[0].N);
-    const end = readProc(pid);
+    const afterQuery = readProc(pid);
     const growth = rssAtCap ? (end.rssMb - rssAtCap) / rssAtCap : null;
     const out = {
       requests: total, seconds: +seconds.toFixed(1), statuses, cap: kOverallCap, attachments,
       descriptors: end.fds, rssMbAtCap: rssAtCap, rssMbAtEnd: end.rssMb,
+      rssMbAfterMonitoringQuery: afterQuery.rssMb,
       rssGrowthAfterCapPercent: growth === null ? null : +(100 * growth).toFixed(1), rssMbEvery100: rss,
       loadAverage: fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' '),
     };

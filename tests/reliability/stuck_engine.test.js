@@ -2,9 +2,14 @@
 // engine stall once met under load froze the server: another attachment
 // holds pages the request needs and does not answer the engine's requests
 // to release them (here an operator's isql that changed those pages and was
-// then stopped with SIGSTOP). The watchdog logs the request once when it
+// then stopped with SIGSTOP). With the embedded engine (SuperClassic: each
+// attachment its own page cache, pages locked between them) the request
+// waits for as long as the holder stays stopped: the watchdog's cancel does
+// not end a wait on a page, so the watchdog logs the request once when it
 // passes the wait limit, and a SIGTERM still ends the server within 10 s,
-// logging the request it abandoned.
+// logging the request it abandoned. Behind Firebird's server in Super mode
+// (scripts/firebird-private-server.sh sets CLINIC_TEST_FB_SERVER; one page
+// cache, the stopped client holds no page) the same holder stalls nothing.
 'use strict';
 
 const test = require('node:test');
@@ -39,7 +44,34 @@ async function stoppedHolder(db) {
   };
 }
 
-test('a request stuck in the engine: logged once at the limit, and SIGTERM ends the server within 10 s', async () => {
+const behindServer = Boolean(process.env.CLINIC_TEST_FB_SERVER);
+
+test('behind the Firebird server a stopped client holding changed pages stalls nothing', { skip: !behindServer }, async () => {
+  const db = createDatabase([], '--demo');
+  const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
+  const cod = query(db, 'SELECT FIRST 1 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO')[0].CODHORAAGENDAMENTO;
+  const s = new Session(server.url, new Stats());
+  const other = new Session(server.url, new Stats());
+  let holder = null;
+  try {
+    await s.open();
+    holder = await stoppedHolder(db);
+    let start = Date.now();
+    assert.ok(await s.details(cod), 'the details with the holder stopped');
+    assert.ok(Date.now() - start < 2000, `the details took ${Date.now() - start} ms`);
+    start = Date.now();
+    await other.open();
+    assert.ok(Date.now() - start < 5000, `a new session took ${Date.now() - start} ms`);
+    assert.doesNotMatch(server.log.join(''), /cancelada por exceder/);
+  } finally {
+    if (holder) holder.release();
+    s.close();
+    other.close();
+    await server.stop();
+  }
+});
+
+test('a request stuck in the engine: logged once at the limit, and SIGTERM ends the server within 10 s', { skip: behindServer }, async () => {
   const db = createDatabase([], '--demo');
   const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
   const cod = query(db, 'SELECT FIRST 1 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO')[0].CODHORAAGENDAMENTO;

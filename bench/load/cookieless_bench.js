@@ -13,25 +13,11 @@
 'use strict';
 
 const fs = require('node:fs');
-const http = require('node:http');
 const { createDatabase, query, startServer } = require('../../tests/browser/support/clinic');
 const { readProc } = require('./load');
+const { requestOnce } = require('./session');
 
 const kOverallCap = 200;  // the server's default (CLINIC_MAX_SESSIONS)
-
-function get(url, localAddress) {
-  const base = new URL(url);
-  return new Promise((resolve) => {
-    const req = http.request({ host: base.hostname, port: base.port, method: 'GET', path: '/', agent: false,
-      localAddress, timeout: 30000 }, (res) => {
-      res.resume();
-      res.on('end', () => resolve(res.statusCode));
-    });
-    req.on('timeout', () => req.destroy(new Error('timeout')));
-    req.on('error', () => resolve(0));
-    req.end();
-  });
-}
 
 async function main() {
   const args = process.argv.slice(2);
@@ -50,7 +36,7 @@ async function main() {
     await Promise.all(Array.from({ length: concurrency }, async () => {
       while (sent < total) {
         const k = sent++;
-        const status = await get(srv.url, `127.0.0.${2 + (k % addresses)}`);
+        const status = await requestOnce(srv.url, { localAddress: `127.0.0.${2 + (k % addresses)}` });
         statuses[status] = (statuses[status] || 0) + 1;
         done++;
         if (done % 100 === 0) {

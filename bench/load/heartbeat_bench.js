@@ -15,10 +15,9 @@
 'use strict';
 
 const fs = require('node:fs');
-const http = require('node:http');
 const { createDatabase, startServer } = require('../../tests/browser/support/clinic');
 const { sessionCaps } = require('./load');
-const { Session } = require('./session');
+const { Session, requestOnce } = require('./session');
 const { Stats } = require('./stats');
 
 const ticksPerSecond = 100;  // USER_HZ on Linux
@@ -38,16 +37,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // One heartbeat of a page, on a connection of its own; resolves the status.
 function beat(url, cookie) {
-  const base = new URL(url);
-  return new Promise((resolve) => {
-    const req = http.request({ host: base.hostname, port: base.port, method: 'POST', path: '/$/alive',
-      agent: false, headers: { Cookie: cookie, Origin: base.origin, 'Content-Length': 0 } }, (res) => {
-      res.resume();
-      res.on('end', () => resolve(res.statusCode));
-    });
-    req.on('error', () => resolve(0));
-    req.end();
-  });
+  return requestOnce(url, { method: 'POST', path: '/$/alive',
+    headers: { Cookie: cookie, Origin: new URL(url).origin, 'Content-Length': 0 } });
 }
 
 async function main() {

@@ -144,4 +144,21 @@ class Session {
   }
 }
 
-module.exports = { Session, pageScripts, refusal };
+// One request on a connection of its own, as a browser makes after a
+// silence (no cookie unless given); resolves its status, 0 when it got no
+// answer within 30 s.
+function requestOnce(url, { method = 'GET', path = '/', headers = {}, localAddress } = {}) {
+  const base = new URL(url);
+  return new Promise((resolve) => {
+    const req = http.request({ host: base.hostname, port: base.port, method, path, headers, agent: false,
+      localAddress, timeout: 30000 }, (res) => {
+      res.resume();
+      res.on('end', () => resolve(res.statusCode));
+    });
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', () => resolve(0));
+    req.end();
+  });
+}
+
+module.exports = { Session, pageScripts, refusal, requestOnce };

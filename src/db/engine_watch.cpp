@@ -87,8 +87,8 @@ struct EngineCalls {
           // not tell whether the work was stored.
           c->reported_ = true;
           lines.push_back("Gravação no banco de dados passou do limite de espera de " + over +
-                          " s e não é cancelada, para não ficar pela metade (" +
-                          Describe(*c, now) + ")");
+                          " s e não é cancelada, para não ficar pela metade (" + Describe(*c, now) +
+                          ")");
           continue;
         }
         lines.push_back("Operação no banco de dados cancelada por exceder o limite de espera de " +
@@ -159,8 +159,7 @@ std::vector<std::string> CancelAllEngineCalls() {
   return lines;
 }
 
-EngineCall::EngineCall(Firebird::IAttachment* attachment, const std::string& what,
-                       Cancel cancel)
+EngineCall::EngineCall(Firebird::IAttachment* attachment, const std::string& what, Cancel cancel)
     : attachment_(attachment),
       what_(what),
       activity_(rtl::CurrentActivity()),

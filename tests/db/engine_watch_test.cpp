@@ -149,7 +149,8 @@ TEST(EngineWatch, ACommitPastTheLimitIsLoggedOnceAndLeftToFinish) {
   EXPECT_EQ(queries, 1);
   ASSERT_EQ(stopping.size(), 2u);
   for (const std::string& line : stopping)
-    EXPECT_EQ(line.find("não cancelada") != std::string::npos, line.find(commit) != std::string::npos)
+    EXPECT_EQ(line.find("não cancelada") != std::string::npos,
+              line.find(commit) != std::string::npos)
         << line;
 }
 

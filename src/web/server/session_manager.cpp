@@ -19,10 +19,13 @@ using pages::HtmlResponse;
 
 namespace {
 
-// Gives the memory of ended sessions back to the system. glibc keeps freed
-// blocks in the arena of the thread that used them (one per worker thread),
-// so without this a server whose sessions come and go keeps the peak of
-// every arena for good.
+// Gives freed memory back to the system. glibc keeps freed blocks in the
+// arena of the thread that used them (one per worker thread), so without
+// this a long-running server keeps the peak of every arena for good: the
+// memory of ended sessions, and that of requests whose answers grow with
+// the agenda (a doctor's calendar script).
+constexpr auto kReturnMemoryEvery = std::chrono::minutes(1);
+
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
@@ -241,12 +244,17 @@ void SessionManager::ReaperLoop() {
   auto period = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ / 4);
   if (period < std::chrono::milliseconds(50)) period = std::chrono::milliseconds(50);
   if (period > std::chrono::seconds(10)) period = std::chrono::seconds(10);
+  auto returned = Clock::now();
   std::unique_lock lock(mutex_);
   while (!closed_) {
     reaper_wake_.wait_for(lock, period);
     if (closed_) break;
     lock.unlock();
     ReapIdle();
+    if (Clock::now() - returned >= kReturnMemoryEvery) {
+      returned = Clock::now();
+      ReturnFreedMemory();
+    }
     lock.lock();
   }
 }

@@ -121,6 +121,9 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
       if (!q.Eof()) agenda::AppendEventSeparator(script);
     }
   }
+  // The rows are in the script now: a doctor's calendar is not kept in the
+  // session until its next use of this query (it grows with the agenda).
+  q.Close();
   agenda::AppendCalendarTail(script);
 
   AddToInitProc(agenda::DoctorNameScript(nome));

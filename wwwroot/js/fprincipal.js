@@ -13,7 +13,7 @@
  *   assim?"); confirmed, it puts marca into EDENCAIXE and clicks botao again,
  *   so the server stores the overbooking on purpose.
  * - The states of the calendar's events (JSON in LBESTADOS, read once the
- *   calendar is built) and marcaEstado(id, state) after a change: each event gets the class
+ *   calendar is built, and again by marcaEstados() after a live refresh) and marcaEstado(id, state) after a change: each event gets the class
  * estado-<state>; a cancelled one leaves the calendar, so its time is free again.
  * - The state buttons of the details dialog (data-estado) put the state into
  *   EDESTADO and click BTNMUDAESTADO; "Desmarcar" asks first.
@@ -117,6 +117,8 @@
       if (Object.prototype.hasOwnProperty.call(mapa, id)) aplicaEstado(Number(id), mapa[id]);
     }
   }
+  // The live calendar colours the events it receives again (agenda_ao_vivo.js).
+  window.marcaEstados = marcaEstados;
   // After every ready handler (the calendar script builds the calendar in
   // one): appointments can be dragged to another time, then coloured.
   $(function() {

@@ -10,6 +10,7 @@
 #include "db/dataset.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/uprincipal.h"
+#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
 #include "rtl/datetime.h"
 #include "rtl/error.h"
@@ -42,14 +43,26 @@ void Tfprincipal::BTNMUDAESTADOAsyncClick(web::TObject* /*Sender*/,
   q.ParamByName("COD").SetAsInteger(cod);
   s.TsPadrao.EnsureActive();
   int changed = 0;
+  int medico = 0;  // whose calendar shows the appointment
   try {
     q.ExecSQL();
     changed = q.RowsAffected();
+    if (changed) {
+      q.SQL.Clear();
+      q.SQL.Add(
+          "SELECT A.CODMEDICO FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON "
+          "A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODHORAAGENDAMENTO = :COD");
+      q.ParamByName("COD").SetAsInteger(cod);
+      q.Open();
+      if (!q.IsEmpty()) medico = q.Fields(0).AsInteger();
+      q.Close();
+    }
     s.TsPadrao.CommitRetaining();
   } catch (...) {
     s.TsPadrao.RollbackRetaining();
     throw;
   }
   if (changed == 0) throw rtl::Error("Esta consulta não existe mais. Atualize a agenda.");
+  if (medico) pages::AnnounceDoctorChange(medico);
   AddReplyScript(agenda::StateChangeScript(cod, estado));
 }

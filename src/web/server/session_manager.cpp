@@ -6,6 +6,7 @@
 #include "rtl/activity.h"
 #include "rtl/error.h"
 #include "web/server/error_pages.h"
+#include "web/server/live_topics.h"
 #include "web/server/session_files.h"
 #include "web/server/session_id.h"
 
@@ -262,6 +263,7 @@ void SessionManager::ReapIdle() {
     e.session->app_.reset();
     Release(e.session->address_);
     SessionFiles::Shared().EndSession(e.session->id_);
+    LiveTopics::Shared().EndSession(e.session->id_);
   }
 }
 
@@ -280,6 +282,7 @@ void SessionManager::EndAll() {
     std::lock_guard lock(session->lock_);
     session->app_.reset();
     SessionFiles::Shared().EndSession(id);
+    LiveTopics::Shared().EndSession(id);
   }
 }
 

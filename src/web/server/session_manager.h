@@ -8,7 +8,8 @@
 // thread (StartReaper) ends sessions idle for the timeout that it can lock;
 // a session inside a request is locked and is never ended. EndAll ends
 // every session; call it when no worker runs application code any more.
-// Ending a session removes the files given to it (see session_files.h).
+// Ending a session removes the files given to it (see session_files.h) and
+// closes its live notice streams (live_topics.h).
 #pragma once
 
 #include <atomic>

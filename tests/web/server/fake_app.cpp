@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "web/server/live_topics.h"
 #include "web/server/session_files.h"
 
 namespace webtest {
@@ -44,6 +45,8 @@ web::Response FakeApp::Handle(const web::Request& request) {
     return r;
   }
   if (request.path == "/$/give") web::SessionFiles::Shared().Give(request.query);
+  if (request.path == "/$/grant") web::LiveTopics::Shared().Grant(request.query);
+  if (request.path == "/$/publish") web::LiveTopics::Shared().Publish(request.query);
   web::Response r;
   if (request.path == "/$/handled") r.failure = "recusado";
   r.content_type = "text/plain; charset=utf-8";

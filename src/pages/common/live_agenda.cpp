@@ -1,0 +1,26 @@
+#include "pages/common/live_agenda.h"
+
+#include "web/server/live_topics.h"
+
+namespace pages {
+
+std::string DoctorTopic(int doctor) {
+  return "medico-" + std::to_string(doctor);
+}
+
+void AnnounceDoctorChange(int doctor) {
+  web::LiveTopics::Shared().Publish(DoctorTopic(doctor));
+}
+
+std::uint64_t DoctorChangeCounter(int doctor) {
+  return web::LiveTopics::Shared().Counter(DoctorTopic(doctor));
+}
+
+std::string ListenToDoctorScript(int doctor, std::uint64_t counter) {
+  const std::string topic = DoctorTopic(doctor);
+  web::LiveTopics::Shared().Grant(topic);
+  return "AgendaAoVivo.ouve(" + std::to_string(doctor) + ", \"" + topic + "\", " +
+         std::to_string(counter) + ");";
+}
+
+}  // namespace pages

@@ -10,9 +10,11 @@
 // session's lock; nothing here locks. Owned by its TIWApplication.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "printing/day_sheet.h"
 #include "rtl/datetime.h"
 #include "web/page/iw.h"
 
@@ -47,11 +49,17 @@ class Tfpesqagenda : public web::TIWAppForm {
   void CriaFolhaDoDia();
   void PreencheFolhaDoDia(int CodMedico, rtl::TDateTime Dia);
   void BTNFOLHADIAAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  // "Enviar para a impressora" of the "Imprimir" window clicks BTNFOLHAIMPRIME:
+  // the sheet the window shows goes to the print queue (day_sheet_printer.cpp).
+  web::TIWButton* BTNFOLHAIMPRIME;
+  void CriaEnvioDaFolha();
+  void BTNFOLHAIMPRIMEAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
 
  private:
   // The date field and the doctor choice show the current day agenda.
   void ShowChoice();
   std::vector<int> folha_medicos_;  // doctor code of each CBFOLHAMEDICO item; 0 for "all"
+  std::optional<printing::DaySheetRequest> folha_mostrada_;  // the sheet the window shows
 };
 
 // Makes the day agenda of doctor `CodMedico` on `Dia` the session's current

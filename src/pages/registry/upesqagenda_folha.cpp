@@ -35,6 +35,7 @@ void Tfpesqagenda::CriaFolhaDoDia() {
   IWModalWindow1->WidthPercent = 70;
   IWModalWindow1->HeightPercent = 95;
   IWModalWindow1->CloseButtonVisible = true;
+  CriaEnvioDaFolha();
 }
 
 // The list's day, and its doctor chosen among all doctors by name.
@@ -84,6 +85,7 @@ void Tfpesqagenda::BTNFOLHADIAAsyncClick(web::TObject* /*Sender*/,
   // The sheet is this session's: only its cookie fetches it, and it is
   // removed when the session ends (or after an hour).
   web::SessionFiles::Shared().Give(files.pdf_file);
+  folha_mostrada_ = *request;
   IWModalWindow1->Src = files.pdf_name;
   IWModalWindow1->Show();
 }

@@ -28,7 +28,7 @@ let context;
 let page;
 
 before(async () => {
-  db = createDatabase(fixture);
+  db = createDatabase(fixture, '--empty', {closedDays: true});
   server = await startServer({db});
   context = await openContext();
   page = await openAgendaPage(context, server.url);

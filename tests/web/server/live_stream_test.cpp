@@ -96,6 +96,7 @@ class LiveStreamTest : public ServerTest {
     auto b = std::make_unique<Browser>(port());
     b->Get("/");
     EXPECT_EQ(b->Get("/$/grant?" + topic).status, 200);
+    EXPECT_TRUE(web::LiveTopics::Shared().Granted(b->cookie().substr(4), topic)) << b->cookie();
     return b;
   }
   int Counter(const std::string& topic) {
@@ -110,7 +111,7 @@ TEST_F(LiveStreamTest, AChangeReachesTheListenersOfItsTopicOnly) {
   EventStream first(port(), a->cookie(), "topico=medico-1&desde=" + std::to_string(start));
   EventStream behind(port(), b->cookie(), "topico=medico-1&desde=999999");
   EventStream other(port(), c->cookie(), "topico=medico-2&desde=" + std::to_string(Counter("medico-2")));
-  ASSERT_TRUE(first.WaitFor("text/event-stream"));
+  ASSERT_TRUE(first.WaitFor("text/event-stream")) << first.received();
   // A page behind gets the counter at once; one up to date gets nothing yet.
   ASSERT_TRUE(behind.WaitFor(Event("medico-1", start)));
   EXPECT_EQ(first.received().find("data:"), std::string::npos);

@@ -113,6 +113,22 @@ double IdleCpu(int seconds) {
   return 100.0 * (CpuSeconds() - c0) / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Waits up to `timeout_ms` for the listeners, appends what each ready one
+// sent to its `seen` text and calls `after` with its index.
+template <class After>
+void ReadListeners(int ep, const std::vector<int>& fds, std::vector<std::string>& seen,
+                   int timeout_ms, After&& after) {
+  epoll_event evs[64];
+  const int n = ::epoll_wait(ep, evs, 64, timeout_ms);
+  for (int k = 0; k < n; ++k) {
+    const auto i = evs[k].data.u32;
+    char buf[4096];
+    const ssize_t got = ::recv(fds[i], buf, sizeof buf, 0);
+    if (got > 0) seen[i].append(buf, static_cast<std::size_t>(got));
+    after(i);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,19 +172,13 @@ int main(int argc, char** argv) {
   std::vector<bool> headed(static_cast<std::size_t>(listeners), false);
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (open < listeners && Clock::now() < deadline) {
-    epoll_event evs[64];
-    const int n = ::epoll_wait(ep, evs, 64, 1000);
-    for (int k = 0; k < n; ++k) {
-      const auto i = evs[k].data.u32;
-      char buf[4096];
-      const ssize_t got = ::recv(fds[i], buf, sizeof buf, 0);
-      if (got > 0) seen[i].append(buf, static_cast<std::size_t>(got));
+    ReadListeners(ep, fds, seen, 1000, [&](std::uint32_t i) {
       if (!headed[i] && seen[i].find("text/event-stream") != std::string::npos) {
         headed[i] = true;
         ++open;
         seen[i].clear();
       }
-    }
+    });
   }
   if (open < listeners) {
     std::fprintf(stderr, "only %d of %d listeners opened\n", open, listeners);
@@ -189,19 +199,14 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     Get(publisher, "/$/publish", cookies[0]);
     std::vector<bool> got(static_cast<std::size_t>(listeners), false);
-    while (static_cast<int>(arrival.size()) < listeners && Clock::now() - t0 < std::chrono::seconds(5)) {
-      epoll_event evs[64];
-      const int n = ::epoll_wait(ep, evs, 64, 100);
-      for (int k = 0; k < n; ++k) {
-        const auto i = evs[k].data.u32;
-        char buf[4096];
-        const ssize_t r = ::recv(fds[i], buf, sizeof buf, 0);
-        if (r > 0) seen[i].append(buf, static_cast<std::size_t>(r));
+    while (static_cast<int>(arrival.size()) < listeners &&
+           Clock::now() - t0 < std::chrono::seconds(5)) {
+      ReadListeners(ep, fds, seen, 100, [&](std::uint32_t i) {
         if (!got[i] && seen[i].find(expected) != std::string::npos) {
           got[i] = true;
           arrival.push_back(bench::MsSince(t0));
         }
-      }
+      });
     }
     if (static_cast<int>(arrival.size()) < listeners) {
       std::fprintf(stderr, "change %d reached %zu of %d listeners in 5 s\n", c, arrival.size(),

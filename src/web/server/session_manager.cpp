@@ -158,9 +158,22 @@ Response SessionManager::CreateAndServe(const Request& request) {
 
   std::unique_ptr<SessionApp> app;
   std::string id;
+  // What the application gives the session while making it (a live topic
+  // its first page listens to) is the new session's: its id is current.
+  struct Made {
+    std::string id;
+    bool kept = false;
+    ~Made() {
+      if (kept || id.empty()) return;
+      SessionFiles::Shared().EndSession(id);
+      LiveTopics::Shared().EndSession(id);
+    }
+  } made;
   try {
     id = NewSessionId();
+    made.id = id;
     if (!factory_) throw std::runtime_error("nenhuma aplicação foi registrada no servidor");
+    const CurrentSessionScope current(id);
     app = factory_();
     if (!app) throw std::runtime_error("a aplicação não criou a sessão");
   } catch (const std::exception& e) {
@@ -190,6 +203,7 @@ Response SessionManager::CreateAndServe(const Request& request) {
       return HtmlResponse(500, pages::SessionStartFailed("identificador de sessão repetido"));
     }
     place.kept = true;
+    made.kept = true;
   }
   session_lock.unlock();
   // Nobody else knows the id yet, so this request is the first to lock it.

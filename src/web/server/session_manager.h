@@ -91,7 +91,9 @@ class SessionManager {
   Response Resume(Session& session, const Request& request);
 
   // Makes a new session through the factory and serves its first request;
-  // the response sets the session cookie. If the factory throws, the answer
+  // the response sets the session cookie. The factory runs with the new
+  // session's id current (CurrentSessionId), so what it gives the session
+  // (files, live topics) is the session's; a failed start takes them back. If the factory throws, the answer
   // is an error page naming the failure and no session is kept. With a cap
   // reached the answer is the "servidor cheio" page (503), logged at most
   // once a minute, and the factory is not called. Never throws.

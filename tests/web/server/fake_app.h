@@ -34,6 +34,8 @@ struct AppStats {
   std::atomic<bool> overlap{false};  // two Handle calls of one session ran at once
   std::atomic<bool> fail_factory{false};
   std::string failure_message = "falha de teste";
+  std::string grant_on_creation;  // a live topic the factory grants the new session
+
   int Live() const { return created - destroyed; }
 };
 

@@ -123,6 +123,17 @@ TEST_F(LiveStreamTest, AChangeReachesTheListenersOfItsTopicOnly) {
   EXPECT_EQ(first.received().find("Set-Cookie"), std::string::npos);
 }
 
+// The first page of a session is drawn while the session is made: what the
+// application grants then is the new session's.
+TEST_F(LiveStreamTest, ATopicGrantedWhileTheSessionIsMadeIsTheSessions) {
+  stats_.grant_on_creation = "medico-9";
+  StartServer();
+  Browser a(port());
+  a.Get("/");
+  EventStream s(port(), a.cookie(), "topico=medico-9");
+  EXPECT_TRUE(s.WaitFor("text/event-stream")) << s.received();
+}
+
 TEST_F(LiveStreamTest, AReconnectingPageCatchesUpFromItsLastEvent) {
   StartServer();
   auto a = Desk("medico-7");

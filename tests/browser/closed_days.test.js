@@ -119,7 +119,7 @@ test('booking on a closed day asks first: cancelled nothing happens, confirmed t
     day.setDate(day.getDate() + 1);
     ahead++;
   } while (day.getDay() !== 6);
-  await page.click('.fc-today-button');
+  if (await page.isEnabled('.fc-today-button')) await page.click('.fc-today-button');
   for (let i = 0; i < ahead; i++) await page.click('.fc-next-button');
   await page.waitForSelector(`#calendar[data-lugar="agendaDay ${iso(day)}"]`);
   assert.ok(await page.$(`#calendar th.fc-day-header.dia-fechado[data-date="${iso(day)}"]`));

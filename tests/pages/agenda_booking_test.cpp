@@ -3,7 +3,6 @@
 // safe forms (codes from the browser, the bound search pattern, an abandoned
 // booking, escaped names).
 #include <gtest/gtest.h>
-#include <iostream>
 
 #include <algorithm>
 #include <regex>
@@ -52,7 +51,6 @@ TEST(AgendaBooking, TheSlotInProgressOpensThePatientSearchAnHourGoneIsRefused) {
   const std::string now = rtl::FormatDateTime("hh:nn", rtl::Now());
   AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(0)}, {"HORAAG", now}});
   EXPECT_EQ(reply.alert, "");
-  std::cerr << "DEBUG [" << s.Session().Qconf.FieldByName("DIASATENDIMENTO").AsString() << "] " << s.Session().Qconf.FieldByName("DIASATENDIMENTO").IsNull() << " " << s.Session().Qconf.FieldByName("HORAINICIAL").AsString() << "\n";
   EXPECT_EQ(reply.scripts,
             (std::vector<std::string>{agenda::kGridClassScript, agenda::kShowSearchDialog}));
   EXPECT_NE(reply.Html("LBPESQPAC").find("Digite a Pesquisa no espaço acima"), std::string::npos);

@@ -196,8 +196,8 @@ test('day sheet to the printer: from the "Imprimir" window to the CUPS PDF print
     content = pdfText(path.join(cups.PDF_OUT, printed[0]));
     if (!content.includes('JOANA IMPRESSA DOS SANTOS')) await sleep(100);
   }
-  assert.match(content, /Agenda do dia/);
-  assert.match(content, /16:00\s+JOANA IMPRESSA DOS SANTOS/);
+  assert.match(content, /Agenda do dia \d{2}\/\d{2}\/\d{4} \(.+\) - DR\. ANTÔNIO TESTE/);
+  for (const part of ['16:00', 'JOANA IMPRESSA DOS SANTOS', 'Marcada']) assert.ok(content.includes(part), part);
   const spool = path.join(appCopy, 'spool');
   assert.deepEqual(
       fs.existsSync(spool) ? fs.readdirSync(spool).filter((f) => f.startsWith('dia-')) : [], []);

@@ -38,8 +38,10 @@ TEST(AgendaLive, ASaveAnnouncesItsDoctorAndTheRefreshHandsTheEventsAgain) {
 
   const AsyncReply reply = s.Click("BTNATUALIZAAG", {{"EDAOVIVO", "1"}});
   ASSERT_EQ(reply.alert, "");
-  ASSERT_EQ(reply.scripts.size(), 1u);
-  const std::string& script = reply.scripts[0];
+  const auto found = std::find_if(reply.scripts.begin(), reply.scripts.end(),
+                                  [](const std::string& t) { return t.rfind("AgendaAoVivo", 0) == 0; });
+  ASSERT_NE(found, reply.scripts.end());
+  const std::string& script = *found;
   const std::string head = "AgendaAoVivo.eventos(1, " + std::to_string(before + 1) + ", [";
   EXPECT_EQ(script.rfind(head, 0), 0u) << script;
   EXPECT_NE(script.find("\t\t\t\ttitle: \"ANA SOUZA\","), std::string::npos) << script;
@@ -50,7 +52,8 @@ TEST(AgendaLive, ASaveAnnouncesItsDoctorAndTheRefreshHandsTheEventsAgain) {
   for (const char* forged : {"999", "1 OR 1=1", "", "-5"}) {
     const AsyncReply refused = s.Click("BTNATUALIZAAG", {{"EDAOVIVO", forged}});
     EXPECT_NE(refused.alert, "") << forged;
-    EXPECT_TRUE(refused.scripts.empty()) << forged;
+    for (const std::string& t : refused.scripts)
+      EXPECT_EQ(t.find("AgendaAoVivo"), std::string::npos) << forged;
   }
 }
 

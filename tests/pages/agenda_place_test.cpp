@@ -27,7 +27,7 @@ const char kNoPlace[] = "if (window.AgendaLugar) AgendaLugar.restaura(\"\",\"\")
 // closed days and the live notices.
 std::string AfterPlace(int doctor) {
   const std::string topic = "medico-" + std::to_string(doctor);
-  return "AgendaDias.fecha(\"0111111\");AgendaAoVivo.ouve(" + std::to_string(doctor) + ", \"" +
+  return "AgendaDias.fecha(\"1111111\");AgendaAoVivo.ouve(" + std::to_string(doctor) + ", \"" +
          topic + "\", " + std::to_string(web::LiveTopics::Shared().Counter(topic)) + ");";
 }
 

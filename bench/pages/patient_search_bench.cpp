@@ -5,11 +5,16 @@
 // fetched, each measured alternately so both see the same machine load. The
 // plain statement is the floor: it fetches every matching row, the search at
 // most data::kPatientSearchLimit + 1 of them (the last only says "cut").
-// Targets: the new search <= 50 ms median, and never slower than the plain
-// statement (ratio new / plain <= 1). The machine's load average is printed
-// before and after, and the search's CPU time beside its wall time: the
-// engine is embedded, so the process's CPU time is the statement's own work
-// whatever else the machine is doing.
+// The cases: wide texts (hundreds of names or more), narrow ones (a few
+// dozen names, common words together), texts that find nobody, a phone's
+// digits and a birth date. Then what the search's triggers cost a patient's
+// insert, rename and phone change.
+// Targets: a name searched ignoring case and accents (every case but the
+// phone digits, which are matched row by row) <= 50 ms median, and every
+// case never slower than the plain statement (ratio new / plain <= 1). The machine's load average
+// is printed before and after, and the search's CPU time beside its wall time: the engine is
+// embedded, so the process's CPU time is the statement's own work whatever else the machine is
+// doing.
 //
 // Usage: patient_search_bench [database]
 //   The database (default /tmp/patient-search-bench/bench.fdb) is made with
@@ -34,6 +39,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/transaction.h"
+#include "rtl/datetime.h"
 #include "rtl/executable_folder.h"
 
 namespace {
@@ -86,23 +92,46 @@ int main(int argc, char** argv) {
     }
     plain.SQL.Add("SELECT * FROM PACIENTES WHERE UPPER(NOME) LIKE :P ORDER BY NOME");
 
+    // A phone and a birth date of a patient in the middle of the table: a
+    // digits search and a date search that find a few patients.
+    std::string phone, birth;
+    {
+      db::TIBQuery q("Sample");
+      q.SetDatabase(&database);
+      q.SetTransaction(&tr);
+      q.SQL.Add(
+          "SELECT FIRST 1 CELULAR, DATANASC FROM PACIENTES WHERE CODPACIENTE >= 50000 "
+          "AND CELULAR IS NOT NULL AND DATANASC IS NOT NULL ORDER BY CODPACIENTE");
+      q.Open();
+      phone = q.Fields(0).AsString();
+      phone = phone.substr(phone.size() > 10 ? phone.size() - 10 : 0);  // "9nnnn-nnnn"
+      birth = rtl::DateToStr(q.Fields(1).AsDateTime());
+    }
+
     struct Term {
-      const char* typed;    // what the receptionist types
-      const char* pattern;  // the plain statement's pattern for it
+      const char* kind;     // what the case shows
+      std::string typed;    // what the receptionist types
+      std::string pattern;  // the plain statement's pattern for it
     };
-    const Term terms[] = {{"maria sil", "%MARIA%SIL%"},
-                          {"JOÃO", "%JOÃO%"},
-                          {"conceicao", "%CONCEICAO%"},
-                          {"davila", "%DAVILA%"},
-                          {"mar", "%MAR%"},     // the first search as one types
-                          {"xyzw", "%XYZW%"}};  // nobody: the whole table is read
+    const Term terms[] = {
+        {"wide", "JOÃO", "%JOÃO%"},
+        {"wide", "mar", "%MAR%"},  // the first search as one types
+        {"wide", "conceicao", "%CONCEICAO%"},
+        {"wide", "davila", "%DAVILA%"},
+        {"narrow", "maria sil", "%MARIA%SIL%"},
+        {"narrow", "lucia falcao leao", "%LÚCIA%FALCÃO%LEÃO%"},
+        {"narrow", "gonçalves falcão", "%GONÇALVES%FALCÃO%"},
+        {"no match", "maria joao", "%MARIA%JOAO%"},  // two common words never together
+        {"no match", "xyzw", "%XYZW%"},
+        {"digits", phone, "%" + phone + "%"},
+        {"date", birth, "%" + birth + "%"}};
     constexpr int kRounds = 15;
     PrintLoad("before");
-    std::printf("%-12s %8s %8s %5s %10s %10s %7s %10s\n", "typed", "rows", "listed", "cut",
-                "plain ms", "search ms", "ratio", "search");
-    std::printf("%-12s %8s %8s %5s %10s %10s %7s %10s\n", "", "plain", "search", "", "(median)",
-                "(median)", "", "CPU ms");
-    double worst_ratio = 0, worst_search = 0, worst_cpu = 0;
+    std::printf("%-9s %-18s %8s %8s %5s %10s %10s %7s %10s\n", "case", "typed", "rows", "listed",
+                "cut", "plain ms", "search ms", "ratio", "search");
+    std::printf("%-9s %-18s %8s %8s %5s %10s %10s %7s %10s\n", "", "", "plain", "search", "",
+                "(median)", "(median)", "", "CPU ms");
+    double worst_ratio = 0, worst_search = 0, worst_cpu = 0, digits = 0;
     for (const Term& t : terms) {
       std::vector<double> a, b, cpu;
       int rows_plain = 0, listed = 0;
@@ -128,15 +157,65 @@ int main(int argc, char** argv) {
       }
       const double ma = bench::Median(a), mb = bench::Median(b), mc = bench::Median(cpu);
       worst_ratio = std::max(worst_ratio, mb / ma);
-      worst_search = std::max(worst_search, mb);
-      worst_cpu = std::max(worst_cpu, mc);
-      std::printf("%-12s %8d %8d %5s %10.1f %10.1f %7.2f %10.1f\n", t.typed, rows_plain, listed,
-                  cut ? "yes" : "no", ma, mb, mb / ma, mc);
+      if (std::string(t.kind) == "digits") {
+        digits = mb;
+      } else {
+        worst_search = std::max(worst_search, mb);
+        worst_cpu = std::max(worst_cpu, mc);
+      }
+      std::printf("%-9s %-18s %8d %8d %5s %10.1f %10.1f %7.2f %10.1f\n", t.kind, t.typed.c_str(),
+                  rows_plain, listed, cut ? "yes" : "no", ma, mb, mb / ma, mc);
+    }
+    // What the search's triggers cost a write: patients inserted, renamed
+    // (new words) and given a new mobile (the words are kept), each statement
+    // timed, then rolled back.
+    {
+      constexpr int kWrites = 200;
+      db::TIBTransaction wt("Writes");
+      wt.SetDefaultDatabase(&database);
+      wt.StartTransaction();
+      db::TIBQuery w("Write");
+      w.SetDatabase(&database);
+      w.SetTransaction(&wt);
+      auto timed = [&](const std::string& sql, auto bind) {
+        w.Close();
+        w.SQL.Clear();
+        w.SQL.Add(sql);
+        std::vector<double> ms;
+        for (int i = 0; i < kWrites; ++i) {
+          bind(i);
+          auto t0 = Clock::now();
+          w.ExecSQL();
+          ms.push_back(Ms(Clock::now() - t0));
+        }
+        return bench::Median(ms);
+      };
+      const double insert = timed(
+          "INSERT INTO PACIENTES (CODPACIENTE, NOME, CELULAR, DATANASC) "
+          "VALUES (:C, :N, '(11) 91234-5678', '1980-05-10')",
+          [&](int i) {
+            w.ParamByName("C").SetAsInteger(900001 + i);
+            w.ParamByName("N").SetAsString("MARIA BENCH" + std::to_string(i) + " DA SILVA");
+          });
+      const double rename =
+          timed("UPDATE PACIENTES SET NOME = :N WHERE CODPACIENTE = :C", [&](int i) {
+            w.ParamByName("C").SetAsInteger(900001 + i);
+            w.ParamByName("N").SetAsString("JOSÉ RENOMEADO" + std::to_string(i) + " SOUZA");
+          });
+      const double mobile =
+          timed("UPDATE PACIENTES SET CELULAR = '(11) 98765-4321' WHERE CODPACIENTE = :C",
+                [&](int i) { w.ParamByName("C").SetAsInteger(900001 + i); });
+      wt.Rollback();
+      std::printf(
+          "writes (median of %d, ms): insert %.2f, rename %.2f, new mobile %.2f "
+          "(every new name is a new word)\n",
+          kWrites, insert, rename, mobile);
     }
     PrintLoad("after");
     std::printf(
-        "worst search median %.1f ms (target <= 50; CPU %.1f ms), worst ratio %.2f (target <= 1)\n",
-        worst_search, worst_cpu, worst_ratio);
+        "worst name search median %.1f ms (target <= 50; CPU %.1f ms), phone digits %.1f ms, "
+        "worst ratio %.2f (target <= 1)\n",
+        worst_search, worst_cpu, digits, worst_ratio);
     return worst_search <= 50 && worst_ratio <= 1 ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

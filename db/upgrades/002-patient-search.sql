@@ -9,15 +9,10 @@
    Triggers keep it in step with every insert, update and delete of
    PACIENTES, whoever writes; the names in PACIENTES stay as typed.
 
-   BUSCA_PACIENTES(texto, brancos) gives the codes of the patients whose key
-   contains the typed text's key, with blanks as "%" when brancos is 1 (the
-   same patterns the plain UPPER(NOME) LIKE searches used, so everything
-   they found is still found),
-   whose phone digits contain the typed digits (a text of digits and
-   punctuation only, at least 3 digits), or whose birth date is the typed
-   "dd/mm/aaaa".
+   The search itself, BUSCA_PACIENTES, is made by step 007, which indexes
+   the names' words (every upgrade runs every step in order).
 
-   Idempotent: functions, procedure and triggers are created or altered, the
+   Idempotent: functions and triggers are created or altered, the
    table is created only when missing, and its rows are rebuilt from
    PACIENTES. */
 
@@ -115,40 +110,6 @@ ACTIVE AFTER DELETE POSITION 0
 AS
 BEGIN
   DELETE FROM PACIENTES_BUSCA WHERE CODPACIENTE = OLD.CODPACIENTE;
-END^
-
-CREATE OR ALTER PROCEDURE BUSCA_PACIENTES (TEXTO VARCHAR(200) CHARACTER SET UTF8,
-                                           BRANCOS SMALLINT = 1)
-RETURNS (CODPACIENTE INTEGER)
-AS
-DECLARE PADRAO VARCHAR(840) CHARACTER SET NONE;
-DECLARE DIGITOS VARCHAR(200) CHARACTER SET UTF8;
-DECLARE FONES VARCHAR(210) CHARACTER SET NONE = NULL;
-DECLARE NASC DATE = NULL;
-BEGIN
-  -- BRANCOS = 1: blanks stand for any text (the booking search); 0: they
-  -- are blanks (the patients page).
-  PADRAO = CHAVE_BUSCA(TEXTO);
-  IF (BRANCOS = 1) THEN PADRAO = REPLACE(PADRAO, ' ', '%');
-  PADRAO = '%' || PADRAO || '%';
-  DIGITOS = DIGITOS_BUSCA(TEXTO);
-  -- Digits with punctuation only: a phone number however it is written.
-  IF (CHAR_LENGTH(DIGITOS) >= 3 AND
-      CHAR_LENGTH(REPLACE(CHAVE_BUSCA(TEXTO), ' ', '')) = CHAR_LENGTH(DIGITOS)) THEN
-    FONES = '%' || DIGITOS || '%';
-  -- "dd/mm/aaaa": the birth date (a date that does not exist finds nobody).
-  IF (TRIM(TEXTO) SIMILAR TO '[0-9]{2}/[0-9]{2}/[0-9]{4}') THEN
-  BEGIN
-    NASC = CAST(SUBSTRING(TRIM(TEXTO) FROM 7 FOR 4) || '-' || SUBSTRING(TRIM(TEXTO) FROM 4 FOR 2)
-                || '-' || SUBSTRING(TRIM(TEXTO) FROM 1 FOR 2) AS DATE);
-    WHEN ANY DO NASC = NULL;
-  END
-  FOR SELECT CODPACIENTE FROM PACIENTES_BUSCA
-      WHERE NOME LIKE :PADRAO
-         OR FONES LIKE :FONES
-         OR DATANASC = :NASC
-      INTO :CODPACIENTE
-  DO SUSPEND;
 END^
 
 SET TERM ; ^

@@ -2,7 +2,8 @@
 // patients page.
 //
 // The typed text is matched by the database (BUSCA_PACIENTES, made by the
-// upgrade step 002-patient-search): case, accents and punctuation are
+// upgrade steps 002-patient-search and 007-patient-search-words, which finds
+// the names through their indexed words): case, accents and punctuation are
 // ignored, blanks stand for any text in between where the page's plain LIKE
 // search made them so (everything that search found is still found), digits find phone numbers
 // however they are punctuated and "dd/mm/aaaa" finds the birth date. The patients are listed with

@@ -1,8 +1,10 @@
-// The patient search (data::OpenPatientSearch and the upgrade step
-// 002-patient-search that makes its table, triggers and procedure), against a
+// The patient search (data::OpenPatientSearch, the upgrade step
+// 002-patient-search that makes its table and triggers, and step
+// 007-patient-search-words that indexes the names' words and makes the
+// procedure), against a
 // real database: typed texts against stored names, the plain LIKE search's
 // results kept in their order, the search table following every write, and
-// the step run on an older database with patients (twice).
+// the steps run on an older database with patients (twice).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +33,9 @@ const std::vector<std::string> kPatients = {
     "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (12, 'ANA SILVA')",
     "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (13, 'joão da costa')",
     "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (14, 'ANA-MARIA SÁ')",
+    // More words than the search table indexes (six): found by any of them.
+    "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES "
+    "(15, 'HELENA DE FÁTIMA DOS REIS DE LIMA E BRAGANÇA')",
 };
 
 std::vector<int> Codes(db::TIBQuery& q) {
@@ -99,6 +104,16 @@ TEST_F(PatientSearchKey, TypedTextsAgainstNames) {
       {"987.654.321", {11}},
       {"02/03/1975", {10}},
       {"10/05/1980", {1}},
+      // Any part of a word, words in any number, the seventh word.
+      {"aria", {14, 1, 11}},
+      {"ria d", {1, 11}},
+      {"fatima braganca", {15}},
+      {"reis lima e bra", {15}},
+      {"  bragança  ", {15}},
+      {"da maria", {}},
+      {"maria xyz", {}},
+      {"ana%sil", {12}},
+      {"an_ sil", {12}},
       // Texts that must find nobody.
       {"joana", {}},
       {"conceicaox", {}},
@@ -195,6 +210,14 @@ TEST_F(PatientSearchKey, EveryWriteIsFollowed) {
             database_.Scalar("SELECT COUNT(*) FROM PACIENTES"));
   // Names stay as typed.
   EXPECT_EQ(database_.Text("SELECT NOME FROM PACIENTES WHERE CODPACIENTE = 13"), "joão da costa");
+  // A new name is found by its words, the old one no more.
+  database_.Exec("UPDATE PACIENTES SET NOME = 'JOSÉ NOVAIS' WHERE CODPACIENTE = 13");
+  database_.Exec("INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (16, 'JOSEFA NOVAIS')");
+  session_->TsPadrao.CommitRetaining();
+  EXPECT_EQ(Search("costa"), (std::vector<int>{}));
+  got = Search("jose novais");
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<int>{13, 16}));
 }
 
 // An older database (without the step, nor the later ones) with patients: the step makes the
@@ -217,6 +240,53 @@ TEST(PatientSearchUpgrade, OldDatabaseWithPatientsTwice) {
     EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM PACIENTES_BUSCA"), 4);
     EXPECT_EQ(database.Scalar("SELECT CODPACIENTE FROM BUSCA_PACIENTES('conceicao')"), 20);
     EXPECT_EQ(database.Scalar("SELECT CODPACIENTE FROM BUSCA_PACIENTES('77771357')"), 20);
+  }
+}
+
+// A database upgraded before step 007 (the search table without its word
+// codes) with patients: the step fills the codes so that the search finds
+// them, and a second run changes nothing.
+TEST(PatientSearchUpgrade, WordsOfAnOlderDatabaseTwice) {
+  testdb::TestDatabase database;
+  for (const char* sql :
+       {"DROP PROCEDURE BUSCA_PACIENTES", "DROP TRIGGER PACIENTES_BUSCA_PALAVRAS",
+        "DROP PROCEDURE CODIGO_PALAVRA", "DROP PROCEDURE PALAVRAS_DA_CHAVE",
+        "DROP INDEX IX_PACIENTES_BUSCA_PALAVRA1", "DROP INDEX IX_PACIENTES_BUSCA_PALAVRA2",
+        "DROP INDEX IX_PACIENTES_BUSCA_PALAVRA3", "DROP INDEX IX_PACIENTES_BUSCA_PALAVRA4",
+        "DROP INDEX IX_PACIENTES_BUSCA_PALAVRA5", "DROP INDEX IX_PACIENTES_BUSCA_PALAVRA6",
+        "DROP INDEX IX_PACIENTES_BUSCA_MAIS", "DROP INDEX IX_PACIENTES_BUSCA_NASC",
+        "ALTER TABLE PACIENTES_BUSCA DROP PALAVRA1, DROP PALAVRA2, DROP PALAVRA3, DROP PALAVRA4, "
+        "DROP PALAVRA5, DROP PALAVRA6, DROP MAISPALAVRAS",
+        "DROP TABLE PALAVRAS_BUSCA", "DROP SEQUENCE GEN_PALAVRAS_BUSCA"})
+    database.Exec(sql);
+  for (const std::string& sql : kPatients) database.Exec(sql);
+  const std::string codes =
+      "SELECT LIST(C, ' ') FROM (SELECT B.CODPACIENTE || ':' || COALESCE(B.PALAVRA1, 0) || ',' || "
+      "COALESCE(B.PALAVRA2, 0) || ',' || COALESCE(B.PALAVRA6, 0) || ',' || "
+      "COALESCE(B.MAISPALAVRAS, 0) AS C FROM PACIENTES_BUSCA B ORDER BY B.CODPACIENTE)";
+  const std::string words =
+      "SELECT LIST(C, ' ') FROM (SELECT CODPALAVRA || ',' || INICIO || '=' || SUFIXO AS C "
+      "FROM PALAVRAS_BUSCA ORDER BY CODPALAVRA, INICIO)";
+  std::string first_codes, first_words;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    clinic_setup::UpgradeClinicDatabase(database.Path(), database.User(), database.Password());
+    EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM PACIENTES_BUSCA WHERE PALAVRA1 IS NULL"), 0);
+    EXPECT_EQ(database.Scalar("SELECT MAISPALAVRAS FROM PACIENTES_BUSCA WHERE CODPACIENTE = 15"),
+              1);
+    EXPECT_EQ(database.Scalar(
+                  "SELECT COUNT(*) FROM PALAVRAS_BUSCA WHERE SUFIXO = 'MARIA' AND INICIO = 1"),
+              1);
+    EXPECT_EQ(database.Scalar("SELECT LIST(CODPACIENTE) FROM BUSCA_PACIENTES('conceicao')"), 11);
+    EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM BUSCA_PACIENTES('maria da')"), 2);
+    EXPECT_EQ(database.Scalar("SELECT CODPACIENTE FROM BUSCA_PACIENTES('10/05/1980')"), 1);
+    if (run == 0) {
+      first_codes = database.Text(codes);
+      first_words = database.Text(words);
+    } else {
+      EXPECT_EQ(database.Text(codes), first_codes);
+      EXPECT_EQ(database.Text(words), first_words);
+    }
   }
 }
 

@@ -2,7 +2,8 @@
 // started again on the same database: every acknowledged booking is stored
 // exactly once, nothing stored that was not acknowledged except bookings
 // whose answer the kill cut off, no orphan slot, no doubled day row, and the
-// engine's full validation (gfix -v -full) finds no error.
+// engine's full validation (gfix -v -full) finds no error (warnings about
+// pages the kill left unlinked are allowed).
 'use strict';
 
 const test = require('node:test');
@@ -49,5 +50,11 @@ test('kill -9 during bookings: nothing acknowledged is lost and the database val
     { env: { ...process.env, FIREBIRD: path.join(appDir, 'firebird') }, encoding: 'utf8' });
   const said = `${gfix.stdout}${gfix.stderr}`;
   assert.strictEqual(gfix.status, 0, said);
-  assert.doesNotMatch(said, /error|corrupt|wrong/i, said);
+  // A kill can leave pages allocated but not yet linked (orphans): the
+  // engine counts them as warnings and frees them at the next sweep. Any
+  // error count, or a corrupt or wrong page, fails.
+  const errorCounts = said.split('\n').filter((l) => /Number of .*errors\s*:\s*[1-9]/i.test(l));
+  assert.deepStrictEqual(errorCounts, [], said);
+  assert.doesNotMatch(said, /corrupt|wrong/i, said);
+  if (/warnings/i.test(said)) console.log(`gfix: ${said.trim().replace(/\s+/g, ' ')}`);
 });

@@ -110,6 +110,21 @@ TEST(SchemaVersion, TheServerRefusesAnOldDatabaseUntilItIsUpgraded) {
   EXPECT_NE(served.output.find("ouvindo na porta"), std::string::npos) << served.output;
 }
 
+// A database that records a later step but lacks an earlier one (the
+// working days of step 005 missing from one upgraded by a build without it)
+// is out of date: the server refuses it until it is upgraded.
+TEST(SchemaVersion, AMissingEarlierStepMakesTheDatabaseOutOfDate) {
+  testdb::TestDatabase database;
+  database.Exec("DELETE FROM VERSAOESQUEMA WHERE VERSAO = 5");
+  EXPECT_THROW(
+      clinic_setup::RequireCurrentSchema(database.Path(), database.User(), database.Password()),
+      clinic_setup::OutdatedSchema);
+  clinic_setup::UpgradeClinicDatabase(database.Path(), database.User(), database.Password());
+  EXPECT_EQ(
+      clinic_setup::RequireCurrentSchema(database.Path(), database.User(), database.Password()),
+      clinic_setup::LatestSchemaVersion());
+}
+
 // A database made by this build is current: the check passes.
 TEST(SchemaVersion, ANewDatabaseIsCurrent) {
   testdb::TestDatabase database;

@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
 
   std::printf("live notices: %d listeners (%d sessions x %d), %d changes\n", listeners, sessions,
               kPerSession, changes);
-  std::printf("idle CPU over %d s: %.3f%% of one core (floor, no listener: %.3f%%)\n",
-              idle_seconds, idle_loaded, idle_floor);
+  std::printf("idle CPU over %d s: %.3f%% of one core (floor, no listener: %.3f%%)\n", idle_seconds,
+              idle_loaded, idle_floor);
   std::printf(
       "change to all listeners: slowest listener median %.2f ms, worst %.2f ms; median listener "
       "median %.2f ms (floor, one request's round trip: median %.2f ms)\n",

@@ -83,8 +83,9 @@ Settings ReadSettings(const std::string& app_folder) {
       EnvWhole("CLINIC_PRINT_SPOOL_DAYS", 7, 1, 36'500, "um número inteiro positivo de dias"));
   s.max_live_streams = static_cast<int>(EnvWhole("CLINIC_MAX_LIVE_STREAMS", 500, 1, 100'000,
                                                  "um número inteiro positivo de conexões"));
-  s.max_live_streams_per_session = static_cast<int>(EnvWhole(
-      "CLINIC_MAX_LIVE_STREAMS_PER_SESSION", 10, 1, 1'000, "um número inteiro positivo de conexões"));
+  s.max_live_streams_per_session =
+      static_cast<int>(EnvWhole("CLINIC_MAX_LIVE_STREAMS_PER_SESSION", 10, 1, 1'000,
+                                "um número inteiro positivo de conexões"));
   return s;
 }
 

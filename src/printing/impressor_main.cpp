@@ -104,7 +104,6 @@ std::string Trim(std::string s) {
   return s;
 }
 
-
 // Queues `pdf` on the default printer, or leaves it in the spool when there
 // is none; `what` names the sheet in the answer and the notes.
 int Deliver(const std::string& pdf, const std::string& title, const std::string& what) {
@@ -148,11 +147,11 @@ int main(int argc, char** argv) {
                   "uso: impressor <código do horário> | impressor --dia <dd/mm/aaaa> "
                   "<código do médico|todos>");
   }
-  const std::string what =
-      slot ? "ficha do horário " + std::to_string(*slot)
-           : "folha do dia " + rtl::DateToStr(day->day) +
-                 (day->doctor ? " (médico " + std::to_string(*day->doctor) + ")"
-                              : std::string(" (todos os médicos)"));
+  const std::string what = slot
+                               ? "ficha do horário " + std::to_string(*slot)
+                               : "folha do dia " + rtl::DateToStr(day->day) +
+                                     (day->doctor ? " (médico " + std::to_string(*day->doctor) + ")"
+                                                  : std::string(" (todos os médicos)"));
   try {
     data::Settings settings = data::ReadSettings(rtl::ExecutableFolder());
     if (auto password = PasswordFromInput()) settings.database.password = *password;

@@ -72,8 +72,8 @@ TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
   EXPECT_EQ(calendars[0], calendars[1]);
   // Each set-up script is followed by the line that puts the calendar back
   // where the browser last showed it (nowhere yet), the closed days (none:
-  // the small fixture's clinic works every day) and the live notices of the doctor from the count of changes
-  // the calendar holds.
+  // the small fixture's clinic works every day) and the live notices of the doctor from the count
+  // of changes the calendar holds.
   const std::string place = "if (window.AgendaLugar) AgendaLugar.restaura(\"\",\"\");";
   const std::string after = place + "AgendaDias.fecha(\"1111111\");" +
                             "AgendaAoVivo.ouve(1, \"medico-1\", " +

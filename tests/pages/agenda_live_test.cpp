@@ -38,8 +38,9 @@ TEST(AgendaLive, ASaveAnnouncesItsDoctorAndTheRefreshHandsTheEventsAgain) {
 
   const AsyncReply reply = s.Click("BTNATUALIZAAG", {{"EDAOVIVO", "1"}});
   ASSERT_EQ(reply.alert, "");
-  const auto found = std::find_if(reply.scripts.begin(), reply.scripts.end(),
-                                  [](const std::string& t) { return t.rfind("AgendaAoVivo", 0) == 0; });
+  const auto found =
+      std::find_if(reply.scripts.begin(), reply.scripts.end(),
+                   [](const std::string& t) { return t.rfind("AgendaAoVivo", 0) == 0; });
   ASSERT_NE(found, reply.scripts.end());
   const std::string& script = *found;
   const std::string head = "AgendaAoVivo.eventos(1, " + std::to_string(before + 1) + ", [";
@@ -82,16 +83,17 @@ TEST(AgendaClosedDays, ATimeOnAClosedDayIsBookedOnlyOnceTheDayIsConfirmed) {
             (std::vector<std::string>{"confirmaDiaFechado(\"A clínica não atende em " + day +
                                       " (domingo). Marcar mesmo assim?\", \"" + day + "\");"}));
   // Confirmed for another day: asked again.
-  reply = s.Click("BTNJANPAC",
-                  {{"DATAAG", day}, {"HORAAG", "10:00"}, {"EDDIAFECHADO", "01/01/2030"}});
+  reply =
+      s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:00"}, {"EDDIAFECHADO", "01/01/2030"}});
   EXPECT_EQ(reply.scripts.size(), 1u);
   // Confirmed: the search dialog opens.
   reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:00"}, {"EDDIAFECHADO", day}});
   EXPECT_NE(std::find(reply.scripts.begin(), reply.scripts.end(), agenda::kShowSearchDialog),
             reply.scripts.end());
   // A working day is not asked about.
-  reply = s.Click("BTNJANPAC",
-                  {{"DATAAG", rtl::DateToStr(sunday + 1)}, {"HORAAG", "10:00"}, {"EDDIAFECHADO", ""}});
+  reply =
+      s.Click("BTNJANPAC",
+              {{"DATAAG", rtl::DateToStr(sunday + 1)}, {"HORAAG", "10:00"}, {"EDDIAFECHADO", ""}});
   EXPECT_NE(std::find(reply.scripts.begin(), reply.scripts.end(), agenda::kShowSearchDialog),
             reply.scripts.end());
 }

@@ -116,7 +116,8 @@ TEST(PrintQueue, ADaySheetIsQueuedByItsNameAndToldAsADaySheet) {
         Case{{Kind::kNoSuchSlot, "O médico de código 9 não existe"},
              "O médico de código 9 não existe; nada foi impresso."},
         Case{{Kind::kAlreadyPending, ""}, "Esta folha do dia já está sendo enviada"},
-        Case{{Kind::kFailed, "lp recusou"}, "Não foi possível imprimir a folha do dia: lp recusou"}}) {
+        Case{{Kind::kFailed, "lp recusou"},
+             "Não foi possível imprimir a folha do dia: lp recusou"}}) {
     const std::string text = printing::OutcomeMessage(c.outcome, PrintedSheet::kDaySheet);
     EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
   }

@@ -173,14 +173,14 @@ void Connection::LiveKeepAlive() {
 // The browser sends nothing on this connection; a read that ends means it
 // went away (or the connection was closed here).
 void Connection::LiveWatchPeer() {
-  stream_.socket().async_read_some(
-      net::buffer(live_->discard), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (ec) {
-          self->LiveEnd();
-          return;
-        }
-        if (!self->live_->ended) self->LiveWatchPeer();
-      });
+  stream_.socket().async_read_some(net::buffer(live_->discard),
+                                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                     if (ec) {
+                                       self->LiveEnd();
+                                       return;
+                                     }
+                                     if (!self->live_->ended) self->LiveWatchPeer();
+                                   });
 }
 
 void Connection::LiveEnd() {

@@ -20,14 +20,14 @@ struct LiveState {
 
   std::unique_ptr<LiveTopics::Listener> listener;  // null once the stream ended
   std::string topic;
-  std::uint64_t latest = 0;    // the topic's counter as last told
-  std::uint64_t sent = 0;      // the counter the browser was last sent
-  bool sent_any = false;       // false until the browser has a counter
-  bool ping = false;           // a keep-alive comment is due
-  bool writing = false;        // a write is under way
+  std::uint64_t latest = 0;  // the topic's counter as last told
+  std::uint64_t sent = 0;    // the counter the browser was last sent
+  bool sent_any = false;     // false until the browser has a counter
+  bool ping = false;         // a keep-alive comment is due
+  bool writing = false;      // a write is under way
   bool ended = false;
-  std::string head;            // status and headers, until the first write
-  std::string out;             // the text being written
+  std::string head;  // status and headers, until the first write
+  std::string out;   // the text being written
   boost::asio::steady_timer keepalive;
   std::array<char, 512> discard{};  // what the browser sends meanwhile (nothing, normally)
 };

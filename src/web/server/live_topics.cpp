@@ -19,8 +19,8 @@ LiveTopics::Listener::~Listener() {
 bool LiveTopics::IsTopicName(std::string_view topic) {
   if (topic.empty() || topic.size() > 64) return false;
   for (char c : topic) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-                    c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     if (!ok) return false;
   }
   return true;

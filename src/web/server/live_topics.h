@@ -107,8 +107,8 @@ class LiveTopics {
   static constexpr std::size_t kMaxGrantsPerSession = 256;
 
   mutable std::mutex mutex_;
-  LiveLimits limits_;                                         // guarded by mutex_
-  std::unordered_map<std::string, std::uint64_t> counters_;   // guarded by mutex_
+  LiveLimits limits_;                                              // guarded by mutex_
+  std::unordered_map<std::string, std::uint64_t> counters_;        // guarded by mutex_
   std::unordered_map<std::string, std::set<std::string>> grants_;  // session -> topics; mutex_
   std::map<std::uint64_t, Entry> listeners_;  // by id (oldest first); guarded by mutex_
   std::uint64_t next_id_ = 1;                 // guarded by mutex_

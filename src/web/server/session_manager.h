@@ -93,10 +93,10 @@ class SessionManager {
   // Makes a new session through the factory and serves its first request;
   // the response sets the session cookie. The factory runs with the new
   // session's id current (CurrentSessionId), so what it gives the session
-  // (files, live topics) is the session's; a failed start takes them back. If the factory throws, the answer
-  // is an error page naming the failure and no session is kept. With a cap
-  // reached the answer is the "servidor cheio" page (503), logged at most
-  // once a minute, and the factory is not called. Never throws.
+  // (files, live topics) is the session's; a failed start takes them back. If the factory throws,
+  // the answer is an error page naming the failure and no session is kept. With a cap reached the
+  // answer is the "servidor cheio" page (503), logged at most once a minute, and the factory is not
+  // called. Never throws.
   Response CreateAndServe(const Request& request);
 
   // True when the request may start a session: a GET of a page path by a

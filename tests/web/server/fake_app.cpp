@@ -68,8 +68,7 @@ web::Response FakeApp::Resume() {
 
 web::SessionFactory MakeFactory(AppStats& stats) {
   return [&stats]() -> std::unique_ptr<web::SessionApp> {
-    if (!stats.grant_on_creation.empty())
-      web::LiveTopics::Shared().Grant(stats.grant_on_creation);
+    if (!stats.grant_on_creation.empty()) web::LiveTopics::Shared().Grant(stats.grant_on_creation);
     if (stats.fail_factory) throw std::runtime_error(stats.failure_message);
     int number = ++stats.created;
     return std::make_unique<FakeApp>(stats, number);

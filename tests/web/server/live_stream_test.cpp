@@ -36,10 +36,9 @@ class EventStream {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
       throw std::runtime_error("connect failed");
-    const std::string request = "GET /$/avisos?" + query +
-                                " HTTP/1.1\r\nHost: localhost\r\nAccept: text/event-stream\r\n" +
-                                (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + extra +
-                                "\r\n";
+    const std::string request =
+        "GET /$/avisos?" + query + " HTTP/1.1\r\nHost: localhost\r\nAccept: text/event-stream\r\n" +
+        (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + extra + "\r\n";
     ::send(fd_.get(), request.data(), request.size(), MSG_NOSIGNAL);
   }
 
@@ -64,7 +63,8 @@ class EventStream {
  private:
   bool Fill(Clock::time_point deadline) {
     if (closed_) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= 0ms) return false;
     pollfd p{fd_.get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -110,14 +110,16 @@ TEST_F(LiveStreamTest, AChangeReachesTheListenersOfItsTopicOnly) {
   const int start = Counter("medico-1");
   EventStream first(port(), a->cookie(), "topico=medico-1&desde=" + std::to_string(start));
   EventStream behind(port(), b->cookie(), "topico=medico-1&desde=999999");
-  EventStream other(port(), c->cookie(), "topico=medico-2&desde=" + std::to_string(Counter("medico-2")));
+  EventStream other(port(), c->cookie(),
+                    "topico=medico-2&desde=" + std::to_string(Counter("medico-2")));
   ASSERT_TRUE(first.WaitFor("text/event-stream")) << first.received();
   // A page behind gets the counter at once; one up to date gets nothing yet.
   ASSERT_TRUE(behind.WaitFor(Event("medico-1", start)));
   EXPECT_EQ(first.received().find("data:"), std::string::npos);
 
   ASSERT_EQ(c->Get("/$/publish?medico-1").status, 200);
-  EXPECT_TRUE(first.WaitFor("id: " + std::to_string(start + 1) + "\n" + Event("medico-1", start + 1)));
+  EXPECT_TRUE(
+      first.WaitFor("id: " + std::to_string(start + 1) + "\n" + Event("medico-1", start + 1)));
   EXPECT_TRUE(behind.WaitFor(Event("medico-1", start + 1)));
   EXPECT_FALSE(other.WaitFor("data:", 300ms));
   EXPECT_EQ(first.received().find("Set-Cookie"), std::string::npos);
@@ -182,7 +184,8 @@ TEST_F(LiveStreamTest, StreamsHoldNoWorkerAndAreCapped) {
   for (int d = 0; d < 2; ++d) {
     desks.push_back(Desk("medico-5"));
     for (int i = 0; i < 3; ++i) {
-      streams.push_back(std::make_unique<EventStream>(port(), desks.back()->cookie(), "topico=medico-5"));
+      streams.push_back(
+          std::make_unique<EventStream>(port(), desks.back()->cookie(), "topico=medico-5"));
       ASSERT_TRUE(streams.back()->WaitFor("text/event-stream"));
     }
   }

@@ -56,6 +56,19 @@ async function visible(page, selector) {
   await page.locator(selector).waitFor({state: 'visible'});
 }
 
+// Books the first patient found by `search` at `time` of the day shown.
+async function book(page, time, search) {
+  await selectSlot(page, time);
+  await visible(page, '#pesqpac');
+  await page.fill('#EDPESQPAC', search);
+  await page.click('#pesquisar');
+  await waitIdle(page);
+  await page.click('#tab_pac1 tbody tr button');
+  await visible(page, '#cadagenda');
+  await waitIdle(page);
+  await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+}
+
 // Waits for `fn` in the page; fails after `ms` milliseconds measured from now.
 async function within(page, ms, fn, arg) {
   const t0 = Date.now();
@@ -84,15 +97,7 @@ test('a booking at one desk shows at the other within 2 s; its open dialog and s
   await b.fill('#EDPESQPAC', 'mar');
 
   // Desk A books ANA tomorrow at 10:00.
-  await selectSlot(a, '10:00:00');
-  await visible(a, '#pesqpac');
-  await a.fill('#EDPESQPAC', 'ana da');
-  await a.click('#pesquisar');
-  await waitIdle(a);
-  await a.click('#tab_pac1 tbody tr button');
-  await visible(a, '#cadagenda');
-  await waitIdle(a);
-  await Promise.all([a.waitForNavigation(), a.click('#salvar-agenda')]);
+  await book(a, '10:00:00', 'ana da');
   assert.equal(query(db, 'SELECT COUNT(*) N FROM HORASAGENDAMENTO')[0].N, '1');
 
   await within(b, 2000, () => [...document.querySelectorAll('#calendar .fc-event')].some(
@@ -136,15 +141,7 @@ test('another doctor\'s change does not reach the page; a name is shown as text'
   await Promise.all([a.waitForNavigation(), a.click('#jn_pesqmedico >> text=DRA. BEATRIZ COSTA')]);
   await waitIdle(a);
   await a.waitForSelector(`#calendar[data-lugar="agendaDay ${isoDate(1)}"]`);
-  await selectSlot(a, '11:00:00');
-  await visible(a, '#pesqpac');
-  await a.fill('#EDPESQPAC', 'brien');
-  await a.click('#pesquisar');
-  await waitIdle(a);
-  await a.click('#tab_pac1 tbody tr button');
-  await visible(a, '#cadagenda');
-  await waitIdle(a);
-  await Promise.all([a.waitForNavigation(), a.click('#salvar-agenda')]);
+  await book(a, '11:00:00', 'brien');
   await new Promise((r) => setTimeout(r, 1000));
   assert.equal(await b.getAttribute('#calendar', 'data-ao-vivo'), before);
   assert.equal(await b.$('#calendar b'), null);

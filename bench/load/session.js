@@ -13,6 +13,25 @@
 
 const http = require('node:http');
 
+// The scripts a page runs when it loads: the "init" list of its IW.start
+// call (JSON, so every quote inside them is escaped there).
+function pageScripts(page) {
+  const m = /IW\.start\((\{.*\})\);<\/script>/s.exec(page);
+  if (!m) return [];
+  try {
+    return JSON.parse(m[1]).init || [];
+  } catch (e) {
+    return ['alert("página ilegível")'];
+  }
+}
+
+// Whether scripts a reply runs tell the user something was refused: a
+// message (alert, SweetAlert) or the question about an overbooking.
+function refusal(scripts) {
+  const list = Array.isArray(scripts) ? scripts : [String(scripts)];
+  return list.some((s) => /\b(alert|swal)\(|confirmaEncaixe\(/.test(s));
+}
+
 class Session {
   constructor(url, stats) {
     this.base = new URL(url);
@@ -105,12 +124,11 @@ class Session {
     if (pesquisa && !(await this.event('search', 'BTNPESQPAC', { EDPESQPAC: pesquisa }))) return false;
     const opened = await this.event('cadagenda', 'BTNCADAGENDA',
       { EDCODMEDAG: String(medico), EDCODPAC: String(paciente), ...when });
-    if (!opened || opened.error || /alert\(/.test(JSON.stringify(opened.scripts || ''))) return false;
+    if (!opened || opened.error || refusal(opened.scripts || [])) return false;
     const page = await this.submit('save', 'BTNSALVAAGENDA');
     if (page === null) return false;
-    const start = page.indexOf('IW.start(');
     // A message, or the question about an overbooking: nothing was stored.
-    return !/alert\("|confirmaEncaixe\(/.test(page.slice(start));
+    return !refusal(pageScripts(page));
   }
 
   async search(text) { return this.event('search', 'BTNPESQPAC', { EDPESQPAC: text }); }
@@ -126,4 +144,21 @@ class Session {
   }
 }
 
-module.exports = { Session };
+// One request on a connection of its own, as a browser makes after a
+// silence (no cookie unless given); resolves its status, 0 when it got no
+// answer within 30 s.
+function requestOnce(url, { method = 'GET', path = '/', headers = {}, localAddress } = {}) {
+  const base = new URL(url);
+  return new Promise((resolve) => {
+    const req = http.request({ host: base.hostname, port: base.port, method, path, headers, agent: false,
+      localAddress, timeout: 30000 }, (res) => {
+      res.resume();
+      res.on('end', () => resolve(res.statusCode));
+    });
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', () => resolve(0));
+    req.end();
+  });
+}
+
+module.exports = { Session, pageScripts, refusal, requestOnce };

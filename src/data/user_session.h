@@ -254,6 +254,16 @@ class TIWUserSession : public TIWUserSessionBase {
   // The short date text (dd/mm/yyyy) of the day of the last Agendamento; empty before.
   std::string DataAg;
 
+  // A time the day list's "+" asked to book: the agenda page, shown again,
+  // opens that doctor's calendar on that day with the booking dialog for that
+  // time, once (then clears it). medico 0: nothing asked.
+  struct HorarioPedido {
+    int medico = 0;
+    rtl::TDateTime dia = 0;   // the date
+    rtl::TDateTime hora = 0;  // the time of day
+  };
+  HorarioPedido MarcarNoHorario;
+
   // The settings the program read at start (application folder, printing
   // program, ...), as handed to the constructor.
   const data::Settings& Settings() const { return settings_; }

@@ -669,10 +669,11 @@ void TIBQuery::Close() {
   state_ = dsInactive;
   modified_ = false;
   Impl& im = *impl_;
-  im.edit.clear();
-  im.rows.clear();
+  // The memory goes too: a closed query of a long session holds nothing.
+  std::vector<EditValue>().swap(im.edit);
+  std::vector<uint8_t*>().swap(im.rows);
   im.arena.Clear();
-  im.pending.clear();
+  std::vector<Change>().swap(im.pending);
   im.cur = -1;
   im.eof = im.bof = true;
 }

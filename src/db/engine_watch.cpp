@@ -33,7 +33,7 @@ struct EngineCalls {
 
   // Asks the engine to cancel the call's operation. Called with mutex held,
   // so the call is still registered (its thread has not gone past it).
-  static void Cancel(EngineCall& call) {
+  static void CancelCall(EngineCall& call) {
     call.cancelled_ = true;
     if (!call.attachment_) return;
     Firebird::IStatus* status = fb::Master()->getStatus();
@@ -79,18 +79,26 @@ struct EngineCalls {
       if (!running || limit.count() <= 0) continue;
       const auto now = Clock::now();
       std::vector<std::string> lines;
+      const std::string over = Seconds(limit.count() / 1000.0);
       for (EngineCall* c = head; c; c = c->NextLinked()) {
-        if (c->cancelled_ || now - c->start_ < limit) continue;
-        lines.push_back(Describe(*c, now));
-        Cancel(*c);
+        if (c->cancelled_ || c->reported_ || now - c->start_ < limit) continue;
+        if (!c->cancellable_) {
+          // A commit is left to finish: cancelled half-way, its caller could
+          // not tell whether the work was stored.
+          c->reported_ = true;
+          lines.push_back("Gravação no banco de dados passou do limite de espera de " + over +
+                          " s e não é cancelada, para não ficar pela metade (" + Describe(*c, now) +
+                          ")");
+          continue;
+        }
+        lines.push_back("Operação no banco de dados cancelada por exceder o limite de espera de " +
+                        over + " s (" + Describe(*c, now) + ")");
+        CancelCall(*c);
       }
       if (lines.empty() || !log) continue;
       EngineLog sink = log;
-      const auto limit_now = limit;
       lock.unlock();
-      for (const std::string& line : lines)
-        sink("Operação no banco de dados cancelada por exceder o limite de espera de " +
-             Seconds(limit_now.count() / 1000.0) + " s (" + line + ")");
+      for (const std::string& line : lines) sink(line);
       lock.lock();
     }
   }
@@ -143,16 +151,20 @@ std::vector<std::string> CancelAllEngineCalls() {
   std::lock_guard lock(r.mutex);
   for (EngineCall* c = r.head; c; c = c->NextLinked()) {
     lines.push_back(EngineCalls::Describe(*c, now));
-    if (!c->cancelled_) EngineCalls::Cancel(*c);
+    if (!c->cancellable_)
+      lines.back() += "; não cancelada";
+    else if (!c->cancelled_)
+      EngineCalls::CancelCall(*c);
   }
   return lines;
 }
 
-EngineCall::EngineCall(Firebird::IAttachment* attachment, const std::string& what)
+EngineCall::EngineCall(Firebird::IAttachment* attachment, const std::string& what, Cancel cancel)
     : attachment_(attachment),
       what_(what),
       activity_(rtl::CurrentActivity()),
-      start_(Clock::now()) {
+      start_(Clock::now()),
+      cancellable_(cancel == Cancel::allowed) {
   EngineCalls& r = EngineCalls::Get();
   std::lock_guard lock(r.mutex);
   LinkAtFront(r.head);

@@ -9,8 +9,11 @@
 // the activity, the statement and the wait. The cancelled call fails with a
 // DatabaseError whose message (Portuguese, for the user) says the operation
 // was cancelled and not saved; the attachment and its transactions stay
-// usable, so the session goes on. Nothing here changes how record locks wait
-// (the transactions decide that).
+// usable, so the session goes on. A commit is never cancelled, neither by
+// the watch nor at a stop: it runs to its end (the engine makes it whole or
+// not at all, and the caller must learn which); one past the limit is only
+// logged, once. Nothing here changes how record locks wait (the
+// transactions decide that).
 //
 // Threads: EngineCall is made and destroyed by the thread calling the engine;
 // the other functions may be called from any thread. The log function is
@@ -47,14 +50,19 @@ struct EngineCallCount {
 };
 EngineCallCount CountEngineCalls(std::chrono::milliseconds over);
 
-// Cancels every call inside the engine now (a stopping server) and returns
-// one line per call ("<activity>; instrução: <text>; esperando há N s").
+// Cancels every call inside the engine now (a stopping server) but the
+// commits, and returns one line per call ("<activity>; instrução: <text>;
+// esperando há N s", a commit's ending in "; não cancelada").
 std::vector<std::string> CancelAllEngineCalls();
+
+// Whether the watch and a stop may cancel a call.
+enum class Cancel { allowed, never };
 
 // One call into the engine, registered for its length (layer-internal).
 class EngineCall : public rtl::Linked<EngineCall> {
  public:
-  EngineCall(Firebird::IAttachment* attachment, const std::string& what);
+  EngineCall(Firebird::IAttachment* attachment, const std::string& what,
+             Cancel cancel = Cancel::allowed);
   ~EngineCall();
   EngineCall(const EngineCall&) = delete;
   EngineCall& operator=(const EngineCall&) = delete;
@@ -67,7 +75,9 @@ class EngineCall : public rtl::Linked<EngineCall> {
   const std::string& what_;
   const std::string* activity_;
   std::chrono::steady_clock::time_point start_;
+  const bool cancellable_;
   bool cancelled_ = false;  // guarded by the registry's mutex
+  bool reported_ = false;   // guarded by the registry's mutex (a long commit logged)
 };
 
 }  // namespace db

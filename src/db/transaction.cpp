@@ -85,7 +85,7 @@ void TIBTransaction::Commit() {
   if (!handle_) throw DataSetError(Name + ": a transação não está ativa");
   CheckStatusWrapper& st = fb::Status();
   {
-    EngineCall call(database_ ? database_->Handle() : nullptr, kCommit);
+    EngineCall call(database_ ? database_->Handle() : nullptr, kCommit, Cancel::never);
     handle_->commit(&st);
   }
   fb::Check(st);  // on failure the transaction stays active
@@ -97,7 +97,7 @@ void TIBTransaction::CommitRetaining() {
   if (!handle_) throw DataSetError(Name + ": a transação não está ativa");
   CheckStatusWrapper& st = fb::Status();
   {
-    EngineCall call(database_ ? database_->Handle() : nullptr, kCommit);
+    EngineCall call(database_ ? database_->Handle() : nullptr, kCommit, Cancel::never);
     handle_->commitRetaining(&st);
   }
   fb::Check(st);

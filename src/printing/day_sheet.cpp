@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/day_appointments.h"
 #include "data/user_session.h"
 #include "db/dataset.h"
 #include "printing/record_sheet.h"
@@ -11,28 +12,6 @@
 
 namespace printing {
 namespace {
-
-// Where the appointment's state and observations are read from: the time
-// slot's ESTADO and its note (OBS).
-constexpr const char* kStateAndNoteColumns = "H.ESTADO ESTADO, H.OBS OBS";
-
-std::string DayStatement(bool one_doctor) {
-  std::string sql =
-      "SELECT A.CODMEDICO, M.NOME MEDICO, H.HORA, P.NOME PACIENTE, P.DATANASC, P.FONE, "
-      "P.CELULAR, C.DESCRICAO CONVENIO, T.DESCRICAO TIPO, ";
-  sql += kStateAndNoteColumns;
-  sql +=
-      " FROM AGENDAMENTO A"
-      " JOIN HORASAGENDAMENTO H ON H.CODAGENDAMENTO = A.CODAGENDAMENTO"
-      " LEFT JOIN MEDICOS M ON M.CODMEDICO = A.CODMEDICO"
-      " LEFT JOIN PACIENTES P ON P.CODPACIENTE = H.CODPACIENTE"
-      " LEFT JOIN CONVENIOS C ON C.CODCONVENIO = H.CODCONVENIO"
-      " LEFT JOIN TIPOATENDIMENTO T ON T.CODTIPOATENDIMENTO = H.CODTIPOATENDIMENTO"
-      " WHERE A.DATA = :DIA AND H.CODPACIENTE IS NOT NULL AND H.HORA IS NOT NULL";
-  if (one_doctor) sql += " AND A.CODMEDICO = :CODMEDICO";
-  sql += " ORDER BY M.NOME, A.CODMEDICO, H.HORA";
-  return sql;
-}
 
 // Whole years from the birth date to the day of the sheet.
 std::string AgeOn(rtl::TDateTime birth, rtl::TDateTime day) {
@@ -97,21 +76,6 @@ DaySheetFiles DaySheetPaths(const std::string& app_folder, const DaySheetRequest
   return p;
 }
 
-std::string AppointmentStateText(std::string_view stored) {
-  static const std::pair<const char*, const char*> kStates[] = {{"MC", "Marcada"},
-                                                                {"marcada", "Marcada"},
-                                                                {"chegou", "Chegou"},
-                                                                {"atendimento", "Em atendimento"},
-                                                                {"finalizada", "Finalizada"},
-                                                                {"faltou", "Faltou"},
-                                                                {"desmarcada", "Desmarcada"}};
-  while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
-  if (stored.empty()) return "Marcada";
-  for (const auto& [code, text] : kStates)
-    if (stored == code) return text;
-  return std::string(stored);
-}
-
 std::vector<report::MemoryPipeline::Record> DaySheetRecords(TIWUserSession& session,
                                                             const DaySheetRequest& request) {
   const std::string doctor_name =
@@ -128,10 +92,7 @@ std::vector<report::MemoryPipeline::Record> DaySheetRecords(TIWUserSession& sess
   db::TIBQuery q("QFolhaDia");
   q.SetDatabase(&session.Db);
   q.SetTransaction(&session.TsPadrao);
-  q.SQL.Add(DayStatement(request.doctor.has_value()));
-  q.ParamByName("DIA").SetAsDate(request.day);
-  if (request.doctor) q.ParamByName("CODMEDICO").SetAsInteger(*request.doctor);
-  q.Open();
+  data::OpenDayAppointments(q, request.day, request.doctor);
 
   std::vector<MemoryPipeline::Record> records;
   auto record = [&](std::string medico) {
@@ -144,27 +105,21 @@ std::vector<report::MemoryPipeline::Record> DaySheetRecords(TIWUserSession& sess
     return r;
   };
   db::TField& medico = q.FieldByName("MEDICO");
-  db::TField& hora = q.FieldByName("HORA");
-  db::TField& paciente = q.FieldByName("PACIENTE");
   db::TField& nascimento = q.FieldByName("DATANASC");
-  db::TField& fone = q.FieldByName("FONE");
   db::TField& celular = q.FieldByName("CELULAR");
-  db::TField& convenio = q.FieldByName("CONVENIO");
-  db::TField& tipo = q.FieldByName("TIPO");
-  db::TField& estado = q.FieldByName("ESTADO");
-  db::TField& obs = q.FieldByName("OBS");
   for (q.First(); !q.Eof(); q.Next()) {
+    const data::DaySlot slot = data::ReadDaySlot(q);
     std::string name = medico.AsString();
     if (name.empty()) name = "Médico " + q.FieldByName("CODMEDICO").AsString();
     MemoryPipeline::Record r = record(std::move(name));
-    r["HORA"] = rtl::FormatDateTime("hh:nn", hora.AsDateTime());
-    r["PACIENTE"] = paciente.AsString();
+    r["HORA"] = rtl::FormatDateTime("hh:nn", slot.time.value_or(0));
+    r["PACIENTE"] = slot.name;
     r["IDADE"] = nascimento.IsNull() ? std::string() : AgeOn(nascimento.AsDateTime(), request.day);
-    r["FONE"] = Phones(fone.AsString(), celular.AsString());
-    r["CONVENIO"] = convenio.AsString();
-    r["TIPO"] = tipo.AsString();
-    r["ESTADO"] = AppointmentStateText(estado.AsString());
-    r["OBS"] = obs.AsString();
+    r["FONE"] = Phones(slot.phone, celular.AsString());
+    r["CONVENIO"] = slot.plan;
+    r["TIPO"] = slot.kind;
+    r["ESTADO"] = data::StateLabel(slot.state);
+    r["OBS"] = slot.note;
     records.push_back(std::move(r));
   }
   if (records.empty()) {

@@ -7,7 +7,8 @@
 //   printing::ProduceDaySheet(session, *request, paths.template_file, paths.pdf_file);
 //   ... give paths.pdf_file to the session, show paths.pdf_name
 //
-// ProduceDaySheet reads the day's booked times with bound parameters (a
+// ProduceDaySheet reads the day's booked times (data/day_appointments.h, the
+// rows the day list shows too) with bound parameters (a
 // doctor code that names no doctor is refused with DaySheetRefused), loads
 // files/relatorios/agendadia.rtm into a report of its own over a memory
 // pipeline of the rows, and prints it into the PDF file (written beside it
@@ -62,10 +63,6 @@ std::vector<std::string> DaySheetProgramArguments(const DaySheetRequest& request
 // day is no date or the doctor neither a code nor "todos".
 std::optional<DaySheetRequest> DaySheetRequestFromArguments(std::string_view day,
                                                             std::string_view doctor);
-
-// The state of an appointment as the sheet prints it, from what the database
-// holds for it ("MC" -> "Marcada"; an unknown code is printed as it is).
-std::string AppointmentStateText(std::string_view stored);
 
 // The day's records for the layout (fields of DaySheetColumns()), ordered by
 // doctor's name and time; one record saying there is nothing when the day is

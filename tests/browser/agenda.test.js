@@ -189,7 +189,7 @@ test('a whole booking: time, patient, plan, kind and fee, saved and shown', asyn
   await page.fill('#EDVALOR', '160.50');
   await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
   await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
+  await agendaPage.waitCalendarReady(page);
 
   const rows = query(db, `SELECT H.* FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
                           WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + 1`);
@@ -343,7 +343,7 @@ test('the doctor picker opens another doctor\'s calendar with its slot length', 
   await Promise.all([page.waitForNavigation(),
     page.click('#LBTBLMED a.list-group-item:has-text("DRA. BEATRIZ COSTA")')]);
   await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
+  await agendaPage.waitCalendarReady(page);
   assert.equal(await page.inputValue('#nomemed'), 'DRA. BEATRIZ COSTA');
   assert.equal(await page.inputValue('#EDCODMEDAG'), '2');
   assert.ok(await page.$('.fc-slats tr[data-time="00:20:00"]'));
@@ -370,9 +370,8 @@ async function goDaysAhead(days) {
     await page.click('.fc-next-button');
     await waitIdle();
   }
-  // The calendar has drawn that day before anything in it is clicked.
-  await page.waitForSelector(`.fc-day-header[data-date="${isoDate(days)}"]`);
-  await page.waitForSelector(`#calendar[data-lugar="agendaDay ${isoDate(days)}"]`);
+  await agendaPage.waitCalendarReady(page);
+  assert.equal(await page.getAttribute('.fc-day-header', 'data-date'), isoDate(days));
 }
 
 // Books `patient` (search text) at `time`, `days` ahead, with `note`.
@@ -389,7 +388,7 @@ async function book(days, time, patient, note) {
   if (note) await page.fill('#MEMOOBS', note);
   await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
   await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
+  await agendaPage.waitCalendarReady(page);
 }
 
 async function openDetails(name) {
@@ -480,7 +479,7 @@ test('booking over an occupied time warns naming it; a confirmed overbooking is 
   await waitIdle();
   await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
   await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
+  await agendaPage.waitCalendarReady(page);
   const rows = query(db, `SELECT P.NOME, H.ENCAIXE FROM HORASAGENDAMENTO H
                           JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
                           JOIN PACIENTES P ON P.CODPACIENTE = H.CODPACIENTE
@@ -510,7 +509,7 @@ test('a drag moves an appointment after a confirmation naming the old and the ne
     `MARIA D'AVILA: de ${day} às 10:00 para ${day} às 12:00.`);
   await Promise.all([page.waitForNavigation(), closeSweetAlert()]);
   await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
+  await agendaPage.waitCalendarReady(page);
   const rows = query(db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO
                           WHERE A.CODMEDICO = 1 AND A.DATA = CURRENT_DATE + 4 AND H.CODPACIENTE = 2`);
   assert.equal(rows.length, 1);
@@ -534,7 +533,7 @@ test('"Remarcar" moves an appointment to a typed date and time after the same co
     `ANA DA SILVA: de ${day} às 10:00 para ${next} às 09:30.`);
   await Promise.all([page.waitForNavigation(), closeSweetAlert()]);
   await waitIdle();
-  await page.waitForSelector('#calendar .fc-view');
+  await agendaPage.waitCalendarReady(page);
   assert.equal(await page.getAttribute('.fc-day-header', 'data-date'), isoDate(5));
   await page.locator('.fc-event', { hasText: 'ANA DA SILVA' }).waitFor();
   const rows = query(db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO

@@ -1,9 +1,11 @@
 // The front desk's day sheet (and what else keeps the desks in step) in a
 // real browser against the real server and a Firebird database made for this
-// file: the day list's BTNFOLHADIA makes the day's PDF for one doctor or all,
-// shows it in the "Imprimir" window, serves it only to its own session, and
-// refuses a day that is not a date with a message in the page; "Confirmar por
-// WhatsApp" in the details dialog and on each row of the day list.
+// file: the day list's BTNFOLHADIA makes the day's PDF for one doctor or all
+// (the list's own chooser), shows it in the "Imprimir" window, serves it only
+// to its own session, and refuses a day that is not a date with a message in
+// the page; "Confirmar por WhatsApp" in the details dialog and on each row of
+// the day list; the day list's rows with state, arrival and note, its "+"
+// (the agenda ready to book that time) and its trash icon (cancel, row kept).
 'use strict';
 
 const {test, before, after, beforeEach, afterEach} = require('node:test');
@@ -11,13 +13,16 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {createDatabase, startServer, launchBrowser, tempDir} = require('./support/clinic');
-const {waitIdle} = require('./support/agenda_page');
+const {createDatabase, query, startServer, launchBrowser, tempDir} = require('./support/clinic');
+const {waitIdle, waitCalendarReady} = require('./support/agenda_page');
 
 const two = (n) => String(n).padStart(2, '0');
 const now = new Date();
 const todayBr = `${two(now.getDate())}/${two(now.getMonth() + 1)}/${now.getFullYear()}`;
 const todayIso = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+const next = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1);
+const tomorrowBr = `${two(next.getDate())}/${two(next.getMonth() + 1)}/${next.getFullYear()}`;
+const tomorrowIso = `${next.getFullYear()}-${two(next.getMonth() + 1)}-${two(next.getDate())}`;
 
 const fixture = [
   'INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, \'CLÍNICA DOS OLHOS\')',
@@ -34,8 +39,11 @@ const fixture = [
   'INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, CODCONVENIO, CODTIPOATENDIMENTO, HORA, SITUACAO, VALOR) VALUES (1, 1, 1, 1, 1, \'14:30\', \'MC\', 150)',
   'INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) VALUES (2, 2, 2, \'09:10\', \'MC\')',
   'INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) VALUES (3, 1, 3, \'16:00\', \'MC\')',
-  'SET GENERATOR GEN_AGENDAMENTO TO 2',
-  'SET GENERATOR GEN_HORASAGENDAMENTO TO 3',
+  // Tomorrow, doctor 2: MARIA arrived early for 10:00, with a note.
+  'INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (3, 2, CURRENT_DATE + 1)',
+  'INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO, ESTADO, HORACHEGADA, OBS) VALUES (4, 3, 1, \'10:00\', \'MC\', \'chegou\', \'09:52\', \'Traz <b>exames</b> & laudo\')',
+  'SET GENERATOR GEN_AGENDAMENTO TO 3',
+  'SET GENERATOR GEN_HORASAGENDAMENTO TO 4',
 ];
 
 let db;
@@ -89,9 +97,9 @@ test(
     'day sheet: the list\'s day and doctor first; all doctors in the "Imprimir" window, private to the session',
     async () => {
       await openDayList();
-      assert.equal(await page.inputValue('#EDFOLHADATA'), todayBr);
+      assert.equal(await page.inputValue('#EDDATALISTA'), todayBr);
       assert.equal(
-          (await page.$eval('#CBFOLHAMEDICO', (s) => s.options[s.selectedIndex].text)).trim(),
+          (await page.$eval('#CBMEDLISTA', (s) => s.options[s.selectedIndex].text)).trim(),
           'DR. ANTÔNIO LIMA');
 
       // One doctor: the list's own.
@@ -110,7 +118,7 @@ test(
       await page.locator('#IWMODALWINDOW1').waitFor({state: 'detached'});
 
       // All doctors, by name, each with its appointments and state.
-      await page.selectOption('#CBFOLHAMEDICO', {label: 'Todos os médicos'});
+      await page.selectOption('#CBMEDLISTA', {label: 'Todos os médicos'});
       await page.click('#BTNFOLHADIA');
       await page.waitForSelector('#IWMODALWINDOW1 iframe');
       const address = new URL(`/pdf/dia-${todayIso}-todos.pdf`, server.url).href;
@@ -143,11 +151,11 @@ test(
 
 test('day sheet: a day that is not a date is refused in the page, nothing typed lost', async () => {
   await openDayList();
-  await page.fill('#EDFOLHADATA', '31/02/2030');
+  await page.fill('#EDDATALISTA', '31/02/2030');
   await page.click('#BTNFOLHADIA');
   await page.waitForSelector('.sweet-alert.visible');
   assert.match(await page.textContent('.sweet-alert.visible p'), /dd\/mm\/aaaa/);
-  assert.equal(await page.inputValue('#EDFOLHADATA'), '31/02/2030');
+  assert.equal(await page.inputValue('#EDDATALISTA'), '31/02/2030');
   assert.equal(await page.$('#IWMODALWINDOW1'), null);
 });
 
@@ -157,7 +165,7 @@ function waMessage(href) { return decodeURIComponent(href.split('?text=')[1]); }
 test(
     'whatsapp: the details dialog links the mobile; a landline disables it with the reason',
     async () => {
-      await page.waitForSelector('#calendar .fc-view');
+      await waitCalendarReady(page);
       await page.locator('.fc-event', {hasText: 'MARIA D\'AVILA'}).first().dblclick();
       await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
       await page.waitForSelector('#BTNWHATSAPP[href^="https://wa.me/5511956671063?text="]');
@@ -210,7 +218,7 @@ const MONTHS = [
 test(
     'calendar: LBPERIODO shows the period of each view; month headers are weekday names',
     async () => {
-      await page.waitForSelector('#calendar .fc-view');
+      await waitCalendarReady(page);
       const periodo = () => page.textContent('#LBPERIODO').then((t) => t.trim());
       await page.waitForFunction(
           () => document.getElementById('LBPERIODO').textContent.trim() !== '');
@@ -243,6 +251,7 @@ test('calendar: on a touch screen a tap on a free time selects it', async () => 
     const tablet = await touch.newPage();
     await tablet.goto(server.url);
     await waitIdle(tablet);
+    await waitCalendarReady(tablet);
     await tablet.waitForSelector('#calendar .fc-agendaDay-view');
     await tablet.click('.fc-next-button');  // tomorrow: every time is still ahead
     await waitIdle(tablet);
@@ -253,4 +262,77 @@ test('calendar: on a touch screen a tap on a free time selects it', async () => 
   } finally {
     await touch.close();
   }
+});
+
+// The day list of tomorrow for DRA. BEATRIZ D'AVILA, through the chooser.
+async function openTomorrowOfDoctorTwo() {
+  await openDayList();
+  await page.fill('#EDDATALISTA', tomorrowBr);
+  await page.selectOption('#CBMEDLISTA', {label: 'DRA. BEATRIZ D\'AVILA'});
+  await Promise.all([page.waitForNavigation({waitUntil: 'load'}), page.click('#mostrar-lista')]);
+  await waitIdle(page);
+}
+
+test('day list: a row says the state, the arrival and the note, as text', async () => {
+  await openTomorrowOfDoctorTwo();
+  const cells = await page.$$eval('#tabela-agenda tbody tr.gradeX', (trs) => trs.map((tr) => ({
+    texts: [...tr.cells].slice(0, 8).map((td) => td.textContent.trim()),
+    bold: tr.querySelector('b') !== null,
+    state: tr.cells[5].className
+  })));
+  assert.equal(cells.length, 1);
+  assert.deepEqual(
+      cells[0].texts,
+      ['10:00', 'MARIA D\'AVILA', '(11) 3333-4444', '', '', 'Chegou', '09:52',
+       'Traz <b>exames</b> & laudo']);
+  assert.equal(cells[0].bold, false);
+  assert.equal(cells[0].state, 'estado-chegou');
+});
+
+test('day list: "+" opens the agenda on that doctor, day and time, ready to book', async () => {
+  await openTomorrowOfDoctorTwo();
+  await Promise.all([
+    page.waitForNavigation({waitUntil: 'load'}),
+    page.click('#tabela-agenda tbody tr.gradeX button.btn-info')
+  ]);
+  // As a click on that time: it is taken, so the overbooking is asked first.
+  await page.waitForSelector('.sweet-alert.visible');
+  assert.match(
+      await page.textContent('.sweet-alert.visible p'),
+      /^10:00 já tem MARIA D'AVILA\. Marcar um encaixe mesmo assim\?/);
+  await page.click('.sweet-alert.visible button.confirm');
+  await page.locator('#pesqpac').waitFor({state: 'visible'});
+  await waitIdle(page);
+  await waitCalendarReady(page);
+  assert.equal(await page.inputValue('#DATAAG'), tomorrowBr);
+  assert.equal(await page.inputValue('#HORAAG'), '10:00');
+  assert.equal(await page.inputValue('#EDCODMEDAG'), '2');
+  assert.equal(await page.getAttribute('#calendar', 'data-lugar'), `agendaDay ${tomorrowIso}`);
+  assert.match(await page.textContent('#pesqpac-horario'), /às 10:00/);
+});
+
+test('day list: the trash icon cancels after a confirmation; the row stays, cancelled', async () => {
+  await openDayList();
+  const row = () => page.locator('#tabela-agenda tbody tr.gradeX', {hasText: '16:00'});
+  const estado = () => query(db, 'SELECT ESTADO, ESTADOEM FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 3')[0];
+  assert.equal((await row().locator('td').nth(5).textContent()).trim(), 'Marcada');
+
+  // "Voltar" changes nothing.
+  await row().locator('button.btn-danger').click();
+  await page.waitForSelector('.sweet-alert.visible');
+  assert.match(await page.textContent('.sweet-alert.visible p'), /PEDRO FIXO .* 16:00\. O horário fica livre/);
+  await page.click('.sweet-alert.visible button.cancel');
+  await page.waitForSelector('.sweet-alert.visible', {state: 'detached'}).catch(() => {});
+  assert.equal(estado().ESTADO, 'marcada');
+
+  await row().locator('button.btn-danger').click();
+  await page.waitForSelector('.sweet-alert.visible');
+  await Promise.all([
+    page.waitForNavigation({waitUntil: 'load'}),
+    page.click('.sweet-alert.visible button.confirm')
+  ]);
+  await waitIdle(page);
+  assert.equal((await row().locator('td').nth(5).textContent()).trim(), 'Desmarcada');
+  assert.equal(estado().ESTADO, 'desmarcada');
+  assert.equal(query(db, 'SELECT COUNT(*) AS N FROM HORASAGENDAMENTO')[0].N, '4');
 });

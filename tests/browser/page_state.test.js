@@ -12,7 +12,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
 const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
-const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
+const { openAgendaPage, waitIdle, waitCalendarReady, selectSlot } = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA LUGAR')",
@@ -40,10 +40,10 @@ before(async () => {
 after(() => closeAll({ context, server }));
 
 // The page is loaded, no request in flight, the calendar drawn and put in
-// its place (agenda_lugar.js marks the place it shows).
+// its place (the page marks it ready after agenda_lugar.js moved it).
 async function calendarReady(page) {
   await waitIdle(page);
-  await page.waitForSelector('#calendar[data-lugar] .fc-view');
+  await waitCalendarReady(page);
 }
 
 // A new session: its first tab on the agenda page. `openTab` opens more
@@ -161,6 +161,9 @@ test('a fee typed as "R$ 150" comes back in the open dialog with every typed val
   assert.match(page.dialogs[0], /R\$ 150/);
   assert.doesNotMatch(page.dialogs[0], /Firebird|SQL|\.fdb/i);
   assert.equal(await page.inputValue('#EDVALOR'), 'R$ 150');
+  // The dialog's title names the patient and the time again.
+  assert.equal((await page.textContent('#cadagenda-paciente')).trim(), 'ANA DA SILVA');
+  assert.match(await page.textContent('#cadagenda-horario'), / às 11:00$/);
   assert.equal(await page.inputValue('#LKCONVENIO'), '1');
   assert.equal(await page.inputValue('#LKTIPO'), '2');
   assert.equal(await page.inputValue('#MEMOOBS'), 'Retorno com exames; trazer a carteirinha');

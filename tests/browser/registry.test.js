@@ -379,26 +379,28 @@ test('day list: today of doctor 1, hh:nn, no row without time, free slots with b
   assert.equal((await page.textContent('#LBTITULO')).trim(), `Agenda ${today()} - DR. ANTÔNIO LIMA`);
   const rows = await page.$$eval('#tabela-agenda tbody tr.gradeX', (r) =>
     r.map((tr) => ({ cells: Array.from(tr.cells).slice(0, 5).map((td) => td.textContent.trim()),
-                     buttons: tr.cells[5].querySelectorAll('button').length })));
+                     buttons: tr.cells[tr.cells.length - 1].querySelectorAll('button').length })));
   assert.deepEqual(rows, [
     { cells: ['08:05', 'ANA SOUZA', '', 'RETORNO', 'AMIL'], buttons: 2 },
     { cells: ['10:00', '', '', '', ''], buttons: 2 },
     { cells: ['14:30', "MARIA D'AVILA", '(11) 3333-4444', 'CONSULTA', 'UNIMED'], buttons: 2 },
   ]);
-  await page.locator('#tabela-agenda tbody tr.gradeX').nth(2).locator('button.btn-info').click();
-  await page.waitForSelector('#cadagenda.in');
-  assert.equal((await page.textContent('#slot-paciente')).trim(), "MARIA D'AVILA");
-  assert.equal((await page.textContent('#slot-hora')).trim(), '14:30');
-  await page.click('#cadagenda .modal-footer button');
-  await page.waitForSelector('#cadagenda', { state: 'hidden' });
+  // A free slot has nothing to cancel.
   await page.locator('#tabela-agenda tbody tr.gradeX').nth(1).locator('button.btn-danger').click();
   const alert = await sweetAlert();
   assert.equal(alert.title, 'Desmarcar consulta');
+  assert.match(alert.text, /não tem consulta/);
   await closeSweetAlert();
   // Back: the agenda page shows the doctor opened last.
   await submitting(() => page.click('#voltar'));
   await page.waitForSelector('#calendar .fc-view');
   await page.waitForFunction(() => document.getElementById('nomemed').value.includes('BEATRIZ'));
+  // "+": the agenda of the list's doctor on that day, that time chosen.
+  await openFromMenu('#menu-agenda-dia', '#tabela-agenda');
+  await submitting(() => page.locator('#tabela-agenda tbody tr.gradeX').nth(2).locator('button.btn-info').click());
+  await page.waitForFunction(() => document.getElementById('HORAAG').value === '14:30');
+  assert.equal(await page.inputValue('#DATAAG'), today());
+  await page.waitForFunction(() => document.getElementById('nomemed').value.includes('ANTÔNIO'));
 });
 
 // ------------------------------------------------------------------ settings

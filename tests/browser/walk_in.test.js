@@ -40,16 +40,7 @@ const waitIdle = () => agendaPage.waitIdle(page);
 
 async function selectSlot(time) {
   await agendaPage.selectSlot(page, time);
-  const dialog = page.locator('#pesqpac');
-  try {
-    await dialog.waitFor({ state: 'visible', timeout: 20000 });
-  } catch (e) {
-    // A click that lands while the page's scripts redraw the calendar just
-    // after loading is lost (seen on a loaded machine); a receptionist would
-    // click again.
-    await agendaPage.selectSlot(page, time);
-    await dialog.waitFor({ state: 'visible' });
-  }
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
 }
 
 // Searches `text` in the booking dialog and waits for the answer.

@@ -117,4 +117,41 @@ TEST(EngineWatch, CountsAndCancelsEveryCallAtOnce) {
   EXPECT_EQ(db::CountEngineCalls(std::chrono::milliseconds(0)).calls, 0u);
 }
 
+// A commit is never cancelled half-way: past the limit it is logged once and
+// left to finish, and a stop's cancel names it without cancelling it, while
+// a query beside it is cancelled by both.
+TEST(EngineWatch, ACommitPastTheLimitIsLoggedOnceAndLeftToFinish) {
+  Lines log;
+  db::StartEngineWatch(std::chrono::milliseconds(100), [&](const std::string& l) { log.Add(l); });
+  const std::string commit = "(confirmação de transação)";
+  const std::string query = "SELECT 1 FROM RDB$DATABASE";
+  std::vector<std::string> stopping;
+  {
+    db::EngineCall committing(nullptr, commit, db::Cancel::never);
+    db::EngineCall querying(nullptr, query);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    stopping = db::CancelAllEngineCalls();
+  }
+  db::StopEngineWatch();
+  const std::vector<std::string> lines = log.Get();
+  ASSERT_EQ(lines.size(), 2u);
+  int commits = 0, queries = 0;
+  for (const std::string& line : lines) {
+    if (line.find(commit) != std::string::npos) {
+      ++commits;
+      EXPECT_NE(line.find("não é cancelada"), std::string::npos) << line;
+    } else if (line.find(query) != std::string::npos) {
+      ++queries;
+      EXPECT_NE(line.find("cancelada por exceder"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(queries, 1);
+  ASSERT_EQ(stopping.size(), 2u);
+  for (const std::string& line : stopping)
+    EXPECT_EQ(line.find("não cancelada") != std::string::npos,
+              line.find(commit) != std::string::npos)
+        << line;
+}
+
 }  // namespace

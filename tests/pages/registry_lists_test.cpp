@@ -117,15 +117,19 @@ TEST(DayList, TodaysAgendaOfDoctorOneInTimeOrder) {
                                     : pages::WhatsAppRowHtml({"", whatsapp_reason})) +
            "</td></tr>\r\n";
   };
+  // After the plan: the state, the arrival time and the note (none yet).
+  const std::string booked =
+      "<td class=\"estado-marcada\" >Marcada </td>" + cell + " </td><td > </td>";
+  const std::string free = "<td > </td>" + cell + " </td><td > </td>";
   EXPECT_EQ(rows[0], "<tr class=\"gradeX\">" + cell + "08:05 </td>" + cell + "ANA SOUZA </td>" +
-                         cell + " </td>" + cell + "RETORNO </td>" + cell + "AMIL </td>" +
+                         cell + " </td>" + cell + "RETORNO </td>" + cell + "AMIL </td>" + booked +
                          buttons("11", "O paciente não tem celular nem telefone cadastrado."));
   EXPECT_EQ(rows[1], "<tr class=\"gradeX\">" + cell + "10:00 </td>" + cell + " </td>" + cell +
-                         " </td>" + cell + " </td>" + cell + " </td>" + buttons("12"));
+                         " </td>" + cell + " </td>" + cell + " </td>" + free + buttons("12"));
   EXPECT_EQ(
       rows[2],
       "<tr class=\"gradeX\">" + cell + "14:30 </td>" + cell + "MARIA D&#39;AVILA </td>" + cell +
-          "(11) 3333-4444 </td>" + cell + "CONSULTA </td>" + cell + "UNIMED </td>" +
+          "(11) 3333-4444 </td>" + cell + "CONSULTA </td>" + cell + "UNIMED </td>" + booked +
           buttons("10", "O telefone (11) 3333-4444 é fixo: o WhatsApp precisa de um celular."));
   // Found, not created.
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM AGENDAMENTO"), 2);

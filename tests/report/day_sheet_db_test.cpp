@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "data/day_appointments.h"
 #include "data/user_session.h"
 #include "pdf_check.h"
 #include "printing/day_sheet.h"
@@ -166,8 +167,7 @@ TEST(DaySheetState, StoredCodesAsPrinted) {
                                                        {"faltou", "Faltou"},
                                                        {"desmarcada", "Desmarcada"},
                                                        {"XY", "XY"}};
-  for (const auto& [stored, shown] : cases)
-    EXPECT_EQ(printing::AppointmentStateText(stored), shown) << stored;
+  for (const auto& [stored, shown] : cases) EXPECT_EQ(data::StateLabel(stored), shown) << stored;
 }
 
 }  // namespace

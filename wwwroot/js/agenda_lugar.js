@@ -41,25 +41,36 @@
     $('#calendar').attr('data-lugar', place.view + ' ' + place.date);
   }
 
+  // The calendar to the place it should show, then kept from there on.
+  function move(view, date, wins) {
+    var el = $('#calendar');
+    if (!el.length || !el.data('fullCalendar')) return;
+    var calendar = el.fullCalendar('getCalendar');
+    var given = valid({ view: view, date: date }) ? { view: view, date: date } : null;
+    var place = (wins && given) || stored() || given;
+    if (place && (place.view !== calendar.view.name ||
+                  place.date !== calendar.getDate().format('YYYY-MM-DD'))) {
+      calendar.changeView(place.view, place.date);
+    }
+    if (!el.data('agenda-lugar')) {
+      el.data('agenda-lugar', true);
+      calendar.on('viewRender', function () { keep(calendar); });
+    }
+    keep(calendar);
+  }
+
   window.AgendaLugar = {
     restaura: function (view, date, wins) {
       // The set-up script builds the calendar when the document is ready;
-      // this runs after it.
+      // this runs after it. The calendar is not ready (agenda_pronta.js)
+      // until it is in its place.
+      var fim = window.AgendaPronta ? window.AgendaPronta.espera() : function () {};
       $(function () {
-        var el = $('#calendar');
-        if (!el.length || !el.data('fullCalendar')) return;
-        var calendar = el.fullCalendar('getCalendar');
-        var given = valid({ view: view, date: date }) ? { view: view, date: date } : null;
-        var place = (wins && given) || stored() || given;
-        if (place && (place.view !== calendar.view.name ||
-                      place.date !== calendar.getDate().format('YYYY-MM-DD'))) {
-          calendar.changeView(place.view, place.date);
+        try {
+          move(view, date, wins);
+        } finally {
+          fim();
         }
-        if (!el.data('agenda-lugar')) {
-          el.data('agenda-lugar', true);
-          calendar.on('viewRender', function () { keep(calendar); });
-        }
-        keep(calendar);
       });
     }
   };

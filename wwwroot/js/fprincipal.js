@@ -13,8 +13,11 @@
  *   assim?"); confirmed, it puts marca into EDENCAIXE and clicks botao again,
  *   so the server stores the overbooking on purpose.
  * - The states of the calendar's events (JSON in LBESTADOS, read once the
- *   calendar is built, and again by marcaEstados() after a live refresh) and marcaEstado(id, state) after a change: each event gets the class
- * estado-<state>; a cancelled one leaves the calendar, so its time is free again.
+ *   calendar is built, and again by marcaEstados() after a live refresh) and
+ *   marcaEstado(id, state) after a change: each event gets the class
+ *   estado-<state>; a cancelled one leaves the calendar, so its time is free
+ *   again. These redraws count for the calendar's ready state
+ *   (agenda_pronta.js).
  * - The state buttons of the details dialog (data-estado) put the state into
  *   EDESTADO and click BTNMUDAESTADO; "Desmarcar" asks first.
  * - Rescheduling: dragging an event or "Remarcar" (BTNREMARCAR, a new date
@@ -119,14 +122,12 @@
   }
   // The live calendar colours the events it receives again (agenda_ao_vivo.js).
   window.marcaEstados = marcaEstados;
-  // After every ready handler (the calendar script builds the calendar in
-  // one): appointments can be dragged to another time, then coloured.
-  $(function() {
-    window.setTimeout(function() {
-      var $cal = $('#calendar');
-      if ($cal.fullCalendar && $cal.children().length) $cal.fullCalendar('option', 'editable', true);
-      marcaEstados();
-    }, 0);
+  // Once the calendar script has built the calendar: appointments can be
+  // dragged to another time, then coloured. The calendar is ready
+  // (agenda_pronta.js) only after both.
+  window.AgendaPronta.quandoCriado(function($cal) {
+    if ($cal && $cal.fullCalendar) $cal.fullCalendar('option', 'editable', true);
+    marcaEstados();
   });
 
   // Rescheduling: asks naming the old and the new date and time, then puts
@@ -199,7 +200,7 @@
 
   window.marcaEstado = function(id, estado) {
     if (estados.indexOf(estado) < 0) return;
-    aplicaEstado(id, estado);
+    window.AgendaPronta.redesenha(function() { aplicaEstado(id, estado); });
     $('#jn_mostraagenda').modal('hide');
   };
 

@@ -8,9 +8,11 @@
  *   EDCOD and clicks BTNALT, whose server handler opens the registration page.
  * - mascaraData(campo): keeps a birth date typed as dd/mm/aaaa.
  * - setaMedico(cod, acao): a doctor row's button; shows that doctor's data.
- * - setaProd(cod, acao): a day list row's buttons; the first shows the
- *   appointment in the dialog #cadagenda, the second explains that the list
- *   does not cancel appointments.
+ * - setaProd(cod, acao): a day list row's buttons. The first ("+") shows the
+ *   slot in the dialog #cadagenda while the agenda page opens on that
+ *   doctor, day and time, ready to book (BTNMARCARLISTA); the second (trash)
+ *   asks, then cancels the appointment (BTNDESMARCALISTA); both put the
+ *   slot's code into EDCODLISTA.
  * - Tables marked data-tabela="..." become DataTables in Portuguese; an input
  *   marked data-filtra="tableId" (or the text input inside an element so
  *   marked) filters that table in the browser, ignoring case, accents and
@@ -124,18 +126,44 @@
     $('#slot-tipo').text(c[3] || '');
     $('#slot-convenio').text(c[4] || '');
     var opensDialog = button && button.getAttribute('data-toggle') === 'modal';
-    if (!opensDialog) {
-      var quem = livre ? 'o horário das ' + (c[0] || '') : 'a consulta das ' + (c[0] || '') + ' (' + c[1] + ')';
-      if (typeof window.swal === 'function') {
-        window.swal({
-          title: 'Desmarcar consulta',
-          text: 'Esta lista não desmarca consultas: ' + quem +
-                ' continua na agenda. Para desmarcar, fale com a administração da clínica.',
-          type: 'warning',
-          confirmButtonText: 'Entendi'
-        });
-      }
+    var escolhe = function (botao) {
+      var ed = byId('EDCODLISTA');
+      if (!ed) return;
+      ed.value = String(cod);
+      changed('EDCODLISTA');
+      clickControl(botao);
+    };
+    if (opensDialog) {
+      // "+": the agenda on this doctor, day and time, ready to book.
+      $('#slot-aviso').text('Abrindo a agenda às ' + (c[0] || '') + ' para marcar\u2026');
+      escolhe('BTNMARCARLISTA');
+      return false;
     }
+    if (typeof window.swal !== 'function') return false;
+    if (livre) {
+      window.swal({title: 'Desmarcar consulta', text: 'Este horário não tem consulta para desmarcar.',
+                   type: 'info', confirmButtonText: 'Entendi'});
+      return false;
+    }
+    if (c[5] === 'Desmarcada') {
+      window.swal({title: 'Desmarcar consulta', text: 'A consulta das ' + (c[0] || '') + ' (' + c[1] +
+                   ') já está desmarcada.', type: 'info', confirmButtonText: 'Entendi'});
+      return false;
+    }
+    window.swal(
+        {
+          title: 'Desmarcar a consulta?',
+          text: c[1] + ' \u2014 ' + (c[0] || '') +
+              '. O horário fica livre e a consulta continua no histórico.',
+          type: 'warning',
+          showCancelButton: true,
+          confirmButtonText: 'Desmarcar',
+          cancelButtonText: 'Voltar',
+          closeOnConfirm: true
+        },
+        function (confirmado) {
+          if (confirmado) escolhe('BTNDESMARCALISTA');
+        });
     return false;
   };
 

@@ -135,6 +135,19 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
   if (slot.State() == db::dsInsert || slot.State() == db::dsEdit) slot.Cancel();
   if (slot.UpdatesPending()) slot.CancelUpdates();
 
+  // The dialog's title names the patient, also when the page is drawn again
+  // with the dialog open (a refused save).
+  {
+    db::TIBQuery nome("QNomeDaMarcacao");
+    nome.SetDatabase(&s.Db);
+    nome.SetTransaction(&s.TsPadrao);
+    nome.SQL.Add("SELECT NOME FROM PACIENTES WHERE CODPACIENTE = :CODPACIENTE");
+    nome.ParamByName("CODPACIENTE").SetAsInteger(paciente.code);
+    nome.Open();
+    LBCADPACIENTE->Caption = nome.IsEmpty() ? std::string() : nome.FieldByName("NOME").AsString();
+  }
+  LBCADHORARIO->Caption = rtl::DateToStr(dia) + " às " + rtl::FormatDateTime("hh:nn", hora);
+
   db::TIBQuery& q = s.QPesquisa;
   q.Close();
   q.SQL.Clear();

@@ -49,4 +49,13 @@ std::string CalendarPlaceScript(const std::optional<CalendarPlace>& place, bool 
   return out;
 }
 
+std::string BookAtScript(rtl::TDateTime day, rtl::TDateTime time) {
+  const std::string date = rtl::FormatDateTime("yyyy-mm-dd", day);
+  std::string out = CalendarPlaceScript(CalendarPlace{"agendaDay", date}, true);
+  // Digits and separators only: nothing to escape.
+  out += "if (window.AgendaPronta) AgendaPronta.marcaNoHorario(\"" + date + "T" +
+         rtl::FormatDateTime("hh:nn", time) + ":00\");";
+  return out;
+}
+
 }  // namespace agenda

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/datetime.h"
+
 namespace agenda {
 
 inline constexpr const char* kCalendarPlaceState = "calendario";
@@ -33,5 +35,12 @@ std::optional<CalendarPlace> ParseCalendarPlace(std::string_view text);
 // the given place goes before the tab's own (an appointment was moved to
 // that day, and the receptionist follows it there).
 std::string CalendarPlaceScript(const std::optional<CalendarPlace>& place, bool wins = false);
+
+// The booking of a time asked from the day list ("+"): the calendar in the
+// day view on that day (winning over the tab's own place), then, once the
+// calendar is ready, that time selected as a click on it would
+// (AgendaPronta.marcaNoHorario("yyyy-mm-ddThh:nn:00"), js/agenda_pronta.js).
+// `day` is a date, `time` a time of day.
+std::string BookAtScript(rtl::TDateTime day, rtl::TDateTime time);
 
 }  // namespace agenda

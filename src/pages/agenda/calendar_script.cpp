@@ -137,6 +137,9 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
   const std::uint64_t changes = pages::DoctorChangeCounter(cod);
   agenda::OpenCalendarEvents(q, code);
   agenda::AppendCalendarEvents(q, minutes, script, states);
+  // The rows are in the script now: a doctor's calendar is not kept in the
+  // session until its next use of this query (it grows with the agenda).
+  q.Close();
   agenda::AppendCalendarTail(script);
 
   AddToInitProc(agenda::DoctorNameScript(nome));

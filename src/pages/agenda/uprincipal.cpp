@@ -7,6 +7,7 @@
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
+#include "pages/agenda/calendar_place.h"
 #include "rtl/strings.h"
 #include "pages/common/clinic_name.h"
 
@@ -195,6 +196,16 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   BTNMOVEAG->OnClick = click(&Tfprincipal::BTNMOVEAGClick);
   // --- end appointment life
 
+  // The booking dialog's title lines: the patient's name and the date and
+  // time, drawn by the server when a refused save brings the dialog back
+  // (set by btncadagenda).
+  LBCADPACIENTE = new web::TIWLabel(this, "LBCADPACIENTE");
+  LBCADPACIENTE->Caption.clear();
+  LBCADPACIENTE->SetStylesOff();
+  LBCADHORARIO = new web::TIWLabel(this, "LBCADHORARIO");
+  LBCADHORARIO->Caption.clear();
+  LBCADHORARIO->SetStylesOff();
+
   btnenviaimpressao = Button(this, "btnenviaimpressao");
   btnenviaimpressao->OnAsyncClick = async(&Tfprincipal::btnenviaimpressaoAsyncClick);
 
@@ -257,6 +268,15 @@ void Tfprincipal::IWAppFormCreate() {
 }
 
 void Tfprincipal::IWAppFormShow() {
+  // Back from the day list's "+": that doctor, day and time, ready to book.
+  TIWUserSession::HorarioPedido pedido = Sessao().MarcarNoHorario;
+  Sessao().MarcarNoHorario = {};
+  if (pedido.medico != 0) {
+    EDCODMEDAG->Text = rtl::IntToStr(pedido.medico);
+    AbreAgenda(EDCODMEDAG->Text);
+    AddToInitProc(agenda::BookAtScript(pedido.dia, pedido.hora));
+    return;
+  }
   db::TIBQuery& medico = Sessao().QMedAge;
   if (medico.Active() && !medico.IsEmpty()) {
     AbreAgenda(medico.FieldByName("CODMEDICO").AsString());

@@ -93,6 +93,12 @@ class Tfprincipal : public web::TIWAppForm {
   web::TIWEdit* EDREMHORA;
   web::TIWButton* BTNMOVEAG;
   // --- end appointment life
+  // The patient's name and the date and time in the booking dialog's title
+  // (#cadagenda-paciente, #cadagenda-horario): the browser writes them when
+  // the patient is chosen; btncadagenda keeps them here too, so a page drawn
+  // again with the dialog open (a refused save) still says them.
+  web::TIWLabel* LBCADPACIENTE;
+  web::TIWLabel* LBCADHORARIO;
 
   // ---- walk-in patient form in the search dialog (walk_in.cpp) ----
   web::TIWButton* BTNNOVOPACAG;  // "Novo paciente": opens the form

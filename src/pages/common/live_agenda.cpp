@@ -1,5 +1,7 @@
 #include "pages/common/live_agenda.h"
 
+#include "data/user_session.h"
+#include "db/dataset.h"
 #include "web/server/live_topics.h"
 
 namespace pages {
@@ -10,6 +12,19 @@ std::string DoctorTopic(int doctor) {
 
 void AnnounceDoctorChange(int doctor) {
   web::LiveTopics::Shared().Publish(DoctorTopic(doctor));
+}
+
+void AnnounceAppointmentChange(TIWUserSession& session, int slot) {
+  db::TIBQuery q("AnunciaMudanca");
+  q.SetDatabase(&session.Db);
+  q.SetTransaction(&session.TsPadrao);
+  q.SQL.Add(
+      "SELECT A.CODMEDICO FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON "
+      "A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODHORAAGENDAMENTO = :COD");
+  q.ParamByName("COD").SetAsInteger(slot);
+  session.TsPadrao.EnsureActive();
+  q.Open();
+  if (!q.IsEmpty()) AnnounceDoctorChange(q.Fields(0).AsInteger());
 }
 
 std::uint64_t DoctorChangeCounter(int doctor) {

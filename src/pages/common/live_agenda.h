@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class TIWUserSession;
+
 namespace pages {
 
 // "medico-<code>".
@@ -19,6 +21,10 @@ std::string DoctorTopic(int doctor);
 
 // Tells the pages showing `doctor` that the doctor's appointments changed.
 void AnnounceDoctorChange(int doctor);
+
+// The same for the doctor of appointment `slot` (HORASAGENDAMENTO), read
+// through the session's connection after the change was committed.
+void AnnounceAppointmentChange(TIWUserSession& session, int slot);
 
 // The topic's counter now; read it before reading the appointments, so a
 // change in between is told again rather than missed.

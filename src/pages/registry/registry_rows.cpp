@@ -1,5 +1,6 @@
 #include "pages/registry/registry_rows.h"
 
+#include "pages/agenda/agenda_scripts.h"
 #include "rtl/strings.h"
 #include "web/page/escape.h"
 
@@ -68,12 +69,22 @@ std::string DoctorRow(int codmedico, std::string_view nome, std::string_view fon
 
 std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string_view fone,
                        std::string_view tipo, std::string_view convenio, int codhoraagendamento,
-                       std::string_view more_actions) {
+                       std::string_view more_actions, const DaySlotLife* life) {
   const std::string cod = std::to_string(codhoraagendamento);
   std::string row;
   row += "<tr class=\"gradeX\">";
   for (std::string_view text : {hora, nome, fone, tipo, convenio})
     AppendCell(row, " class=\"text-right\"", text);
+  if (life) {
+    // The class only for the states the calendar colours (a stored text
+    // never reaches an attribute).
+    std::string state_class;
+    if (agenda::IsAppointmentState(life->state))
+      state_class = " class=\"estado-" + std::string(life->state) + "\"";
+    AppendCell(row, state_class, life->state_label);
+    AppendCell(row, " class=\"text-right\"", life->arrival);
+    AppendCell(row, "", life->note);
+  }
   row += "<td>";
   row +=
       "<button type=\"button\" data-toggle=\"modal\" data-target=\"#cadagenda\" "

@@ -29,13 +29,25 @@ std::string PatientRow(int codpaciente, std::string_view nome, std::string_view 
 std::string DoctorRow(int codmedico, std::string_view nome, std::string_view fone,
                       std::string_view valor);
 
+// Where a day list's appointment stands: its state as stored ("chegou") and
+// as read ("Chegou"), the arrival time (hh:nn, "" for none) and the note
+// typed at booking. Plain texts.
+struct DaySlotLife {
+  std::string_view state;
+  std::string_view state_label;
+  std::string_view arrival;
+  std::string_view note;
+};
+
 // One row of the day agenda list: time (hh:nn), patient, phone, kind, plan and
 // the two buttons calling setaProd(slot code, 'alterar'), the first one
-// opening the dialog #cadagenda. `more_actions` (HTML, already escaped, e.g.
+// opening the dialog #cadagenda. With `life`, three cells come between the
+// plan and the buttons: the state (class estado-<state> for a known state),
+// the arrival time and the note. `more_actions` (HTML, already escaped, e.g.
 // the WhatsApp link) follows the two buttons in the actions cell.
 std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string_view fone,
                        std::string_view tipo, std::string_view convenio, int codhoraagendamento,
-                       std::string_view more_actions = {});
+                       std::string_view more_actions = {}, const DaySlotLife* life = nullptr);
 
 // "Agenda " + date + " - " + doctor's name, as the label shows it (the label
 // escapes it when rendering).

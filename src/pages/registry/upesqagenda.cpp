@@ -1,12 +1,19 @@
 #include "pages/registry/upesqagenda.h"
 
+#include "data/day_appointments.h"
 #include "pages/common/bind.h"
-#include "pages/common/whatsapp_links.h"
+#include "pages/common/clinic_name.h"
 #include "pages/common/user_session.h"
+#include "pages/common/whatsapp_links.h"
 #include "pages/registry/registry_rows.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
-#include "pages/common/clinic_name.h"
+
+namespace {
+
+constexpr const char kTodosOsMedicos[] = "Todos os médicos";
+
+}  // namespace
 
 void AbreAgendaDoDia(int CodMedico, rtl::TDateTime Dia) {
   TIWUserSession& s = *UserSession();
@@ -30,12 +37,14 @@ Tfpesqagenda::Tfpesqagenda(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner
 
   EDDATALISTA = new web::TIWEdit(this, "EDDATALISTA");
   EDDATALISTA->Css = "form-control input-sm";
+  EDDATALISTA->MaxLength = 10;
   EDDATALISTA->SetStylesOff();
   CBMEDLISTA = new web::TIWComboBox(this, "CBMEDLISTA");
   CBMEDLISTA->Css = "form-control input-sm";
   CBMEDLISTA->SetStylesOff();
   BTNMOSTRALISTA = new web::TIWButton(this, "BTNMOSTRALISTA");
   BTNMOSTRALISTA->OnClick = [this](web::TObject* Sender) { BTNMOSTRALISTAClick(Sender); };
+  CriaAcoesDaLista();
   CriaFolhaDoDia();
 
   IWTemplateProcessorHTML1->OnUnknownTag = [this](const std::string& AName, std::string& VValue) {
@@ -56,7 +65,7 @@ void Tfpesqagenda::IWAppFormCreate() {
   const std::string medico = p.IsEmpty() ? std::string() : p.FieldByName("NOME").AsString();
   lbtitulo->Caption = registry::DayListTitle(agenda.FieldByName("DATA").AsString(), medico);
 
-  // The doctors to choose from, by name.
+  // The doctors to choose from, by name; then all of them, for the sheet.
   CBMEDLISTA->Items.Clear();
   doctor_codes_.clear();
   p.Close();
@@ -68,9 +77,9 @@ void Tfpesqagenda::IWAppFormCreate() {
     CBMEDLISTA->Items.Add(p.FieldByName("NOME").AsString());
   }
   p.Close();
+  doctor_codes_.push_back(0);
+  CBMEDLISTA->Items.Add(kTodosOsMedicos);
   ShowChoice();
-  PreencheFolhaDoDia(agenda.FieldByName("CODMEDICO").AsInteger(),
-                     agenda.FieldByName("DATA").AsDateTime());
 }
 
 void Tfpesqagenda::ShowChoice() {
@@ -82,16 +91,26 @@ void Tfpesqagenda::ShowChoice() {
     if (doctor_codes_[i] == medico) CBMEDLISTA->ItemIndex = static_cast<int>(i);
 }
 
+std::optional<int> Tfpesqagenda::ChosenDoctor() const {
+  const int index = CBMEDLISTA->ItemIndex;
+  if (index < 0 || index >= static_cast<int>(doctor_codes_.size()))
+    throw rtl::Error("Escolha o médico da lista.");
+  const int code = doctor_codes_[static_cast<std::size_t>(index)];
+  return code == 0 ? std::nullopt : std::optional<int>(code);
+}
+
 // Another day or doctor: the date must be one, the doctor one of the list.
 void Tfpesqagenda::BTNMOSTRALISTAClick(web::TObject* /*Sender*/) {
   rtl::TDateTime dia{};
   if (!rtl::TryStrToDate(rtl::Trim(EDDATALISTA->Text), dia))
     throw rtl::Error("Data inválida: \"" + EDDATALISTA->Text +
                      "\". Digite a data como dd/mm/aaaa.");
-  const int index = CBMEDLISTA->ItemIndex;
-  if (index < 0 || index >= static_cast<int>(doctor_codes_.size()))
-    throw rtl::Error("Escolha o médico da lista.");
-  AbreAgendaDoDia(doctor_codes_[static_cast<std::size_t>(index)], dia);
+  const std::optional<int> medico = ChosenDoctor();
+  if (!medico)
+    throw rtl::Error(
+        "A lista mostra um médico por vez: escolha o médico. \"Todos os médicos\" vale para a "
+        "folha do dia.");
+  AbreAgendaDoDia(*medico, dia);
   IWAppFormCreate();
 }
 
@@ -100,22 +119,24 @@ void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
   if (rtl::UpperAscii(AName) != "GRIDAGENDA") return;
   db::TIBQuery& q = UserSession()->QSpHoraAgendamento;
   if (!q.Active()) return;
-  db::TField& hora = q.FieldByName("HORA");
-  db::TField& cod = q.FieldByName("CODHORAAGENDAMENTO");
-  db::TField& nome = q.FieldByName("NOME");
-  db::TField& fone = q.FieldByName("FONE");
-  db::TField& tipo = q.FieldByName("TIPO");
-  db::TField& convenio = q.FieldByName("CONVENIO");
   // "Confirmar por WhatsApp" per booked row.
   const auto whatsapp = pages::DayWhatsAppLinks(
       *UserSession(), UserSession()->QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger());
   for (q.First(); !q.Eof(); q.Next()) {
-    if (hora.IsNull()) continue;  // a slot without time gives no row
-    const auto link = whatsapp.find(cod.AsInteger());
+    const data::DaySlot slot = data::ReadDaySlot(q);
+    if (!slot.time) continue;  // a slot without time gives no row
+    const auto link = whatsapp.find(slot.code);
+    // Where the appointment stands; a free slot has nothing to say.
+    const bool booked = slot.patient != 0;
+    const std::string label = booked ? data::StateLabel(slot.state) : std::string();
+    const std::string arrival =
+        booked && slot.arrival ? rtl::FormatDateTime("hh:nn", *slot.arrival) : std::string();
+    const registry::DaySlotLife life{booked ? std::string_view(slot.state) : std::string_view(),
+                                     label, arrival, slot.note};
     VValue += registry::DaySlotRow(
-        rtl::FormatDateTime("hh:nn", hora.AsDateTime()), nome.AsString(), fone.AsString(),
-        tipo.AsString(), convenio.AsString(), cod.AsInteger(),
-        link == whatsapp.end() ? std::string() : pages::WhatsAppRowHtml(link->second));
+        rtl::FormatDateTime("hh:nn", *slot.time), slot.name, slot.phone, slot.kind, slot.plan,
+        slot.code, link == whatsapp.end() ? std::string() : pages::WhatsAppRowHtml(link->second),
+        &life);
   }
 }
 

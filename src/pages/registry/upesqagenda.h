@@ -2,9 +2,22 @@
 // current day agenda (QAgendamento) as table rows, read from
 // QSpHoraAgendamento, under the title "Agenda <date> - <doctor>". The agenda
 // page's agenda button positions today's day agenda of doctor 1 with
-// AbreAgendaDoDia and then creates this page; BTNVOLTAR releases it. Any
-// other day and doctor: the date typed in EDDATALISTA and the doctor chosen
-// in CBMEDLISTA, shown by BTNMOSTRALISTA.
+// AbreAgendaDoDia and then creates this page; BTNVOLTAR releases it.
+//
+// One chooser serves the list and the day sheet: the date typed in
+// EDDATALISTA and the doctor chosen in CBMEDLISTA (its last item, "Todos os
+// médicos", only for the sheet). BTNMOSTRALISTA shows that day agenda;
+// BTNFOLHADIA makes the day sheet of that day and doctor (or all).
+//
+// The rows' buttons (registry.js setaProd): the trash icon cancels the
+// appointment after a confirmation (BTNDESMARCALISTA, the slot's code in
+// EDCODLISTA); the "+" icon opens the agenda page on that doctor, day and
+// time with the booking dialog open (BTNMARCARLISTA).
+//
+// The class is split over files, one job each:
+//   upesqagenda.cpp        controls, creation, the chooser, the rows
+//   upesqagenda_acoes.cpp  the rows' trash and "+" icons
+//   upesqagenda_folha.cpp  the day sheet (BTNFOLHADIA)
 //
 // Threads: page and handlers run on the worker thread that holds the
 // session's lock; nothing here locks. Owned by its TIWApplication.
@@ -26,28 +39,32 @@ class Tfpesqagenda : public web::TIWAppForm {
   web::TIWDBLabel* LBEMP;
   web::TIWLabel* lbtitulo;
   web::TIWButton* BTNVOLTAR;
-  // --- any day and doctor
+  // --- the chooser: any day and doctor
   web::TIWEdit* EDDATALISTA;
   web::TIWComboBox* CBMEDLISTA;
   web::TIWButton* BTNMOSTRALISTA;
-  std::vector<int> doctor_codes_;  // CBMEDLISTA's items' doctors, in order
-  // --- end any day and doctor
+  std::vector<int> doctor_codes_;  // CBMEDLISTA's items' doctors, in order; 0 for all
+  // --- end the chooser
 
   void IWAppFormCreate() override;
   void IWTemplateProcessorHTML1UnknownTag(const std::string& AName, std::string& VValue);
   void BTNVOLTARClick(web::TObject* Sender);
   void BTNMOSTRALISTAClick(web::TObject* Sender);
 
+  // ---- the rows' icons (upesqagenda_acoes.cpp) ----
+  web::TIWEdit* EDCODLISTA;  // the slot's code, put there by the row's button
+  web::TIWButton* BTNDESMARCALISTA;
+  web::TIWButton* BTNMARCARLISTA;
+  void CriaAcoesDaLista();
+  void BTNDESMARCALISTAClick(web::TObject* Sender);
+  void BTNMARCARLISTAClick(web::TObject* Sender);
+
   // ---- the day sheet (upesqagenda_folha.cpp) ----
-  // The day (dd/mm/yyyy) and the doctor (or all) of the sheet, starting on
-  // the list's own; BTNFOLHADIA makes /pdf/dia-<date>-<doctor or todos>.pdf
-  // and shows it in the "Imprimir" window.
-  web::TIWEdit* EDFOLHADATA;
-  web::TIWComboBox* CBFOLHAMEDICO;
+  // BTNFOLHADIA makes /pdf/dia-<date>-<doctor or todos>.pdf for the
+  // chooser's day and doctor and shows it in the "Imprimir" window.
   web::TIWButton* BTNFOLHADIA;
   web::TIWModalWindow* IWModalWindow1;
   void CriaFolhaDoDia();
-  void PreencheFolhaDoDia(int CodMedico, rtl::TDateTime Dia);
   void BTNFOLHADIAAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   // "Enviar para a impressora" of the "Imprimir" window clicks BTNFOLHAIMPRIME:
   // the sheet the window shows goes to the print queue (day_sheet_printer.cpp).
@@ -58,8 +75,21 @@ class Tfpesqagenda : public web::TIWAppForm {
  private:
   // The date field and the doctor choice show the current day agenda.
   void ShowChoice();
-  std::vector<int> folha_medicos_;  // doctor code of each CBFOLHAMEDICO item; 0 for "all"
   std::optional<printing::DaySheetRequest> folha_mostrada_;  // the sheet the window shows
+  // The chooser's doctor: a code, nothing for "Todos os médicos"; throws
+  // when no item is chosen.
+  std::optional<int> ChosenDoctor() const;
+  // The slot of the listed day whose code the browser put in EDCODLISTA
+  // (checked: a whole number, an existing slot, of the listed day agenda).
+  struct ListedSlot {
+    int code = 0;
+    int patient = 0;  // 0: a free slot
+    std::string state;
+    rtl::TDateTime time = 0;
+  };
+  ListedSlot SlotFromBrowser();
+  // Reads the listed day agenda's slots again (after a change).
+  void RefreshRows();
 };
 
 // Makes the day agenda of doctor `CodMedico` on `Dia` the session's current

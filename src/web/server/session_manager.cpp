@@ -3,6 +3,10 @@
 #include <exception>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "rtl/activity.h"
 #include "rtl/error.h"
 #include "web/server/error_pages.h"
@@ -13,6 +17,23 @@
 namespace web {
 
 using pages::HtmlResponse;
+
+namespace {
+
+// Gives freed memory back to the system. glibc keeps freed blocks in the
+// arena of the thread that used them (one per worker thread), so without
+// this a long-running server keeps the peak of every arena for good: the
+// memory of ended sessions, and that of requests whose answers grow with
+// the agenda (a doctor's calendar script).
+constexpr auto kReturnMemoryEvery = std::chrono::minutes(1);
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 SessionManager::Session::Session(std::string id, std::string address,
                                  std::unique_ptr<SessionApp> app, Executor pool)
@@ -238,12 +259,17 @@ void SessionManager::ReaperLoop() {
   auto period = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ / 4);
   if (period < std::chrono::milliseconds(50)) period = std::chrono::milliseconds(50);
   if (period > std::chrono::seconds(10)) period = std::chrono::seconds(10);
+  auto returned = Clock::now();
   std::unique_lock lock(mutex_);
   while (!closed_) {
     reaper_wake_.wait_for(lock, period);
     if (closed_) break;
     lock.unlock();
     ReapIdle();
+    if (Clock::now() - returned >= kReturnMemoryEvery) {
+      returned = Clock::now();
+      ReturnFreedMemory();
+    }
     lock.lock();
   }
 }
@@ -279,6 +305,7 @@ void SessionManager::ReapIdle() {
     SessionFiles::Shared().EndSession(e.session->id_);
     LiveTopics::Shared().EndSession(e.session->id_);
   }
+  if (!ending.empty()) ReturnFreedMemory();
 }
 
 void SessionManager::EndAll() {

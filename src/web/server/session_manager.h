@@ -6,7 +6,9 @@
 // of the pool, Serve through the session's strand so that the requests of
 // one session queue up without holding workers while they wait. A reaper
 // thread (StartReaper) ends sessions idle for the timeout that it can lock;
-// a session inside a request is locked and is never ended. EndAll ends
+// a session inside a request is locked and is never ended; it also gives
+// freed memory back to the system when sessions end and once a minute
+// (glibc keeps it in its per-thread arenas otherwise). EndAll ends
 // every session; call it when no worker runs application code any more.
 // Ending a session removes the files given to it (see session_files.h) and
 // closes its live notice streams (live_topics.h).

@@ -1,6 +1,9 @@
 // Test support for browser tests that drive the agenda page: waiting for the
-// page framework to be idle, opening a fresh session on the agenda, clicking
-// a time of the calendar and reading the patient search's results.
+// page framework to be idle and for the calendar to be ready (the page marks
+// #calendar data-pronta="sim" once its own scripts have changed and drawn
+// it, "nao" while a redraw they started is pending), opening a fresh session
+// on the agenda, clicking a time of the calendar and reading the patient
+// search's results.
 //
 //   const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
 //   const page = await openAgendaPage(context, server.url);   // page.dialogs: alert texts
@@ -17,7 +20,12 @@ async function waitIdle(page) {
   });
 }
 
-// A new tab on the agenda page with its calendar drawn. The browser's own
+// The agenda page's calendar is ready for a click.
+async function waitCalendarReady(page) {
+  await page.waitForSelector('#calendar[data-pronta="sim"] .fc-view');
+}
+
+// A new tab on the agenda page with its calendar ready. The browser's own
 // alert boxes are accepted and their texts kept in page.dialogs (and pushed
 // to `dialogs` when given). With `fresh`, the context's cookies are cleared
 // first, so the tab starts a new session.
@@ -31,12 +39,14 @@ async function openAgendaPage(context, url, { fresh = true, dialogs = null } = {
   });
   await page.goto(url);
   await waitIdle(page);
-  await page.waitForSelector('#calendar .fc-view');
+  await waitCalendarReady(page);
   return page;
 }
 
-// Clicks the time slot row of the calendar's day view (hh:mm:ss) to select it.
+// Clicks the time slot row of the calendar's day view (hh:mm:ss) to select
+// it, once the calendar is ready.
 async function selectSlot(page, time) {
+  await waitCalendarReady(page);
   const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
   await cell.scrollIntoViewIfNeeded();
   const box = await cell.boundingBox();
@@ -52,4 +62,4 @@ async function resultNames(page) {
     .map((r) => r.children[1].textContent));
 }
 
-module.exports = { waitIdle, openAgendaPage, selectSlot, resultNames };
+module.exports = { waitIdle, waitCalendarReady, openAgendaPage, selectSlot, resultNames };

@@ -1,0 +1,107 @@
+// A request stuck inside the database engine, made on purpose the way the
+// engine stall once met under load froze the server: another attachment
+// holds pages the request needs and does not answer the engine's requests
+// to release them (here an operator's isql that changed those pages and was
+// then stopped with SIGSTOP). With the embedded engine (SuperClassic: each
+// attachment its own page cache, pages locked between them) the request
+// waits for as long as the holder stays stopped: the watchdog's cancel does
+// not end a wait on a page, so the watchdog logs the request once when it
+// passes the wait limit, and a SIGTERM still ends the server within 10 s,
+// logging the request it abandoned. Behind Firebird's server in Super mode
+// (scripts/firebird-private-server.sh sets CLINIC_TEST_FB_SERVER; one page
+// cache, the stopped client holds no page) the same holder stalls nothing.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { appDir, createDatabase, query, startServer } = require('../browser/support/clinic');
+const { Session } = require('../../bench/load/session');
+const { Stats } = require('../../bench/load/stats');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// An isql that changed every row the details statement reads, committed,
+// and was stopped: its engine keeps those pages and never lets them go.
+async function stoppedHolder(db) {
+  const isql = spawn('isql-fb', ['-q', '-user', 'SYSDBA', db], {
+    env: { ...process.env, FIREBIRD: path.join(appDir, 'firebird') }, stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  let out = '';
+  isql.stdout.on('data', (d) => { out += d; });
+  isql.stderr.on('data', (d) => { out += d; });
+  isql.stdin.write('UPDATE HORASAGENDAMENTO SET VALOR = VALOR; UPDATE AGENDAMENTO SET DATA = DATA; ' +
+    "UPDATE MEDICOS SET FONE = FONE; COMMIT; SELECT 'pronto' FROM RDB$DATABASE;\n");
+  for (let i = 0; i < 300 && !out.includes('pronto'); i++) await sleep(100);
+  assert.ok(out.includes('pronto'), `isql did not finish: ${out}`);
+  process.kill(isql.pid, 'SIGSTOP');
+  return {
+    release() {
+      process.kill(isql.pid, 'SIGCONT');
+      isql.stdin.end();
+    },
+  };
+}
+
+const behindServer = Boolean(process.env.CLINIC_TEST_FB_SERVER);
+
+test('behind the Firebird server a stopped client holding changed pages stalls nothing', { skip: !behindServer }, async () => {
+  const db = createDatabase([], '--demo');
+  const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
+  const cod = query(db, 'SELECT FIRST 1 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO')[0].CODHORAAGENDAMENTO;
+  const s = new Session(server.url, new Stats());
+  const other = new Session(server.url, new Stats());
+  let holder = null;
+  try {
+    await s.open();
+    holder = await stoppedHolder(db);
+    let start = Date.now();
+    assert.ok(await s.details(cod), 'the details with the holder stopped');
+    assert.ok(Date.now() - start < 2000, `the details took ${Date.now() - start} ms`);
+    start = Date.now();
+    await other.open();
+    assert.ok(Date.now() - start < 5000, `a new session took ${Date.now() - start} ms`);
+    assert.doesNotMatch(server.log.join(''), /cancelada por exceder/);
+  } finally {
+    if (holder) holder.release();
+    s.close();
+    other.close();
+    await server.stop();
+  }
+});
+
+test('a request stuck in the engine: logged once at the limit, and SIGTERM ends the server within 10 s', { skip: behindServer }, async () => {
+  const db = createDatabase([], '--demo');
+  const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
+  const cod = query(db, 'SELECT FIRST 1 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO')[0].CODHORAAGENDAMENTO;
+  const s = new Session(server.url, new Stats());
+  let holder = null;
+  try {
+    await s.open();
+    assert.ok(await s.details(cod), 'the details before the holder stopped');
+    holder = await stoppedHolder(db);
+    s.details(cod);  // stays inside the engine
+    const logged = () => server.log.join('').split('\n').filter((l) => l.includes('cancelada por exceder')).length;
+    for (let i = 0; i < 100 && logged() === 0; i++) await sleep(100);
+    await sleep(3000);  // more than the limit again: still one line
+    assert.strictEqual(logged(), 1, server.log.join(''));
+
+    const exited = new Promise((r) => server.process.once('exit', (code) => r(code)));
+    const start = Date.now();
+    server.process.kill('SIGTERM');
+    const timer = setTimeout(() => server.process.kill('SIGKILL'), 20000);
+    const code = await exited;
+    clearTimeout(timer);
+    const seconds = (Date.now() - start) / 1000;
+    const log = server.log.join('');
+    assert.ok(seconds < 10, `the stop took ${seconds} s:\n${log}`);
+    assert.strictEqual(code, 1, log);
+    assert.match(log, /Parada: pedido abandonado: sessão \w+, página Tfprincipal, evento BTNMOSTRAAG/);
+    assert.match(log, /Servidor encerrado sem esperar 1 sessões presas/);
+  } finally {
+    if (holder) holder.release();
+    s.close();
+    await server.stop();
+  }
+});

@@ -2,6 +2,7 @@
 // read by the server before it serves (schema_version.h).
 #include "schema_version.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -81,17 +82,26 @@ int SchemaVersion(db::TIBDatabase& database) {
   db::TIBTransaction tr("SchemaVersion");
   tr.SetDefaultDatabase(&database);
   tr.StartTransaction();
-  int version = 0;
+  std::set<int> recorded;
   if (HasVersionTable(database, tr)) {
     db::TIBQuery q("SchemaVersion");
     q.SetDatabase(&database);
     q.SetTransaction(&tr);
-    q.SQL.Add("SELECT COALESCE(MAX(VERSAO), 0) FROM VERSAOESQUEMA");
+    q.SQL.Add("SELECT VERSAO FROM VERSAOESQUEMA");
     q.Open();
-    version = q.Fields(0).AsInteger();
+    for (q.First(); !q.Eof(); q.Next()) recorded.insert(q.Fields(0).AsInteger());
   }
   tr.Commit();
-  return version;
+  // Steps are numbered apart (branches reserve numbers): a database that
+  // records a later step but lacks an earlier one of this build is at the
+  // step before the first one it lacks.
+  int version = 0;
+  for (const UpgradeStep& step : UpgradeSteps()) {
+    if (!recorded.count(StepNumber(step))) return version;
+    version = StepNumber(step);
+  }
+  // Every step of this build is there; a newer program may have added more.
+  return recorded.empty() ? version : std::max(version, *recorded.rbegin());
 }
 
 std::string OutdatedSchemaMessage(const std::string& location, int found) {

@@ -5,9 +5,9 @@
 // clinic_db_setup.h) is recorded in the table VERSAOESQUEMA: one row per step
 // with its number (VERSAO), its name (NOME, "003-appointment-life") and when
 // it was recorded (APLICADAEM). A database's version is the highest number
-// there, 0 when the table is absent (made before the record existed, or from
-// the original ten tables only). This build expects the number of its last
-// step.
+// there when every step of this build up to it is recorded, else the number
+// of the step before the first one it lacks; 0 when the table is absent (made before the record
+// existed, or from the original ten tables only). This build expects the number of its last step.
 //
 // The setup tool records the steps (RecordUpgradeSteps, after running them);
 // the server calls RequireCurrentSchema before it serves and refuses an

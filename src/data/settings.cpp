@@ -81,6 +81,11 @@ Settings ReadSettings(const std::string& app_folder) {
       "CLINIC_MAX_SESSIONS_PER_ADDRESS", 30, 1, 100'000, "um número inteiro positivo de sessões"));
   s.print_spool_days = static_cast<int>(
       EnvWhole("CLINIC_PRINT_SPOOL_DAYS", 7, 1, 36'500, "um número inteiro positivo de dias"));
+  s.max_live_streams = static_cast<int>(EnvWhole("CLINIC_MAX_LIVE_STREAMS", 500, 1, 100'000,
+                                                 "um número inteiro positivo de conexões"));
+  s.max_live_streams_per_session =
+      static_cast<int>(EnvWhole("CLINIC_MAX_LIVE_STREAMS_PER_SESSION", 10, 1, 1'000,
+                                "um número inteiro positivo de conexões"));
   return s;
 }
 
@@ -109,7 +114,9 @@ std::string DescribeSettings(const Settings& s) {
          ", CLINIC_PRINTER_PROGRAM=" + s.printer_program + ", CLINIC_PRINT_SPOOL=" + s.print_spool +
          ", CLINIC_MAX_SESSIONS=" + std::to_string(s.max_sessions) +
          ", CLINIC_MAX_SESSIONS_PER_ADDRESS=" + std::to_string(s.max_sessions_per_address) +
-         ", CLINIC_PRINT_SPOOL_DAYS=" + std::to_string(s.print_spool_days);
+         ", CLINIC_PRINT_SPOOL_DAYS=" + std::to_string(s.print_spool_days) +
+         ", CLINIC_MAX_LIVE_STREAMS=" + std::to_string(s.max_live_streams) +
+         ", CLINIC_MAX_LIVE_STREAMS_PER_SESSION=" + std::to_string(s.max_live_streams_per_session);
 }
 
 void UseProjectFirebirdRoot(const std::string& app_folder) {

@@ -28,6 +28,11 @@
 //   CLINIC_MAX_SESSIONS_PER_ADDRESS  most sessions of one client address (30)
 //   CLINIC_PRINT_SPOOL_DAYS  days a sheet stays in that folder, a positive
 //                            whole number (7)
+//   CLINIC_MAX_LIVE_STREAMS  open pages listening for other desks' changes
+//                            at once (one connection each), a positive whole
+//                            number (500)
+//   CLINIC_MAX_LIVE_STREAMS_PER_SESSION  the same per session; the session's
+//                            oldest gives way to a new one (10)
 // A value that cannot work throws SettingsError, whose message (Portuguese,
 // for the operator) names the variable. The structs are plain values: copy
 // them freely; any thread may read a copy.
@@ -57,6 +62,8 @@ struct Settings {
   int max_sessions = 200;
   int max_sessions_per_address = 30;
   int print_spool_days = 7;
+  int max_live_streams = 500;
+  int max_live_streams_per_session = 10;
 };
 
 class SettingsError : public std::runtime_error {

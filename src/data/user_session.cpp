@@ -108,6 +108,11 @@ void TIWUserSession::LoadComponents(const std::string& location, const std::stri
     t->Params.Add("nowait");
   }
 
+  // The days of the week the clinic works (upgrade step 005): seven '0'/'1'
+  // from Sunday to Saturday, read and edited through the settings record
+  // (pages/common/working_days.h).
+  Qconf.AddField("DIASATENDIMENTO", db::ftString, 7);
+
   SetWriteSet(UpEmpresa, "EMPRESA", QEmpresa);
   SetWriteSet(UpTipo, "TIPOATENDIMENTO", QTipo);
   SetWriteSet(UpConvenios, "CONVENIOS", QConvenios);

@@ -99,6 +99,9 @@ int main() {
     options.cancel_work = [] { return db::CancelAllEngineCalls(); };
     options.max_sessions = static_cast<std::size_t>(settings.max_sessions);
     options.max_sessions_per_address = static_cast<std::size_t>(settings.max_sessions_per_address);
+    options.max_live_streams = static_cast<std::size_t>(settings.max_live_streams);
+    options.max_live_streams_per_session =
+        static_cast<std::size_t>(settings.max_live_streams_per_session);
     // Monitoring's probe: answered without a session.
     auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
     options.sessionless[host::kHealthPath] = [health](const web::Request& r) {

@@ -5,6 +5,7 @@
 #include "data/day_appointments.h"
 #include "data/user_session.h"
 #include "db/dataset.h"
+#include "printing/record_sheet.h"
 #include "printing_layout/day_sheet_layout.h"
 #include "report/layout_file.h"
 #include "report/report.h"
@@ -45,6 +46,21 @@ std::optional<DaySheetRequest> DaySheetRequestFrom(std::string_view day,
   rtl::TDateTime d = 0;
   if (day.size() != 10 || !rtl::TryStrToDate(day, d)) return std::nullopt;
   return DaySheetRequest{rtl::DateOf(d), doctor};
+}
+
+std::vector<std::string> DaySheetProgramArguments(const DaySheetRequest& request) {
+  return {kDaySheetOption, rtl::DateToStr(request.day),
+          request.doctor ? std::to_string(*request.doctor) : std::string("todos")};
+}
+
+std::optional<DaySheetRequest> DaySheetRequestFromArguments(std::string_view day,
+                                                            std::string_view doctor) {
+  std::optional<int> code;
+  if (doctor != "todos") {
+    code = SlotCodeFromText(doctor);
+    if (!code || *code <= 0) return std::nullopt;
+  }
+  return DaySheetRequestFrom(day, code);
 }
 
 DaySheetFiles DaySheetPaths(const std::string& app_folder, const DaySheetRequest& request) {

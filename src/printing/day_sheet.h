@@ -55,6 +55,15 @@ struct DaySheetFiles {
 };
 DaySheetFiles DaySheetPaths(const std::string& app_folder, const DaySheetRequest& request);
 
+// The printing program's arguments for a day sheet ("send to printer"):
+// kDaySheetOption, the day as dd/mm/yyyy, and the doctor's code or "todos".
+inline constexpr const char* kDaySheetOption = "--dia";
+std::vector<std::string> DaySheetProgramArguments(const DaySheetRequest& request);
+// The request those two texts (after kDaySheetOption) name; nothing when the
+// day is no date or the doctor neither a code nor "todos".
+std::optional<DaySheetRequest> DaySheetRequestFromArguments(std::string_view day,
+                                                            std::string_view doctor);
+
 // The day's records for the layout (fields of DaySheetColumns()), ordered by
 // doctor's name and time; one record saying there is nothing when the day is
 // empty.

@@ -21,9 +21,17 @@ PrintQueue& PrintQueue::Shared() {
 
 PrintOutcome PrintQueue::Send(const std::string& owner, int slot, std::chrono::milliseconds wait,
                               Runner run) {
+  Runner runner = run ? std::move(run) : runner_;
+  if (!runner) return {PrintOutcome::Kind::kFailed, "nenhum programa de impressão"};
+  return Send(owner, std::to_string(slot), wait,
+              [runner = std::move(runner), slot] { return runner(slot); });
+}
+
+PrintOutcome PrintQueue::Send(const std::string& owner, const std::string& what,
+                              std::chrono::milliseconds wait, std::function<PrintOutcome()> print) {
   auto job = std::make_shared<Job>();
-  job->key = {owner, slot};
-  job->run = run ? std::move(run) : runner_;
+  job->key = {owner, what};
+  job->run = std::move(print);
   if (!job->run) return {PrintOutcome::Kind::kFailed, "nenhum programa de impressão"};
   std::unique_lock lock(mutex_);
   if (!pending_.insert(job->key).second) return {PrintOutcome::Kind::kAlreadyPending, ""};
@@ -52,7 +60,7 @@ void PrintQueue::Work() {
     lock.unlock();
     PrintOutcome outcome;
     try {
-      outcome = job->run(job->key.second);
+      outcome = job->run();
     } catch (const std::exception& e) {
       outcome = {PrintOutcome::Kind::kFailed, e.what()};
     }

@@ -1,8 +1,9 @@
 // The one print queue of the server: "send to printer" from every session
 // goes through it. At most `max_running` printing programs run at once (two
 // in the server); the other prints wait their turn in arrival order. A
-// session has at most one pending print per appointment: sending the same
-// one again while it waits or runs is refused, not queued.
+// session has at most one pending print per sheet (an appointment's record
+// sheet, a day sheet): sending the same one again while it waits or runs is
+// refused, not queued.
 //
 // Send waits for the print's outcome, but only up to the bound it is given,
 // so a stuck printer holds no worker thread: past the bound it answers
@@ -46,10 +47,15 @@ class PrintQueue {
   PrintOutcome Send(const std::string& owner, int slot, std::chrono::milliseconds wait,
                     Runner run = nullptr);
 
+  // The same for any sheet: `what` names it among the owner's prints ("dia
+  // 14/12/2026 todos", say) and `print` prints it.
+  PrintOutcome Send(const std::string& owner, const std::string& what,
+                    std::chrono::milliseconds wait, std::function<PrintOutcome()> print);
+
  private:
   struct Job {
-    std::pair<std::string, int> key;
-    Runner run;
+    std::pair<std::string, std::string> key;
+    std::function<PrintOutcome()> run;
     bool done = false;     // guarded by the queue's mutex_
     PrintOutcome outcome;  // guarded by the queue's mutex_
   };
@@ -60,7 +66,7 @@ class PrintQueue {
   std::mutex mutex_;
   std::condition_variable changed_;                // a print ended or a thread left
   std::deque<std::shared_ptr<Job>> waiting_;       // guarded by mutex_
-  std::set<std::pair<std::string, int>> pending_;  // waiting or running; guarded by mutex_
+  std::set<std::pair<std::string, std::string>> pending_;  // waiting or running; mutex_
   int running_ = 0;                                // threads working; guarded by mutex_
 };
 

@@ -35,11 +35,17 @@ std::vector<std::string> ChildEnvironment(const data::Settings& settings) {
 }
 
 PrintOutcome RunPrintingProgram(const data::Settings& settings, int slot) {
+  return RunPrintingProgram(settings, std::vector<std::string>{std::to_string(slot)});
+}
+
+PrintOutcome RunPrintingProgram(const data::Settings& settings,
+                                const std::vector<std::string>& arguments) {
   rtl::ProgramOptions options;
   options.input = settings.database.password + "\n";
   options.environment = ChildEnvironment(settings);
-  const rtl::ProgramResult r =
-      rtl::RunProgram({settings.printer_program, std::to_string(slot)}, options);
+  std::vector<std::string> argv{settings.printer_program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const rtl::ProgramResult r = rtl::RunProgram(argv, options);
   PrintOutcome outcome;
   if (!r.started) {
     outcome.kind = PrintOutcome::Kind::kNotStarted;
@@ -61,26 +67,41 @@ PrintOutcome RunPrintingProgram(const data::Settings& settings, int slot) {
   return outcome;
 }
 
-std::string OutcomeMessage(const PrintOutcome& o) {
+std::string OutcomeMessage(const PrintOutcome& o, PrintedSheet sheet) {
   using Kind = PrintOutcome::Kind;
+  const bool day = sheet == PrintedSheet::kDaySheet;
+  const std::string noun = day ? "folha do dia" : "ficha";
   switch (o.kind) {
-    case Kind::kPrinted: return "Ficha enviada para a impressora " + o.detail;
+    case Kind::kPrinted:
+      return (day ? "Folha do dia" : "Ficha") + std::string(" enviada para a impressora ") +
+             o.detail;
     case Kind::kSpooled:
-      return "Nenhuma impressora configurada: a ficha NÃO foi impressa e ficou na fila de "
+      return "Nenhuma impressora configurada: a " + noun +
+             " NÃO foi impressa e ficou na fila de "
              "impressão (" +
              o.detail + "). Avise o responsável pelo computador da clínica.";
-    case Kind::kNoSuchSlot: return "Este agendamento não existe mais; nada foi impresso.";
+    case Kind::kNoSuchSlot:
+      return day ? o.detail + "; nada foi impresso."
+                 : "Este agendamento não existe mais; nada foi impresso.";
     case Kind::kAlreadyPending:
-      return "Esta ficha já está sendo enviada para a impressora; aguarde.";
+      return "Esta " + noun + " já está sendo enviada para a impressora; aguarde.";
     case Kind::kStillQueued:
-      return "A ficha está na fila de impressão e será enviada assim que a impressora estiver "
+      return "A " + noun +
+             " está na fila de impressão e será enviada assim que a impressora estiver "
              "livre.";
     case Kind::kNotStarted:
       return "Não foi possível iniciar o programa de impressão (" + o.detail +
              "). Avise o responsável pelo computador da clínica.";
     case Kind::kFailed: break;
   }
-  return "Não foi possível imprimir a ficha: " + o.detail;
+  return "Não foi possível imprimir a " + noun + ": " + o.detail;
+}
+
+const char* OutcomeIcon(const PrintOutcome& outcome) {
+  using Kind = PrintOutcome::Kind;
+  if (outcome.kind == Kind::kPrinted) return "success";
+  if (outcome.kind == Kind::kFailed || outcome.kind == Kind::kNotStarted) return "error";
+  return "warning";
 }
 
 }  // namespace printing

@@ -1,7 +1,9 @@
 // Running the printing program for "send to printer" and reading its answer.
 //
 // The program is the settings' printer_program (CLINIC_PRINTER_PROGRAM,
-// default <app folder>/impressor) with the slot code as its only argument.
+// default <app folder>/impressor) with the slot code as its only argument,
+// or, for a day sheet, "--dia", the day (dd/mm/yyyy) and the doctor's code
+// or "todos" (printing/day_sheet.h).
 // It gets nothing of the server's but what it uses: descriptors 0-2 only
 // (rtl::RunProgram closes the rest), an environment made of the few
 // variables it reads (ChildEnvironment; no password), and the database
@@ -21,7 +23,7 @@ namespace printing {
 inline constexpr int kExitPrinted = 0;      // line: the printer's name
 inline constexpr int kExitFailed = 1;       // line: what failed
 inline constexpr int kExitBadArgument = 2;  // line: the usage
-inline constexpr int kExitNoSuchSlot = 3;   // line: what was looked for
+inline constexpr int kExitNoSuchSlot = 3;   // line: what was looked for (slot or doctor)
 inline constexpr int kExitSpooled = 4;      // no printer set up; line: the spool file
 
 struct PrintOutcome {
@@ -47,8 +49,18 @@ std::vector<std::string> ChildEnvironment(const data::Settings& settings);
 
 // Runs the printing program for the slot and reads its outcome.
 PrintOutcome RunPrintingProgram(const data::Settings& settings, int slot);
+// The same with the program's arguments given (the day sheet's, say).
+PrintOutcome RunPrintingProgram(const data::Settings& settings,
+                                const std::vector<std::string>& arguments);
+
+// What was sent: an appointment's record sheet or a day sheet.
+enum class PrintedSheet { kRecordSheet, kDaySheet };
 
 // The message the receptionist sees for an outcome.
-std::string OutcomeMessage(const PrintOutcome& outcome);
+std::string OutcomeMessage(const PrintOutcome& outcome,
+                           PrintedSheet sheet = PrintedSheet::kRecordSheet);
+
+// The SweetAlert icon of an outcome: "success", "error" or "warning".
+const char* OutcomeIcon(const PrintOutcome& outcome);
 
 }  // namespace printing

@@ -89,6 +89,15 @@ inline bool IsApplicationPath(const std::string& path) {
 // database); without a live session it gets the expired-session answer.
 inline constexpr const char* kHeartbeatPath = "/$/alive";
 
+// A page's live notices: a GET here with the session cookie and
+// "?topico=<topic>&desde=<counter>" opens a stream of server-sent events
+// ("text/event-stream") telling the counter of that topic whenever it
+// changes (see web/server/live_topics.h); the first event, at once, when
+// the counter is not `desde`. Without a live session it gets the
+// expired-session answer; a topic the session was not granted, 403; the
+// server's cap reached, 503.
+inline constexpr const char* kLivePath = "/$/avisos";
+
 // The application path a browser loads as a page ("/"); the others under
 // "/$/" are the pages' event endpoints.
 inline bool IsPagePath(const std::string& path) {

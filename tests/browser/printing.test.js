@@ -11,7 +11,8 @@
 // left behind goes at the server's start); and the
 // printing program the real server starts (a slow stand-in here) holds only
 // descriptors 0-2 and the environment it uses, while the receptionist is
-// told what failed.
+// told what failed. The day sheet goes the same way from its "Imprimir"
+// window ("Enviar para a impressora" in the window's title bar).
 'use strict';
 
 const {test, before, after} = require('node:test');
@@ -143,6 +144,79 @@ test('send to printer: with no printer the message says the sheet stayed in the 
   assert.doesNotMatch(text, /Ficha enviada/);
   const spool = path.join(appCopy, 'spool');
   assert.equal(fs.readdirSync(spool).filter((f) => f.startsWith('consulta-501-')).length, 1);
+});
+
+// The day list of `server` in a fresh page, today's day sheet of doctor 1
+// shown in the "Imprimir" window; clicks its "Enviar para a impressora" and
+// resolves with the SweetAlert's text.
+async function sendDaySheet(server) {
+  if (!browser) browser = await launchBrowser();
+  const context = await browser.newContext({viewport: {width: 1366, height: 900}});
+  context.setDefaultTimeout(60000);
+  try {
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('#calendar .fc-view');
+    await Promise.all([page.waitForNavigation({waitUntil: 'load'}), page.click('#menu-agenda-dia')]);
+    await page.waitForSelector('#BTNFOLHADIA');
+    await page.click('#BTNFOLHADIA');
+    await page.locator('#IWMODALWINDOW1 iframe').waitFor();
+    assert.equal(
+        (await page.textContent('#IWMODALWINDOW1_ACTION')).trim(), 'Enviar para a impressora');
+    await page.click('#IWMODALWINDOW1_ACTION');
+    const alert = page.locator('.sweet-alert.visible p').first();
+    await alert.waitFor({state: 'visible'});
+    // The window stays open under the answer.
+    assert.ok(await page.locator('#IWMODALWINDOW1 iframe').isVisible());
+    return (await alert.textContent()).trim();
+  } finally {
+    await context.close();
+  }
+}
+
+test('day sheet to the printer: from the "Imprimir" window to the CUPS PDF printer, the desk told', async (t) => {
+  if (!cups) return t.skip(skipReason);
+  const before = new Set(fs.readdirSync(cups.PDF_OUT));
+  const server = await startServer({db, env: {CUPS_SERVER: cups.CUPS_SERVER}});
+  let text;
+  try {
+    text = await sendDaySheet(server);
+  } finally {
+    await server.stop();
+  }
+  assert.equal(text, `Folha do dia enviada para a impressora ${cups.PRINTER}`);
+  let printed = [];
+  for (let i = 0; i < 300 && printed.length === 0; i++) {
+    printed = fs.readdirSync(cups.PDF_OUT).filter((f) => f.endsWith('.pdf') && !before.has(f));
+    if (printed.length === 0) await sleep(100);
+  }
+  assert.equal(printed.length, 1, 'nothing came out of the PDF printer');
+  let content = '';
+  for (let i = 0; i < 50 && !content.includes('JOANA IMPRESSA DOS SANTOS'); i++) {
+    content = pdfText(path.join(cups.PDF_OUT, printed[0]));
+    if (!content.includes('JOANA IMPRESSA DOS SANTOS')) await sleep(100);
+  }
+  assert.match(content, /Agenda do dia \d{2}\/\d{2}\/\d{4} \(.+\) - DR\. ANTÔNIO TESTE/);
+  for (const part of ['16:00', 'JOANA IMPRESSA DOS SANTOS', 'Marcada']) assert.ok(content.includes(part), part);
+  const spool = path.join(appCopy, 'spool');
+  assert.deepEqual(
+      fs.existsSync(spool) ? fs.readdirSync(spool).filter((f) => f.startsWith('dia-')) : [], []);
+});
+
+test('day sheet to the printer: with no printer the message says it stayed in the spool', async (t) => {
+  if (!cups) return t.skip(skipReason);
+  const server = await startServer({db, env: {CUPS_SERVER: '127.0.0.1:1'}});
+  let text;
+  try {
+    text = await sendDaySheet(server);
+  } finally {
+    await server.stop();
+  }
+  assert.match(
+      text,
+      /^Nenhuma impressora configurada: a folha do dia NÃO foi impressa e ficou na fila de impressão/);
+  const spool = path.join(appCopy, 'spool');
+  assert.equal(fs.readdirSync(spool).filter((f) => /^dia-\d{4}-\d{2}-\d{2}-1-/.test(f)).length, 1);
 });
 
 test('a shown sheet is served only to the session that printed it and goes when it ends', async () => {

@@ -108,6 +108,9 @@ TestDatabase::TestDatabase(Fixture fixture) {
     Connect(database, *this);
     db::ExecuteScript(database, script);
   }
+  // The small fixture's clinic works every day, so a test may book any day
+  // ahead whatever today is (the closed days' own tests close some).
+  if (fixture == Fixture::kSmall) Exec("UPDATE CONFIGURACOES SET DIASATENDIMENTO = '1111111'");
 }
 
 TestDatabase::~TestDatabase() {

@@ -19,7 +19,7 @@
 //   EMPRESA 1 "CLÍNICA TESTE"
 //   MEDICOS 1 "DR. ANTÔNIO TESTE" 30 min 150,00; 2 "DRA. BEATRIZ D'AVILA" 20 min 150,50
 //   CONVENIOS 1 UNIMED, 2 AMIL, 3 PARTICULAR; TIPOATENDIMENTO 1 CONSULTA, 2 RETORNO
-//   CONFIGURACOES 1: 08:00 to 18:00
+//   CONFIGURACOES 1: 08:00 to 18:00, every day of the week a working day
 //   PACIENTES 1 "MARIA D'AVILA" (10/05/1980, city 1, plan 1); 2 "JOÃO DA SILVA"
 //     (no birth date, city or plan); 3 "ANA SOUZA" (01/01/2001, city 2, plan 2)
 //   AGENDAMENTO 1: doctor 1 on 15/01/2030; HORASAGENDAMENTO 1 (patient 1,

@@ -2,8 +2,8 @@
 // database: a database made from the original ten tables with data in it is
 // refused by the real server with a message naming `clinic-setup --upgrade`;
 // the upgrade (run twice: the second run changes nothing) keeps the data,
-// adds the appointment's life columns and records every step; the server
-// then starts on it.
+// adds the appointment's life columns and the clinic's working days, and
+// records every step; the server then starts on it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,6 +45,10 @@ std::string Snapshot(const testdb::TestDatabase& database) {
                    "SELECT LIST(CODHORAAGENDAMENTO || ' ' || COALESCE(CODPACIENTE, 0) || ' ' || "
                    "HORA || ' ' || SITUACAO || ' ' || COALESCE(VALOR, -1) || ' ' || ESTADO || ' ' "
                    "|| COALESCE(OBS, '-'), ',') FROM (SELECT * FROM HORASAGENDAMENTO ORDER BY 1)");
+  out += "|" + database.Text(
+                   "SELECT LIST(CODCONF || ' ' || HORAINICIAL || ' ' || HORAFINAL || ' ' || "
+                   "COALESCE(DIASATENDIMENTO, '-'), ',') FROM (SELECT * FROM CONFIGURACOES ORDER "
+                   "BY 1)");
   return out;
 }
 
@@ -87,6 +91,12 @@ TEST(SchemaVersion, TheServerRefusesAnOldDatabaseUntilItIsUpgraded) {
                               column + "'"),
               1)
         << column;
+  // The settings row made before the working days has Monday to Saturday;
+  // a week without a working day is refused by the database too.
+  EXPECT_EQ(database.Text("SELECT DIASATENDIMENTO FROM CONFIGURACOES WHERE CODCONF = 1"),
+            "0111111");
+  EXPECT_ANY_THROW(database.Exec("UPDATE CONFIGURACOES SET DIASATENDIMENTO = '0000000'"));
+  EXPECT_ANY_THROW(database.Exec("UPDATE CONFIGURACOES SET DIASATENDIMENTO = '01x1111'"));
   // The day list's procedure gives the observations and the state.
   database.Exec("UPDATE HORASAGENDAMENTO SET OBS = 'trazer exames' WHERE CODHORAAGENDAMENTO = 1");
   EXPECT_EQ(
@@ -98,6 +108,21 @@ TEST(SchemaVersion, TheServerRefusesAnOldDatabaseUntilItIsUpgraded) {
       hosttest::RunProgram(AGENDA_SERVER_EXE, env, std::chrono::seconds(15));
   EXPECT_FALSE(served.ended) << served.output;
   EXPECT_NE(served.output.find("ouvindo na porta"), std::string::npos) << served.output;
+}
+
+// A database that records a later step but lacks an earlier one (the
+// working days of step 005 missing from one upgraded by a build without it)
+// is out of date: the server refuses it until it is upgraded.
+TEST(SchemaVersion, AMissingEarlierStepMakesTheDatabaseOutOfDate) {
+  testdb::TestDatabase database;
+  database.Exec("DELETE FROM VERSAOESQUEMA WHERE VERSAO = 5");
+  EXPECT_THROW(
+      clinic_setup::RequireCurrentSchema(database.Path(), database.User(), database.Password()),
+      clinic_setup::OutdatedSchema);
+  clinic_setup::UpgradeClinicDatabase(database.Path(), database.User(), database.Password());
+  EXPECT_EQ(
+      clinic_setup::RequireCurrentSchema(database.Path(), database.User(), database.Password()),
+      clinic_setup::LatestSchemaVersion());
 }
 
 // A database made by this build is current: the check passes.

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"CLINIC_MAX_SESSIONS", "muitas"},
         BadSetting{"CLINIC_MAX_SESSIONS_PER_ADDRESS", "-3"},
         BadSetting{"CLINIC_PRINT_SPOOL_DAYS", "0"}, BadSetting{"CLINIC_PRINT_SPOOL_DAYS", "-7"},
-        BadSetting{"CLINIC_PRINT_SPOOL_DAYS", "sete"}),
+        BadSetting{"CLINIC_PRINT_SPOOL_DAYS", "sete"}, BadSetting{"CLINIC_MAX_LIVE_STREAMS", "0"},
+        BadSetting{"CLINIC_MAX_LIVE_STREAMS_PER_SESSION", "dez"}),
     // Readable names in CTest: "3_CLINIC_PORT_menos_1" rather than the bytes.
     [](const ::testing::TestParamInfo<BadSetting>& info) {
       std::string name = std::to_string(info.index) + "_" + info.param.variable + "_";

@@ -12,6 +12,7 @@
 #include "agenda_test_support.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "rtl/datetime.h"
+#include "web/server/live_topics.h"
 
 namespace {
 
@@ -70,9 +71,14 @@ TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
   ASSERT_EQ(calendars.size(), 2u);
   EXPECT_EQ(calendars[0], calendars[1]);
   // Each set-up script is followed by the line that puts the calendar back
-  // where the browser last showed it (nowhere yet).
+  // where the browser last showed it (nowhere yet), the closed days (none:
+  // the small fixture's clinic works every day) and the live notices of the doctor from the count
+  // of changes the calendar holds.
   const std::string place = "if (window.AgendaLugar) AgendaLugar.restaura(\"\",\"\");";
-  EXPECT_EQ(init, memo + name_line + calendars[0] + place + name_line + calendars[1] + place);
+  const std::string after = place + "AgendaDias.fecha(\"1111111\");" +
+                            "AgendaAoVivo.ouve(1, \"medico-1\", " +
+                            std::to_string(web::LiveTopics::Shared().Counter("medico-1")) + ");";
+  EXPECT_EQ(init, memo + name_line + calendars[0] + after + name_line + calendars[1] + after);
 
   const std::vector<std::string> lines = ScriptLines(calendars[0]);
   ASSERT_EQ(lines.size(), 68u + 7u + 3u);

@@ -12,6 +12,7 @@
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/calendar_place.h"
 #include "rtl/datetime.h"
+#include "web/server/live_topics.h"
 
 namespace {
 
@@ -21,6 +22,14 @@ using agenda_test::PageStart;
 using agenda_test::ScriptLines;
 
 const char kNoPlace[] = "if (window.AgendaLugar) AgendaLugar.restaura(\"\",\"\");";
+
+// What follows the place line after every calendar of doctor `doctor`: the
+// closed days and the live notices.
+std::string AfterPlace(int doctor) {
+  const std::string topic = "medico-" + std::to_string(doctor);
+  return "AgendaDias.fecha(\"1111111\");AgendaAoVivo.ouve(" + std::to_string(doctor) + ", \"" +
+         topic + "\", " + std::to_string(web::LiveTopics::Shared().Counter(topic)) + ");";
+}
 
 std::string Init(AgendaSession& s) {
   std::string init;
@@ -79,21 +88,22 @@ TEST(AgendaPlace, TheReportedPlaceFollowsTheUnchangedCalendarAfterReloadAndDocto
             "defaultDate: \"" + agenda::IsoDate(rtl::Date()) + "\",");
   EXPECT_EQ(ScriptLines(calendars[0])[43], "defaultView: \"agendaDay\",");
   const std::size_t end = init.find(calendars[0]) + calendars[0].size();
-  EXPECT_EQ(init.substr(end), place);
+  EXPECT_EQ(init.substr(end), place + AfterPlace(2));
 
   // F5: the same doctor, the same place after it.
   init = Init(s);
   calendars = CalendarScripts(init);
   ASSERT_EQ(calendars.size(), 1u);
   EXPECT_NE(calendars[0].find("DRA. BEATRIZ"), std::string::npos);
-  EXPECT_EQ(init.substr(init.find(calendars[0]) + calendars[0].size()), place);
+  EXPECT_EQ(init.substr(init.find(calendars[0]) + calendars[0].size()), place + AfterPlace(2));
 
   // A report that is not a place is not passed on.
   ASSERT_EQ(s.Submit("BTNABREAG",
                      {{"EDCODMEDAG", "1"}, {"IW_STATE", "calendario=agendaWeek 2026-13-01"}}),
             303);
   init = Init(s);
-  EXPECT_EQ(init.substr(init.size() - std::string(kNoPlace).size()), kNoPlace);
+  const std::string tail = kNoPlace + AfterPlace(1);
+  EXPECT_EQ(init.substr(init.size() - tail.size()), tail);
 }
 
 TEST(AgendaPlace, ARefusedSaveComesBackMarkedOnceAndTheSameTabSavesAfterwards) {

@@ -88,4 +88,42 @@ TEST(PrintQueue, OutcomesBecomeTheReceptionistsMessages) {
   EXPECT_NE(failed.find("lp recusou"), std::string::npos);
 }
 
+// A day sheet is a print of its own: pending beside an appointment's record
+// sheet of the same session, refused again while it waits; its messages
+// name the day sheet.
+TEST(PrintQueue, ADaySheetIsQueuedByItsNameAndToldAsADaySheet) {
+  SlowPrinter printer{300ms};
+  printing::PrintQueue queue(2, [&](int slot) { return printer(slot); });
+  std::thread first([&] {
+    EXPECT_EQ(queue.Send("a", "--dia 14/12/2026 todos", 10s, [&] { return printer(7); }).detail,
+              "impressora-7");
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(queue.Send("a", "--dia 14/12/2026 todos", 10s, [&] { return printer(8); }).kind,
+            Kind::kAlreadyPending);
+  EXPECT_EQ(queue.Send("a", 1, 10s).kind, Kind::kPrinted);  // the record sheet of slot 1
+  first.join();
+
+  using printing::PrintedSheet;
+  struct Case {
+    PrintOutcome outcome;
+    const char* starts;
+  };
+  for (const Case& c :
+       {Case{{Kind::kPrinted, "PDF"}, "Folha do dia enviada para a impressora PDF"},
+        Case{{Kind::kSpooled, "/srv/spool/dia.pdf"},
+             "Nenhuma impressora configurada: a folha do dia NÃO foi impressa"},
+        Case{{Kind::kNoSuchSlot, "O médico de código 9 não existe"},
+             "O médico de código 9 não existe; nada foi impresso."},
+        Case{{Kind::kAlreadyPending, ""}, "Esta folha do dia já está sendo enviada"},
+        Case{{Kind::kFailed, "lp recusou"},
+             "Não foi possível imprimir a folha do dia: lp recusou"}}) {
+    const std::string text = printing::OutcomeMessage(c.outcome, PrintedSheet::kDaySheet);
+    EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+  }
+  EXPECT_STREQ(printing::OutcomeIcon({Kind::kPrinted, ""}), "success");
+  EXPECT_STREQ(printing::OutcomeIcon({Kind::kNotStarted, ""}), "error");
+  EXPECT_STREQ(printing::OutcomeIcon({Kind::kSpooled, ""}), "warning");
+}
+
 }  // namespace

@@ -13,9 +13,10 @@
  *   assim?"); confirmed, it puts marca into EDENCAIXE and clicks botao again,
  *   so the server stores the overbooking on purpose.
  * - The states of the calendar's events (JSON in LBESTADOS, read once the
- *   calendar is built) and marcaEstado(id, state) after a change: each event
- *   gets the class estado-<state>; a cancelled one leaves the calendar, so its
- *   time is free again. These redraws count for the calendar's ready state
+ *   calendar is built, and again by marcaEstados() after a live refresh) and
+ *   marcaEstado(id, state) after a change: each event gets the class
+ *   estado-<state>; a cancelled one leaves the calendar, so its time is free
+ *   again. These redraws count for the calendar's ready state
  *   (agenda_pronta.js).
  * - The state buttons of the details dialog (data-estado) put the state into
  *   EDESTADO and click BTNMUDAESTADO; "Desmarcar" asks first.
@@ -119,6 +120,8 @@
       if (Object.prototype.hasOwnProperty.call(mapa, id)) aplicaEstado(Number(id), mapa[id]);
     }
   }
+  // The live calendar colours the events it receives again (agenda_ao_vivo.js).
+  window.marcaEstados = marcaEstados;
   // Once the calendar script has built the calendar: appointments can be
   // dragged to another time, then coloured. The calendar is ready
   // (agenda_pronta.js) only after both.

@@ -604,6 +604,19 @@
     var title = document.createElement('span');
     title.textContent = o.title || '';
     bar.appendChild(title);
+    if (o.action && o.action.caption) {
+      // A button of the window that clicks a control of the page.
+      var action = document.createElement('button');
+      action.type = 'button';
+      action.className = 'iw-modal-action';
+      action.id = id + '_ACTION';
+      action.textContent = o.action.caption;
+      action.onclick = function () {
+        var target = byId(o.action.control);
+        if (target) target.click();
+      };
+      bar.appendChild(action);
+    }
     if (o.close !== false) {
       var close = document.createElement('button');
       close.type = 'button';

@@ -14,6 +14,7 @@
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/booking_rules.h"
 #include "pages/agenda/uprincipal.h"
+#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
 #include "rtl/datetime.h"
 #include "rtl/error.h"
@@ -79,6 +80,7 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
     s.TsPadrao.RollbackRetaining();
     throw;
   }
+  pages::AnnounceDoctorChange(medico.code);
   EDENCAIXE->Text.clear();
   AbreAgenda(medico_text);
 }

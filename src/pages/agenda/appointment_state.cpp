@@ -11,6 +11,7 @@
 #include "data/appointment_state.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/uprincipal.h"
+#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
 #include "rtl/datetime.h"
 #include "rtl/error.h"
@@ -27,5 +28,6 @@ void Tfprincipal::BTNMUDAESTADOAsyncClick(web::TObject* /*Sender*/,
 
   if (!data::StoreAppointmentState(Sessao(), cod, estado, rtl::Now()))
     throw rtl::Error("Esta consulta não existe mais. Atualize a agenda.");
+  pages::AnnounceAppointmentChange(Sessao(), cod);
   AddReplyScript(agenda::StateChangeScript(cod, estado));
 }

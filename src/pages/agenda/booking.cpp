@@ -5,7 +5,9 @@
 #include <string>
 
 #include "data/patient_search.h"
+#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
+#include "pages/common/working_days.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/booking_rules.h"
 #include "pages/agenda/uprincipal.h"
@@ -32,6 +34,14 @@ void Tfprincipal::btnjanpacAsyncClick(web::TObject* /*Sender*/, web::TStringList
   // not.
   if (agenda::IsPast(chosen, hora, medico.minutes, rtl::Now())) {
     WebApplication()->ShowMessage(agenda::kPastDateMessage);
+    return;
+  }
+  // A day the clinic does not work: booked only when confirmed (the
+  // browser puts the date into EDDIAFECHADO and asks again).
+  if (pages::IsClosedDay(pages::WorkingDays(s.Qconf), chosen) &&
+      EDDIAFECHADO->Text != rtl::DateToStr(chosen)) {
+    AddReplyScript("confirmaDiaFechado(\"" + web::JsEscape(pages::ClosedDayQuestion(chosen)) +
+                   "\", \"" + rtl::DateToStr(chosen) + "\");");
     return;
   }
   // --- occupied time: named before the search; the receptionist may go on
@@ -213,6 +223,7 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
     s.TsPadrao.RollbackRetaining();
     throw;
   }
+  pages::AnnounceDoctorChange(medico.code);
   EDENCAIXE->Text.clear();
   // --- end double booking
   AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());

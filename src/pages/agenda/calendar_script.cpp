@@ -3,8 +3,11 @@
 // MinparaHora, the slot length text.
 #include <string>
 
+#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
+#include "pages/common/working_days.h"
 #include "pages/agenda/agenda_scripts.h"
+#include "pages/agenda/calendar_events.h"
 #include "pages/agenda/calendar_place.h"
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"
@@ -45,6 +48,45 @@ std::string PlaceScript(web::TIWAppForm& page, std::string& moved_to) {
 }
 
 }  // namespace
+
+namespace agenda {
+
+void OpenCalendarEvents(db::TIBQuery& q, const std::string& code) {
+  q.Close();
+  q.SQL.Clear();
+  q.SQL.Add("SELECT A.*, H.*, P.nome  FROM agendamento A");
+  q.SQL.Add("  JOIN horasagendamento H ON H.codagendamento=A.codagendamento");
+  q.SQL.Add("  JOIN pacientes P ON P.codpaciente=H.codpaciente");
+  q.SQL.Add("WHERE A.data>=current_date - 15");
+  q.SQL.Add("AND A.codmedico=" + code);
+  q.Open();
+  q.First();
+}
+
+void AppendCalendarEvents(db::TIBQuery& q, int minutes, std::string& script, std::string& states) {
+  if (q.IsEmpty()) return;
+  db::TField& id = q.FieldByName("CODHORAAGENDAMENTO");
+  db::TField& title = q.FieldByName("NOME");
+  db::TField& data = q.FieldByName("DATA");
+  db::TField& hora = q.FieldByName("HORA");
+  db::TField& estado = q.FieldByName("ESTADO");
+  script.reserve(script.size() + static_cast<std::size_t>(q.RecordCount()) * 200);
+  while (!q.Eof()) {
+    const std::string name = title.AsString();
+    CalendarEvent event;
+    event.id = id.AsLargeInt();
+    event.title = name;
+    event.date = data.AsDateTime();
+    event.time = hora.IsNull() ? 0.0 : hora.AsDateTime();
+    event.minutes = minutes;
+    AppendEventBlock(script, event);
+    AppendStateEntry(states, event.id, StateOrBooked(estado.AsString()));
+    q.Next();
+    if (!q.Eof()) AppendEventSeparator(script);
+  }
+}
+
+}  // namespace agenda
 
 std::string MinparaHora(int Minuto) {
   int h = 0;
@@ -91,36 +133,10 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
   agenda::AppendCalendarHead(script, head);
   std::string states;  // every event's state, for the page's colours
 
-  q.Close();
-  q.SQL.Clear();
-  q.SQL.Add("SELECT A.*, H.*, P.nome  FROM agendamento A");
-  q.SQL.Add("  JOIN horasagendamento H ON H.codagendamento=A.codagendamento");
-  q.SQL.Add("  JOIN pacientes P ON P.codpaciente=H.codpaciente");
-  q.SQL.Add("WHERE A.data>=current_date - 15");
-  q.SQL.Add("AND A.codmedico=" + code);
-  q.Open();
-  q.First();
-  if (!q.IsEmpty()) {
-    db::TField& id = q.FieldByName("CODHORAAGENDAMENTO");
-    db::TField& title = q.FieldByName("NOME");
-    db::TField& data = q.FieldByName("DATA");
-    db::TField& hora = q.FieldByName("HORA");
-    db::TField& estado = q.FieldByName("ESTADO");
-    script.reserve(script.size() + static_cast<std::size_t>(q.RecordCount()) * 200);
-    while (!q.Eof()) {
-      const std::string name = title.AsString();
-      agenda::CalendarEvent event;
-      event.id = id.AsLargeInt();
-      event.title = name;
-      event.date = data.AsDateTime();
-      event.time = hora.IsNull() ? 0.0 : hora.AsDateTime();
-      event.minutes = minutes;
-      agenda::AppendEventBlock(script, event);
-      agenda::AppendStateEntry(states, event.id, agenda::StateOrBooked(estado.AsString()));
-      q.Next();
-      if (!q.Eof()) agenda::AppendEventSeparator(script);
-    }
-  }
+  // Read before the rows: a change stored meanwhile is announced again.
+  const std::uint64_t changes = pages::DoctorChangeCounter(cod);
+  agenda::OpenCalendarEvents(q, code);
+  agenda::AppendCalendarEvents(q, minutes, script, states);
   // The rows are in the script now: a doctor's calendar is not kept in the
   // session until its next use of this query (it grows with the agenda).
   q.Close();
@@ -132,6 +148,9 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
   // script reads them once the calendar is built.
   LBESTADOS->Caption = agenda::CalendarStates(states);
   AddToInitProc(PlaceScript(*this, calendar_moved_to_));
+  AddToInitProc(pages::ClosedDaysScript(pages::WorkingDays(s.Qconf)));
+  // Other desks' changes of this doctor's appointments reach the open page.
+  if (has_doctor) AddToInitProc(pages::ListenToDoctorScript(cod, changes));
 }
 
 void Tfprincipal::AbreAgendaSemMedico() {
@@ -148,4 +167,5 @@ void Tfprincipal::AbreAgendaSemMedico() {
   AddToInitProc(script);
   LBESTADOS->Caption = agenda::CalendarStates("");
   AddToInitProc(PlaceScript(*this, calendar_moved_to_));
+  AddToInitProc(pages::ClosedDaysScript(pages::WorkingDays(s.Qconf)));
 }

@@ -66,10 +66,6 @@ void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/,
   const printing::PrintOutcome outcome = printing::PrintQueue::Shared().Send(
       web::CurrentSessionId(), *slot, kPrintAnswerWait,
       [settings](int code) { return printing::RunPrintingProgram(settings, code); });
-  using Kind = printing::PrintOutcome::Kind;
-  const char* icon = outcome.kind == Kind::kPrinted ? "success"
-                     : outcome.kind == Kind::kFailed || outcome.kind == Kind::kNotStarted
-                         ? "error"
-                         : "warning";
-  AddReplyScript(SweetAlerts::swalMessage("", printing::OutcomeMessage(outcome), icon));
+  AddReplyScript(SweetAlerts::swalMessage("", printing::OutcomeMessage(outcome),
+                                          printing::OutcomeIcon(outcome)));
 }

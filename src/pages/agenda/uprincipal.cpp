@@ -178,6 +178,8 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   // --- appointment life (booking_rules.h, appointment_state.cpp)
   EDENCAIXE = Edit(this, "EDENCAIXE", "");
   EDENCAIXE->SetStylesOff();
+  EDDIAFECHADO = Edit(this, "EDDIAFECHADO", "");
+  EDDIAFECHADO->SetStylesOff();
   AGOBS = new web::TIWLabel(this, "AGOBS");
   AGOBS->SetStylesOff();
   AGESTADO = new web::TIWLabel(this, "AGESTADO");
@@ -220,6 +222,7 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   IWModalWindow1->Draggable = true;
 
   CriaLinkWhatsApp();
+  CriaAgendaAoVivo();
 }
 
 Tfprincipal::~Tfprincipal() {

@@ -14,6 +14,7 @@
 //   appointment_move.cpp rescheduling (Remarcar, drag)
 //   printing.cpp         btnimprimir, btnenviaimpressao (record sheet, printing program)
 //   whatsapp_details.cpp BTNLINKWHATSAPP (the details dialog's WhatsApp link)
+//   live_calendar.cpp    BTNATUALIZAAG (the calendar's events again, after another desk's change)
 //   navigation.cpp       BTNAGENDA, BTNpacientes/LKPACI, btnmedicos, BTNCONF (registry pages)
 //   walk_in.cpp          the walk-in patient form of the search dialog (BTNNOVOPACAG...)
 // The texts the handlers send (scripts, HTML) are built by the pure functions
@@ -75,6 +76,9 @@ class Tfprincipal : public web::TIWAppForm {
   // What the receptionist confirmed as an overbooking on purpose (set by
   // the browser's confirmaEncaixe; see booking_rules.h).
   web::TIWEdit* EDENCAIXE;
+  // The date of a closed day the receptionist confirmed booking on (set by
+  // the browser's confirmaDiaFechado; see btnjanpac).
+  web::TIWEdit* EDDIAFECHADO;
   // The details dialog's observations and state, and the state change
   // (appointment_state.cpp): EDESTADO holds the new state, EDCOD the code.
   web::TIWLabel* AGOBS;
@@ -160,6 +164,15 @@ class Tfprincipal : public web::TIWAppForm {
   web::TIWButton* BTNLINKWHATSAPP;
   void CriaLinkWhatsApp();
   void BTNLINKWHATSAPPAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+
+  // ---- the calendar kept live (live_calendar.cpp) ----
+  // Another desk changed the shown doctor's appointments: the page puts the
+  // doctor's code into EDAOVIVO and clicks BTNATUALIZAAG, whose reply hands
+  // the calendar its events again.
+  web::TIWEdit* EDAOVIVO;
+  web::TIWButton* BTNATUALIZAAG;
+  void CriaAgendaAoVivo();
+  void BTNATUALIZAAGAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
 
   // ---- methods used by the handlers ----
   // Runs "SELECT * FROM PACIENTES", Pesquisa (a WHERE line), "ORDER BY NOME"

@@ -2,6 +2,7 @@
 
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
+#include "pages/common/working_days.h"
 #include "web/page/escape.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
@@ -29,9 +30,11 @@ Tfconf::Tfconf(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
   };
   edhorai = hora("edhorai", "HORAINICIAL", "Hora inicial", 1);
   edhoraf = hora("edhoraf", "HORAFINAL", "Hora final", 2);
+  // The working days, written by the page's day boxes (js/conf_dias.js).
+  EDDIAS = hora("EDDIAS", "DIASATENDIMENTO", "Dias de atendimento", 3);
 
   BTNSALVAR = new web::TIWButton(this, "BTNSALVAR");
-  BTNSALVAR->TabOrder = 3;
+  BTNSALVAR->TabOrder = 4;
   BTNSALVAR->OnClick = [this](web::TObject* Sender) { BTNSALVARClick(Sender); };
 }
 
@@ -48,9 +51,13 @@ void Tfconf::BTNVOLTARClick(web::TObject* /*Sender*/) {
 }
 
 void Tfconf::ConfereDigitados() const {
-  for (const TKeptTextDBEdit* edit : {edhorai, edhoraf}) {
+  for (const TKeptTextDBEdit* edit : {edhorai, edhoraf, EDDIAS}) {
     if (edit->Refused()) throw registry::Refusal(edit->Refusal());
   }
+  db::TIBQuery& q = UserSession()->Qconf;
+  db::TField* dias = q.Active() ? q.FindField("DIASATENDIMENTO") : nullptr;
+  if (dias && !dias->IsNull() && !pages::IsWorkingDays(dias->AsString()))
+    throw registry::Refusal(pages::kNoWorkingDay);
 }
 
 // Stores the hours in CONFIGURACOES, so new sessions start with them too.
@@ -77,6 +84,7 @@ void Tfconf::BTNSALVARClick(web::TObject* /*Sender*/) {
   s.TsPadrao.EnsureActive();
   s.TsPadrao.CommitRetaining();
   AddToInitProc("swal(\"Horários salvos\", \"" +
-                web::JsEscape("Os novos horários valem também para as próximas sessões.") +
+                web::JsEscape("Os novos horários e dias de atendimento valem também para as "
+                              "próximas sessões.") +
                 "\", \"success\");");
 }

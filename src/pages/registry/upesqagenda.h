@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "printing/day_sheet.h"
 #include "rtl/datetime.h"
 #include "web/page/iw.h"
 
@@ -65,10 +66,16 @@ class Tfpesqagenda : public web::TIWAppForm {
   web::TIWModalWindow* IWModalWindow1;
   void CriaFolhaDoDia();
   void BTNFOLHADIAAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
+  // "Enviar para a impressora" of the "Imprimir" window clicks BTNFOLHAIMPRIME:
+  // the sheet the window shows goes to the print queue (day_sheet_printer.cpp).
+  web::TIWButton* BTNFOLHAIMPRIME;
+  void CriaEnvioDaFolha();
+  void BTNFOLHAIMPRIMEAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
 
  private:
   // The date field and the doctor choice show the current day agenda.
   void ShowChoice();
+  std::optional<printing::DaySheetRequest> folha_mostrada_;  // the sheet the window shows
   // The chooser's doctor: a code, nothing for "Todos os médicos"; throws
   // when no item is chosen.
   std::optional<int> ChosenDoctor() const;

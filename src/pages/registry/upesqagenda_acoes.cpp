@@ -14,6 +14,7 @@
 
 #include "data/appointment_state.h"
 #include "db/dataset.h"
+#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
 #include "pages/registry/upesqagenda.h"
 #include "rtl/datetime.h"
@@ -74,6 +75,7 @@ void Tfpesqagenda::BTNDESMARCALISTAClick(web::TObject* /*Sender*/) {
   }
   const bool stored =
       data::StoreAppointmentState(*UserSession(), slot.code, "desmarcada", rtl::Now());
+  if (stored) pages::AnnounceAppointmentChange(*UserSession(), slot.code);
   RefreshRows();
   if (!stored) throw rtl::Error("Esta consulta não existe mais. A lista foi atualizada.");
   EDCODLISTA->Text.clear();

@@ -27,6 +27,7 @@ void Tfpesqagenda::CriaFolhaDoDia() {
   IWModalWindow1->WidthPercent = 70;
   IWModalWindow1->HeightPercent = 95;
   IWModalWindow1->CloseButtonVisible = true;
+  CriaEnvioDaFolha();
 }
 
 void Tfpesqagenda::BTNFOLHADIAAsyncClick(web::TObject* /*Sender*/,
@@ -53,6 +54,7 @@ void Tfpesqagenda::BTNFOLHADIAAsyncClick(web::TObject* /*Sender*/,
   // The sheet is this session's: only its cookie fetches it, and it is
   // removed when the session ends (or after an hour).
   web::SessionFiles::Shared().Give(files.pdf_file);
+  folha_mostrada_ = *request;
   IWModalWindow1->Src = files.pdf_name;
   IWModalWindow1->Show();
 }

@@ -28,6 +28,13 @@ std::string TIWModalWindow::RenderScript() const {
   script += CloseOnEscKey ? "true" : "false";
   script += ",\"drag\":";
   script += Draggable ? "true" : "false";
+  if (!ActionCaption.empty()) {
+    script += ",\"action\":{\"caption\":";
+    AppendJsonString(script, ActionCaption);
+    script += ",\"control\":";
+    AppendJsonString(script, ActionControl);
+    script += "}";
+  }
   script += "});";
   return script;
 }

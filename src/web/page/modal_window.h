@@ -26,6 +26,11 @@ class TIWModalWindow : public TComponent {
   bool CloseButtonVisible = true;
   bool CloseOnEscKey = true;
   bool Draggable = true;
+  // A button in the title bar beside the close button (none while the
+  // caption is empty): it clicks the page control named ActionControl
+  // ("Enviar para a impressora" in a window showing a sheet, say).
+  std::string ActionCaption;
+  std::string ActionControl;
 
   void Show();
   // The browser script that opens the window as configured now.

@@ -13,6 +13,7 @@
 #include "rtl/strings.h"
 #include "web/server/error_pages.h"
 #include "web/server/http_util.h"
+#include "web/server/live_stream.h"
 #include "web/server/mime_types.h"
 #include "web/server/server_core.h"
 #include "web/server/session_files.h"
@@ -452,6 +453,11 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
     auto session = core_.sessions.Find(*sid);  // restarts the session's idle time
     if (!session) {
       SendAppResponse(SessionManager::Expired(), version, keep_alive, head);
+      return;
+    }
+    if (request.path == kLivePath) {
+      // A page's live notices: the stream takes this connection over.
+      ServeLive(request, *sid, version);
       return;
     }
     if (request.path == kHeartbeatPath) {

@@ -6,6 +6,10 @@
 // context; application work finishes on a worker and posts its answer back
 // to that context. Close() may be called from any thread. Owned by shared_ptr:
 // pending operations keep it alive.
+//
+// A page's live notices (kLivePath) turn the connection into a stream of
+// server-sent events for the rest of its life (live_stream.cpp): it then
+// holds no worker and only writes the counters LiveTopics hands it.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
@@ -13,6 +17,7 @@
 #include <boost/beast/http.hpp>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
 
 #include "web/app_handler.h"
@@ -20,6 +25,7 @@
 namespace web {
 
 struct ServerCore;
+struct LiveState;
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
@@ -30,6 +36,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Start();
   void Close();
+
+  // Told by LiveTopics (any thread): the topic's counter is now `counter`.
+  void LiveChanged(std::uint64_t counter);
 
  private:
   using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
@@ -50,6 +59,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // event of a page gets its answer as an alert, so the page stays.
   void SendTooLarge();
 
+  // The live notices stream (live_stream.cpp): answers the request of the
+  // session `session_id` and keeps the connection open for its events.
+  void ServeLive(const Request& request, const std::string& session_id, unsigned version);
+  void LiveWrite();
+  void LiveKeepAlive();
+  void LiveWatchPeer();
+  void LiveEnd();
+
   template <class Message>
   void Send(std::shared_ptr<Message> message, bool keep_alive);
   void OnWritten(boost::beast::error_code ec, bool keep_alive);
@@ -65,6 +82,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t file_buffer_capacity_ = 0;
   bool first_request_ = true;
   std::size_t drained_ = 0;
+  std::unique_ptr<LiveState> live_;  // set once the connection streams live notices
 };
 
 }  // namespace web

@@ -24,6 +24,7 @@
 #include "rtl/activity.h"
 #include "rtl/unique_fd.h"
 #include "web/server/connection.h"
+#include "web/server/live_topics.h"
 #include "web/server/server_core.h"
 
 namespace web {
@@ -213,6 +214,7 @@ void HttpServer::Start() {
   if (!o.files.empty() && d.core.statics.files().empty())
     d.core.log("Aviso: a pasta files \"" + o.files.string() + "\" não existe");
 
+  LiveTopics::Shared().SetLimits({o.max_live_streams, o.max_live_streams_per_session});
   d.core.sessions.StartReaper();
   for (auto& io : d.ios) d.work.push_back(net::make_work_guard(*io));
   d.Accept();

@@ -89,6 +89,14 @@ struct ServerOptions {
   std::size_t max_sessions = 0;
   std::size_t max_sessions_per_address = 0;
 
+  // Live notices (kLivePath): streams at once overall and per session (a
+  // session's oldest stream gives way to its newest); 0 means no cap. An
+  // idle stream gets a comment line every `live_keepalive`, so a peer gone
+  // without a word is found out.
+  std::size_t max_live_streams = 500;
+  std::size_t max_live_streams_per_session = 10;
+  std::chrono::milliseconds live_keepalive = std::chrono::seconds(25);
+
   // Request limits.
   std::size_t max_uri = 8 * 1024;            // request target length -> 414
   std::size_t max_header_bytes = 16 * 1024;  // all header fields together -> 431

@@ -10,6 +10,7 @@
 #include "rtl/activity.h"
 #include "rtl/error.h"
 #include "web/server/error_pages.h"
+#include "web/server/live_topics.h"
 #include "web/server/session_files.h"
 #include "web/server/session_id.h"
 
@@ -178,9 +179,22 @@ Response SessionManager::CreateAndServe(const Request& request) {
 
   std::unique_ptr<SessionApp> app;
   std::string id;
+  // What the application gives the session while making it (a live topic
+  // its first page listens to) is the new session's: its id is current.
+  struct Made {
+    std::string id;
+    bool kept = false;
+    ~Made() {
+      if (kept || id.empty()) return;
+      SessionFiles::Shared().EndSession(id);
+      LiveTopics::Shared().EndSession(id);
+    }
+  } made;
   try {
     id = NewSessionId();
+    made.id = id;
     if (!factory_) throw std::runtime_error("nenhuma aplicação foi registrada no servidor");
+    const CurrentSessionScope current(id);
     app = factory_();
     if (!app) throw std::runtime_error("a aplicação não criou a sessão");
   } catch (const std::exception& e) {
@@ -210,6 +224,7 @@ Response SessionManager::CreateAndServe(const Request& request) {
       return HtmlResponse(500, pages::SessionStartFailed("identificador de sessão repetido"));
     }
     place.kept = true;
+    made.kept = true;
   }
   session_lock.unlock();
   // Nobody else knows the id yet, so this request is the first to lock it.
@@ -288,6 +303,7 @@ void SessionManager::ReapIdle() {
     e.session->app_.reset();
     Release(e.session->address_);
     SessionFiles::Shared().EndSession(e.session->id_);
+    LiveTopics::Shared().EndSession(e.session->id_);
   }
   if (!ending.empty()) ReturnFreedMemory();
 }
@@ -307,6 +323,7 @@ void SessionManager::EndAll() {
     std::lock_guard lock(session->lock_);
     session->app_.reset();
     SessionFiles::Shared().EndSession(id);
+    LiveTopics::Shared().EndSession(id);
   }
 }
 

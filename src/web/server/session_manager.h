@@ -10,7 +10,8 @@
 // freed memory back to the system when sessions end and once a minute
 // (glibc keeps it in its per-thread arenas otherwise). EndAll ends
 // every session; call it when no worker runs application code any more.
-// Ending a session removes the files given to it (see session_files.h).
+// Ending a session removes the files given to it (see session_files.h) and
+// closes its live notice streams (live_topics.h).
 #pragma once
 
 #include <atomic>
@@ -92,10 +93,12 @@ class SessionManager {
   Response Resume(Session& session, const Request& request);
 
   // Makes a new session through the factory and serves its first request;
-  // the response sets the session cookie. If the factory throws, the answer
-  // is an error page naming the failure and no session is kept. With a cap
-  // reached the answer is the "servidor cheio" page (503), logged at most
-  // once a minute, and the factory is not called. Never throws.
+  // the response sets the session cookie. The factory runs with the new
+  // session's id current (CurrentSessionId), so what it gives the session
+  // (files, live topics) is the session's; a failed start takes them back. If the factory throws,
+  // the answer is an error page naming the failure and no session is kept. With a cap reached the
+  // answer is the "servidor cheio" page (503), logged at most once a minute, and the factory is not
+  // called. Never throws.
   Response CreateAndServe(const Request& request);
 
   // True when the request may start a session: a GET of a page path by a

@@ -50,13 +50,16 @@ function execSql(db, statements) {
 // '--bench'), then the given fixture statements. Returns its path, or
 // "localhost/<port>:<path>" under scripts/firebird-private-server.sh
 // (CLINIC_TEST_FB_SERVER), where the file is opened through that server.
-function createDatabase(statements = [], mode = '--empty') {
+// The clinic works every day of the week (so a test books any day ahead
+// whatever today is) unless `closedDays` keeps the settings' own days.
+function createDatabase(statements = [], mode = '--empty', {closedDays = false} = {}) {
   const file = path.join(tempDir('clinic-db-'), 'test.fdb');
   const server = process.env.CLINIC_TEST_FB_SERVER;
   const db = server ? `${server}:${file}` : file;
   const r = spawnSync(path.join(appDir, 'clinic-setup'), [mode, db], { env: fbEnv(), encoding: 'utf8' });
   if (r.status !== 0) throw new Error(`clinic-setup failed: ${r.stdout}\n${r.stderr}`);
   execSql(db, statements);
+  if (!closedDays) execSql(db, ["UPDATE CONFIGURACOES SET DIASATENDIMENTO = '1111111'"]);
   return db;
 }
 

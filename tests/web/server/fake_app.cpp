@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "web/server/live_topics.h"
 #include "web/server/session_files.h"
 
 namespace webtest {
@@ -45,6 +46,8 @@ web::Response FakeApp::Handle(const web::Request& request) {
     return r;
   }
   if (request.path == "/$/give") web::SessionFiles::Shared().Give(request.query);
+  if (request.path == "/$/grant") web::LiveTopics::Shared().Grant(request.query);
+  if (request.path == "/$/publish") web::LiveTopics::Shared().Publish(request.query);
   web::Response r;
   if (request.path == "/$/handled") r.failure = "recusado";
   r.content_type = "text/plain; charset=utf-8";
@@ -66,6 +69,7 @@ web::Response FakeApp::Resume() {
 
 web::SessionFactory MakeFactory(AppStats& stats) {
   return [&stats]() -> std::unique_ptr<web::SessionApp> {
+    if (!stats.grant_on_creation.empty()) web::LiveTopics::Shared().Grant(stats.grant_on_creation);
     if (stats.fail_factory) throw std::runtime_error(stats.failure_message);
     int number = ++stats.created;
     return std::make_unique<FakeApp>(stats, number);

@@ -8,6 +8,8 @@
 //                 then answers "session=<n> count=<k> retomado"
 //   /$/throw      throws "falhou <b>"
 //   /$/give?PATH  gives the file PATH to the session (web/server/session_files.h)
+//   /$/grant?T    lets the session listen to topic T (web/server/live_topics.h)
+//   /$/publish?T  one more change of topic T
 //   anything else "session=<n> count=<k> method=<m> path=<p> query=<q> body=<body>"
 #pragma once
 
@@ -32,6 +34,8 @@ struct AppStats {
   std::atomic<bool> overlap{false};  // two Handle calls of one session ran at once
   std::atomic<bool> fail_factory{false};
   std::string failure_message = "falha de teste";
+  std::string grant_on_creation;  // a live topic the factory grants the new session
+
   int Live() const { return created - destroyed; }
 };
 

@@ -7,7 +7,7 @@
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const {createDatabase, startServer, openContext, closeAll, query} = require('./support/clinic');
-const {openAgendaPage, waitIdle, selectSlot} = require('./support/agenda_page');
+const {openAgendaPage, waitIdle, selectSlot, sweetAlert: shownSweetAlert} = require('./support/agenda_page');
 
 const fixture = [
   'INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, \'CLÍNICA DIAS\')',
@@ -41,14 +41,7 @@ async function submitting(action) {
   await waitIdle(page);
 }
 
-async function sweetAlert() {
-  await page.waitForSelector('.sweet-alert.visible');
-  await page.waitForTimeout(400);  // its opening animation
-  return {
-    title: (await page.textContent('.sweet-alert.visible h2')).trim(),
-    text: (await page.textContent('.sweet-alert.visible p')).trim(),
-  };
-}
+const sweetAlert = () => shownSweetAlert(page);
 
 async function answerSweetAlert(button) {
   await page.click(`.sweet-alert.visible button.${button}`);

@@ -8,6 +8,7 @@ const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { query } = require('./support/clinic');
 const { clinicForFile } = require('./support/clinic_for_file');
+const { sweetAlert: shownSweetAlert } = require('./support/agenda_page');
 
 // Today as the database and the pages write it (dd/mm/yyyy).
 function today() {
@@ -95,14 +96,7 @@ async function listedCodes() {
     rows.map((r) => r.cells[0].textContent.trim()).sort((a, b) => a - b));
 }
 
-async function sweetAlert() {
-  await page.waitForSelector('.sweet-alert.visible');
-  await page.waitForTimeout(400);  // its opening animation
-  return {
-    title: (await page.textContent('.sweet-alert.visible h2')).trim(),
-    text: (await page.textContent('.sweet-alert.visible p')).trim(),
-  };
-}
+const sweetAlert = () => shownSweetAlert(page);
 
 async function closeSweetAlert() {
   await page.click('.sweet-alert.visible button.confirm');

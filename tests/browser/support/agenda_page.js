@@ -3,7 +3,7 @@
 // #calendar data-pronta="sim" once its own scripts have changed and drawn
 // it, "nao" while a redraw they started is pending), opening a fresh session
 // on the agenda, clicking a time of the calendar, choosing its patient and
-// reading the patient search's results.
+// reading the patient search's results and the SweetAlert shown.
 //
 //   const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
 //   const page = await openAgendaPage(context, server.url);   // page.dialogs: alert texts
@@ -75,4 +75,17 @@ async function resultNames(page) {
     .map((r) => r.children[1].textContent));
 }
 
-module.exports = { waitIdle, waitCalendarReady, openAgendaPage, selectSlot, choosePatient, resultNames };
+// The SweetAlert shown on the page, once its opening animation is over:
+// its title and text.
+async function sweetAlert(page) {
+  await page.waitForSelector('.sweet-alert.visible');
+  await page.waitForTimeout(400);  // its opening animation
+  return {
+    title: (await page.textContent('.sweet-alert.visible h2')).trim(),
+    text: (await page.textContent('.sweet-alert.visible p')).trim(),
+  };
+}
+
+module.exports = {
+  waitIdle, waitCalendarReady, openAgendaPage, selectSlot, choosePatient, resultNames, sweetAlert,
+};

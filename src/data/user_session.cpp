@@ -111,7 +111,7 @@ void TIWUserSession::LoadComponents(const std::string& location, const std::stri
   // The days of the week the clinic works (upgrade step 005): seven '0'/'1'
   // from Sunday to Saturday, read and edited through the settings record
   // (pages/common/working_days.h).
-  Qconf.AddField("DIASATENDIMENTO", db::ftString, 7);
+  Qconf.AddField("DIASATENDIMENTO", db::ftFixedChar, 7);
 
   SetWriteSet(UpEmpresa, "EMPRESA", QEmpresa);
   SetWriteSet(UpTipo, "TIPOATENDIMENTO", QTipo);

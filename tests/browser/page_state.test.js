@@ -77,7 +77,7 @@ async function waitShown(page, expected) {
     const first = document.querySelector('#calendar .fc-day-header[data-date], #calendar .fc-day[data-date]');
     return view && view.className.indexOf('fc-' + e.view + '-view') >= 0 && first &&
       first.getAttribute('data-date') === e.first && document.getElementById('nomemed').value === e.doctor;
-  }, expected);
+  }, expected).catch(() => {});  // on a timeout the comparison below shows what is there
   assert.deepEqual(await shown(page), expected);
 }
 

@@ -17,9 +17,7 @@ DaySlot ReadDaySlot(db::TIBQuery& q) {
   slot.plan = q.FieldByName("CONVENIO").AsString();
   slot.kind = q.FieldByName("TIPO").AsString();
   slot.note = q.FieldByName("OBS").AsString();
-  slot.state = q.FieldByName("ESTADO").AsString();
-  while (!slot.state.empty() && slot.state.back() == ' ') slot.state.pop_back();
-  if (slot.state.empty()) slot.state = "marcada";
+  slot.state = StateOrBooked(q.FieldByName("ESTADO").AsString());
   db::TField& chegada = q.FieldByName("HORACHEGADA");
   if (!chegada.IsNull()) slot.arrival = chegada.AsDateTime();
   return slot;

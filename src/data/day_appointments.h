@@ -51,6 +51,12 @@ DaySlot ReadDaySlot(db::TIBQuery& q);
 // ordered by the doctor's name and code, then time. Parameters are bound.
 void OpenDayAppointments(db::TIBQuery& q, rtl::TDateTime day, std::optional<int> doctor);
 
+// The state as stored: ESTADO of rows booked before states existed is empty,
+// and such an appointment is "marcada".
+inline std::string StateOrBooked(std::string_view stored) {
+  return stored.empty() ? std::string("marcada") : std::string(stored);
+}
+
 // "Marcada", "Chegou", "Em atendimento", "Finalizada", "Faltou",
 // "Desmarcada"; an empty state (or the old "MC") is "Marcada", an unknown one
 // is shown as it is stored.

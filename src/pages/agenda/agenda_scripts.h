@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/day_appointments.h"
 #include "rtl/datetime.h"
 
 namespace agenda {
@@ -122,9 +123,7 @@ void AppendDoctorEntry(std::string& out, int64_t cod, std::string_view nome);
 // marcada, chegou, atendimento, finalizada, faltou, desmarcada.
 bool IsAppointmentState(std::string_view state);
 // The state as stored (an empty ESTADO is "marcada").
-inline std::string StateOrBooked(std::string_view stored) {
-  return stored.empty() ? std::string("marcada") : std::string(stored);
-}
+using data::StateOrBooked;
 // What the details dialog and the day list show: "Marcada", "Chegou às
 // 09:55", ...
 std::string StateCaption(std::string_view state, std::string_view time_of_state);

@@ -30,10 +30,11 @@ summary() {
     const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
     const p99 = Object.entries(r.kinds).map(([k, v]) => `${k} ${v.p99}`).join(", ");
     const rss = r.samples ? Math.max(...r.samples.map((s) => s.rssMb || 0)) : 0;
+    const engine = r.samples ? Math.max(...r.samples.map((s) => s.engineRssMb || 0)) : 0;
     const mon = r.attachments || [];
     console.log(`${process.argv[2]}: ${r.requestsPerSecond} req/s, ${r.bookingsPerSecond} bookings/s, ` +
       `longest pause ${r.longestPauseSeconds} s, 5xx/lost ${r.failures}, check ${r.check.ok ? "ok" : "FAILED"}, ` +
-      `RSS max ${rss} MB, monitoring ${mon.filter((m) => !m.error).length} ok / ${mon.filter((m) => m.error).length} failed; p99 ms: ${p99}; ` +
+      `RSS max ${rss} MB${engine ? ` + Firebird server ${engine} MB` : ""}, monitoring ${mon.filter((m) => !m.error).length} ok / ${mon.filter((m) => m.error).length} failed; p99 ms: ${p99}; ` +
       `load ${require("fs").readFileSync("/proc/loadavg", "utf8").split(" ")[0]}`);
   ' "$1" "$2"
 }

@@ -22,6 +22,7 @@
 'use strict';
 
 const fs = require('node:fs');
+const path = require('node:path');
 const { appDir, createDatabase, query, startServer } = require('../../tests/browser/support/clinic');
 const { Session } = require('./session');
 const { Stats } = require('./stats');
@@ -89,8 +90,21 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
   let lastRequests = 0;
   let lastProgress = started;
   let longestPauseMs = 0;
+  // Behind a private Firebird server (scripts/firebird-private-server.sh) the
+  // engine's memory is that server's: sampled beside ours as engineRssMb.
+  const enginePid = () => {
+    const control = process.env.CLINIC_TEST_FB_CONTROL;
+    if (!control) return null;
+    try {
+      return Number(fs.readFileSync(path.join(path.dirname(control), 'server.pid'), 'utf8'));
+    } catch (e) {
+      return null;
+    }
+  };
   const sample = () => {
     const s = { t: Math.round((Date.now() - started) / 1000), ...(readProc(server().pid) || {}) };
+    const engine = enginePid() && readProc(enginePid());
+    if (engine) s.engineRssMb = engine.rssMb;
     const now = Date.now();
     if (stats.requests !== lastRequests) {
       lastRequests = stats.requests;
@@ -179,7 +193,6 @@ function sessionCaps(sessions) {
 
 function captureStall(folder, db, pid) {
   const { spawnSync } = require('node:child_process');
-  const path = require('node:path');
   fs.mkdirSync(folder, { recursive: true });
   const file = db.includes(':') ? db.slice(db.lastIndexOf(':') + 1) : db;
   const keep = (name, program, args) => {

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -65,7 +66,7 @@ struct EngineCalls {
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     const std::string w = Seconds(std::chrono::duration<double>(now - call.start_).count());
-    return (call.activity_ ? *call.activity_ : std::string("fora de um pedido")) +
+    return (call.activity_ ? call.activity_->Label() : std::string("fora de um pedido")) +
            "; instrução: " + text + "; esperando há " + w + " s";
   }
 
@@ -79,9 +80,18 @@ struct EngineCalls {
       if (!running || limit.count() <= 0) continue;
       const auto now = Clock::now();
       std::vector<std::string> lines;
+      std::vector<std::shared_ptr<const rtl::StuckHandler>> stuck;
       const std::string over = Seconds(limit.count() / 1000.0);
       for (EngineCall* c = head; c; c = c->NextLinked()) {
-        if (c->cancelled_ || c->reported_ || now - c->start_ < limit) continue;
+        if (now - c->start_ < limit) continue;
+        if (c->cancelled_ || c->reported_) {
+          // Still inside after the cancel (or a commit left to finish): the
+          // request is answered without it.
+          if (c->stuck_told_ || now - c->start_ < limit + kStuckGrace) continue;
+          c->stuck_told_ = true;
+          if (c->activity_ && c->activity_->Stuck()) stuck.push_back(c->activity_->Stuck());
+          continue;
+        }
         if (!c->cancellable_) {
           // A commit is left to finish: cancelled half-way, its caller could
           // not tell whether the work was stored.
@@ -95,10 +105,19 @@ struct EngineCalls {
                         over + " s (" + Describe(*c, now) + ")");
         CancelCall(*c);
       }
-      if (lines.empty() || !log) continue;
+      if (lines.empty() && stuck.empty()) continue;
       EngineLog sink = log;
+      const auto told = limit;
       lock.unlock();
-      for (const std::string& line : lines) sink(line);
+      if (sink)
+        for (const std::string& line : lines) sink(line);
+      for (const auto& handler : stuck) {
+        try {
+          (*handler)(told);
+        } catch (...) {
+          // The watch goes on whatever a handler does.
+        }
+      }
       lock.lock();
     }
   }
@@ -162,7 +181,7 @@ std::vector<std::string> CancelAllEngineCalls() {
 EngineCall::EngineCall(Firebird::IAttachment* attachment, const std::string& what, Cancel cancel)
     : attachment_(attachment),
       what_(what),
-      activity_(rtl::CurrentActivity()),
+      activity_(rtl::CurrentActivityScope()),
       start_(Clock::now()),
       cancellable_(cancel == Cancel::allowed) {
   EngineCalls& r = EngineCalls::Get();

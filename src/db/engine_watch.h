@@ -9,7 +9,11 @@
 // the activity, the statement and the wait. The cancelled call fails with a
 // DatabaseError whose message (Portuguese, for the user) says the operation
 // was cancelled and not saved; the attachment and its transactions stay
-// usable, so the session goes on. A commit is never cancelled, neither by
+// usable, so the session goes on. A call still inside the engine a moment
+// (kStuckGrace) after that (the cancel does not end a wait on a page held by
+// a stopped process) is told, once, to its activity's stuck handler
+// (rtl::ActivityScope): the server then answers the request without
+// waiting for it. A commit is never cancelled, neither by
 // the watch nor at a stop: it runs to its end (the engine makes it whole or
 // not at all, and the caller must learn which); one past the limit is only
 // logged, once. Nothing here changes how record locks wait (the
@@ -28,6 +32,10 @@
 
 #include "rtl/linked.h"
 
+namespace rtl {
+class ActivityScope;
+}
+
 namespace Firebird {
 class IAttachment;
 }
@@ -35,6 +43,10 @@ class IAttachment;
 namespace db {
 
 using EngineLog = std::function<void(const std::string&)>;
+
+// How long a call may stay inside the engine after the limit before its
+// activity is told that it is stuck.
+inline constexpr std::chrono::milliseconds kStuckGrace{1000};
 
 // Starts the watch thread, or changes its limit and log when it runs.
 // A limit of zero or less turns the cancelling off (calls are still listed).
@@ -73,11 +85,12 @@ class EngineCall : public rtl::Linked<EngineCall> {
   friend std::vector<std::string> CancelAllEngineCalls();
   Firebird::IAttachment* attachment_;
   const std::string& what_;
-  const std::string* activity_;
+  const rtl::ActivityScope* activity_;  // the caller's, alive while the call is registered
   std::chrono::steady_clock::time_point start_;
   const bool cancellable_;
   bool cancelled_ = false;  // guarded by the registry's mutex
   bool reported_ = false;   // guarded by the registry's mutex (a long commit logged)
+  bool stuck_told_ = false;  // guarded by the registry's mutex (its activity told)
 };
 
 }  // namespace db

@@ -7,7 +7,7 @@ namespace rtl {
 
 namespace {
 
-thread_local const std::string* current = nullptr;
+thread_local const ActivityScope* current = nullptr;
 
 struct Registry {
   std::mutex mutex;
@@ -21,9 +21,13 @@ Registry& Scopes() {
 
 }  // namespace
 
-ActivityScope::ActivityScope(std::string label)
-    : label_(std::move(label)), start_(std::chrono::steady_clock::now()), previous_(current) {
-  current = &label_;
+ActivityScope::ActivityScope(std::string label, std::shared_ptr<const StuckHandler> stuck)
+    : label_(std::move(label)),
+      // An inner scope without a handler keeps the outer one's: the work is the same request's.
+      stuck_(stuck || !current ? std::move(stuck) : current->Stuck()),
+      start_(std::chrono::steady_clock::now()),
+      previous_(current) {
+  current = this;
   Registry& r = Scopes();
   std::lock_guard lock(r.mutex);
   LinkAtFront(r.head);
@@ -37,6 +41,10 @@ ActivityScope::~ActivityScope() {
 }
 
 const std::string* CurrentActivity() {
+  return current ? &current->Label() : nullptr;
+}
+
+const ActivityScope* CurrentActivityScope() {
   return current;
 }
 

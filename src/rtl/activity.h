@@ -9,10 +9,15 @@
 // open scope is also listed, with its age, by RunningActivities (a stopping
 // server names what it abandons; a busy one how long requests wait).
 // Scopes nest; CurrentActivity sees the calling thread's innermost one.
+// A scope may carry a handler told when its work is stuck (the engine watch
+// tells it about a call that passed the wait limit and that its cancel did
+// not end): the request's server answers the request without it.
 // Any thread may call everything here.
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,22 +30,36 @@ struct ActivityInfo {
   std::chrono::steady_clock::duration age;
 };
 
+// Told from another thread that the activity's work is stuck past `limit`
+// (perhaps more than once); it may run after the scope ended, so it owns
+// what it uses.
+using StuckHandler = std::function<void(std::chrono::milliseconds limit)>;
+
 class ActivityScope : public Linked<ActivityScope> {
  public:
-  explicit ActivityScope(std::string label);
+  explicit ActivityScope(std::string label, std::shared_ptr<const StuckHandler> stuck = nullptr);
   ~ActivityScope();
   ActivityScope(const ActivityScope&) = delete;
   ActivityScope& operator=(const ActivityScope&) = delete;
 
+  const std::string& Label() const { return label_; }
+  // Told when this scope's work is stuck (an inner scope without a handler
+  // of its own has its outer one's); null: nobody to tell.
+  const std::shared_ptr<const StuckHandler>& Stuck() const { return stuck_; }
+
  private:
   friend std::vector<ActivityInfo> RunningActivities();
   const std::string label_;
+  const std::shared_ptr<const StuckHandler> stuck_;
   const std::chrono::steady_clock::time_point start_;
-  const std::string* previous_;
+  const ActivityScope* previous_;
 };
 
 // The innermost scope's text of the calling thread, or null outside any.
 const std::string* CurrentActivity();
+// The calling thread's innermost scope, or null outside any. It lives until
+// the thread leaves it.
+const ActivityScope* CurrentActivityScope();
 
 // Every scope open now, in any thread.
 std::vector<ActivityInfo> RunningActivities();

@@ -104,4 +104,11 @@ inline bool IsPagePath(const std::string& path) {
   return path == "/";
 }
 
+// The application paths a page posts its events to from a script (all
+// under "/$/" but the ordinary submit's): they are answered in JSON, a
+// message as {"error": "..."}, which the page shows while it stays.
+inline bool IsEventPath(const std::string& path) {
+  return path.rfind("/$/", 0) == 0 && path != "/$/submit";
+}
+
 }  // namespace web

@@ -6,8 +6,12 @@
 // attachment its own page cache, pages locked between them) the request
 // waits for as long as the holder stays stopped: the watchdog's cancel does
 // not end a wait on a page, so the watchdog logs the request once when it
-// passes the wait limit, and a SIGTERM still ends the server within 10 s,
-// logging the request it abandoned. Behind Firebird's server in Super mode
+// passes the wait limit; a moment later the server answers the request
+// without it (the database did not answer; it may still be done), answers
+// the session's next requests at once (the previous one still waits) while
+// other sessions are served, and once the holder goes on the session works
+// again. A SIGTERM still ends the server within 10 s, logging the request
+// it abandoned. Behind Firebird's server in Super mode
 // (scripts/firebird-private-server.sh sets CLINIC_TEST_FB_SERVER; one page
 // cache, the stopped client holds no page) the same holder stalls nothing.
 'use strict';
@@ -63,6 +67,68 @@ test('behind the Firebird server a stopped client holding changed pages stalls n
     await other.open();
     assert.ok(Date.now() - start < 5000, `a new session took ${Date.now() - start} ms`);
     assert.doesNotMatch(server.log.join(''), /cancelada por exceder/);
+  } finally {
+    if (holder) holder.release();
+    s.close();
+    other.close();
+    await server.stop();
+  }
+});
+
+const pad = (n) => String(n).padStart(2, '0');
+function booking(days, hora) {
+  const d = new Date();
+  d.setDate(d.getDate() + days);
+  return { medico: 1, paciente: 1, hora, data: `${pad(d.getDate())}/${pad(d.getMonth() + 1)}/${d.getFullYear()}` };
+}
+
+// An event of the session's page, as Session.event posts it, with the raw reply.
+async function rawEvent(s, kind, id, values) {
+  const params = new URLSearchParams({ IW_PAGE: s.page, IW_TOKEN: s.token, IW_EVENT: `${id}.DoOnAsyncClick`, ...values });
+  const started = Date.now();
+  const r = await s.request(kind, 'POST', '/$/async', params.toString());
+  return { ...r, ms: Date.now() - started };
+}
+
+test('a request stuck in the engine is answered at the limit, the session\'s next one at once, other sessions are served, and the session books once the holder goes on', { skip: behindServer }, async () => {
+  const db = createDatabase([], '--demo');
+  const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
+  const cod = query(db, 'SELECT FIRST 1 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO')[0].CODHORAAGENDAMENTO;
+  const s = new Session(server.url, new Stats());
+  const other = new Session(server.url, new Stats());
+  let holder = null;
+  try {
+    await s.open();
+    await other.open();
+    holder = await stoppedHolder(db);
+    const stuck = await rawEvent(s, 'details', 'BTNMOSTRAAG', { EDCOD: String(cod) });
+    const log = () => server.log.join('');
+    assert.strictEqual(stuck.status, 503, stuck.text);
+    assert.match(JSON.parse(stuck.text).error, /^O banco de dados não respondeu em 2 s\. A operação continua aguardando/);
+    assert.ok(stuck.ms < 6000, `the stuck request was answered after ${stuck.ms} ms`);
+
+    const next = await rawEvent(s, 'search', 'BTNPESQPAC', { EDPESQPAC: 'ana' });
+    assert.strictEqual(next.status, 503, next.text);
+    assert.match(JSON.parse(next.text).error, /operação anterior ainda está aguardando o banco de dados/);
+    assert.ok(next.ms < 1000, `the session's next request took ${next.ms} ms`);
+
+    const started = Date.now();
+    const found = await other.search('ana');
+    assert.ok(found && !found.error, `another session's search: ${JSON.stringify(found)}`);
+    assert.ok(Date.now() - started < 3000, `another session's search took ${Date.now() - started} ms`);
+
+    holder.release();
+    holder = null;
+    for (let i = 0; i < 100 && !/Pedido que esperava o banco de dados terminou após/.test(log()); i++) await sleep(100);
+    assert.match(log(), /Pedido que esperava o banco de dados terminou após \d+ s \(sessão \w+, página Tfprincipal, evento BTNMOSTRAAG\.DoOnAsyncClick\)/);
+    assert.strictEqual(log().split('\n').filter((l) => l.includes('terminou após')).length, 1, log());
+
+    const again = booking(500, '10:00');
+    assert.ok(await s.book(again), `no booking after the holder went on:\n${log()}`);
+    const day = again.data.split('/').reverse().join('-');
+    const rows = query(db, `SELECT COUNT(*) AS N FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A
+      ON A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE A.DATA = '${day}'`);
+    assert.strictEqual(Number(rows[0].N), 1, 'the booking after the stall is stored');
   } finally {
     if (holder) holder.release();
     s.close();

@@ -418,7 +418,7 @@
       ids.forEach(AddChangedControl);  // still changed: they go with the next event
       return;
     }
-    enqueue({ kind: 'async', body: body });
+    enqueue({ kind: 'async', body: body, ids: ids });
   };
 
   IW.submit = function (id) {
@@ -456,6 +456,9 @@
     }).then(function (reply) {
       window.clearTimeout(timer);
       hideNoAnswer();
+      // An event the server did not take (its database busy, say): what it
+      // carried goes again with the next one.
+      if (reply.status >= 300) request.ids.forEach(AddChangedControl);
       handleReply(reply);
     }, function (error) {
       window.clearTimeout(timer);

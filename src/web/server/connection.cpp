@@ -15,6 +15,7 @@
 #include "web/server/http_util.h"
 #include "web/server/live_stream.h"
 #include "web/server/mime_types.h"
+#include "web/server/pending_answer.h"
 #include "web/server/server_core.h"
 #include "web/server/session_files.h"
 #include "web/server/sessionless.h"
@@ -92,34 +93,33 @@ bool StrictFraming(const http::request_header<>& req) {
   return true;
 }
 
-using Reply = std::function<void(Response)>;
-
-// Answers a request of `session` on the session's strand. When the answer
-// asks for a pause (Response::resume_after), no worker waits: a timer of
-// the I/O threads does, then the rest runs on the strand again. False when
-// the pool no longer takes work.
+// Answers a request of `session` on the session's strand, through `answer`
+// (a request answered meanwhile on its behalf, stuck inside the database,
+// drops what comes later). When the answer asks for a pause
+// (Response::resume_after), no worker waits: a timer of the I/O threads
+// does, then the rest runs on the strand again. False when the pool no
+// longer takes work.
 bool ServeInSession(ServerCore& core, std::shared_ptr<SessionManager::Session> session,
-                    std::shared_ptr<const Request> request, Reply reply, net::any_io_executor io,
-                    bool resume) {
+                    std::shared_ptr<PendingAnswer> answer, net::any_io_executor io, bool resume) {
   auto& strand = session->strand();
-  return core.workers.Post(strand, [&core, session = std::move(session),
-                                    request = std::move(request), reply = std::move(reply),
+  return core.workers.Post(strand, [&core, session = std::move(session), answer = std::move(answer),
                                     io = std::move(io), resume]() mutable {
     if (core.stopping) {
-      reply(SessionManager::Unavailable());
+      answer->Give(SessionManager::Unavailable());
       return;
     }
-    Response response =
-        resume ? core.sessions.Resume(*session, *request) : core.sessions.Serve(*session, *request);
+    const Request& request = answer->request();
+    Response response = resume ? core.sessions.Resume(*session, request, answer)
+                               : core.sessions.Serve(*session, request, answer);
     if (response.resume_after <= std::chrono::milliseconds::zero()) {
-      reply(std::move(response));
+      answer->Give(std::move(response));
       return;
     }
     auto timer = std::make_shared<net::steady_timer>(io, response.resume_after);
-    timer->async_wait([&core, timer, session = std::move(session), request = std::move(request),
-                       reply = std::move(reply), io](const beast::error_code&) mutable {
-      if (!ServeInSession(core, std::move(session), std::move(request), reply, std::move(io), true))
-        reply(SessionManager::Unavailable());
+    timer->async_wait([&core, timer, session = std::move(session), answer = std::move(answer),
+                       io](const beast::error_code&) mutable {
+      if (!ServeInSession(core, std::move(session), answer, std::move(io), true))
+        answer->Give(SessionManager::Unavailable());
     });
   });
 }
@@ -448,44 +448,47 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
     sid = http_util::FindCookie(it->second, SessionManager::kCookieName);
 
   ServerCore& core = core_;
+  auto shared_request = std::make_shared<const Request>(std::move(request));
   bool posted;
+  std::shared_ptr<PendingAnswer> answer;
   if (sid) {
     auto session = core_.sessions.Find(*sid);  // restarts the session's idle time
     if (!session) {
       SendAppResponse(SessionManager::Expired(), version, keep_alive, head);
       return;
     }
-    if (request.path == kLivePath) {
+    if (shared_request->path == kLivePath) {
       // A page's live notices: the stream takes this connection over.
-      ServeLive(request, *sid, version);
+      ServeLive(*shared_request, *sid, version);
       return;
     }
-    if (request.path == kHeartbeatPath) {
+    if (shared_request->path == kHeartbeatPath) {
       // An open page's heartbeat: Find kept the session; nothing else to do.
       Response alive;
       alive.status = 204;
       SendAppResponse(alive, version, keep_alive, head);
       return;
     }
-    posted = ServeInSession(core, std::move(session),
-                            std::make_shared<const Request>(std::move(request)), std::move(reply),
-                            stream_.get_executor(), false);
-  } else if (!SessionManager::IsPageLoad(request)) {
+    answer = core_.sessions.Admit(*session, std::move(shared_request), std::move(reply));
+    // None: answered already, the session's earlier request being stuck in the database.
+    if (!answer) return;
+    posted = ServeInSession(core, std::move(session), answer, stream_.get_executor(), false);
+  } else if (!SessionManager::IsPageLoad(*shared_request)) {
     // Only a page load makes a session (and its database connection):
     // HEAD, other methods and events without a session make none.
     SendAppResponse(SessionManager::Expired(), version, keep_alive, head);
     return;
   } else {
-    posted = core_.workers.Post(core_.workers.executor(), [&core, request = std::move(request),
-                                                           reply = std::move(reply)]() mutable {
+    answer = std::make_shared<PendingAnswer>(std::move(shared_request), std::move(reply));
+    posted = core_.workers.Post(core_.workers.executor(), [&core, answer] {
       if (core.stopping) {
-        reply(SessionManager::Unavailable());
+        answer->Give(SessionManager::Unavailable());
         return;
       }
-      reply(core.sessions.CreateAndServe(request));
+      answer->Give(core.sessions.CreateAndServe(answer->request(), answer));
     });
   }
-  if (!posted) SendError(503);
+  if (!posted) answer->Give(SessionManager::Unavailable());
 }
 
 void Connection::SendAppResponse(const Response& response, unsigned version, bool keep_alive,
@@ -539,7 +542,7 @@ void Connection::SendTooLarge() {
   const std::string limit = std::to_string(core_.options.max_body / 1024);
   core_.log("Pedido grande demais recusado (limite de " + limit +
             " KB): " + std::string(SV(req.method_string())) + " " + target + " de " + address);
-  if (target.rfind("/$/", 0) != 0 || target == "/$/submit") {
+  if (!IsEventPath(target.substr(0, target.find('?')))) {
     SendError(413);
     return;
   }

@@ -1,5 +1,7 @@
 #include "web/server/error_pages.h"
 
+#include <algorithm>
+
 #include "web/page/escape.h"
 
 namespace web::pages {
@@ -92,6 +94,40 @@ std::string TooLargeEventReply(std::uint64_t limit) {
                          " KB). Nada foi gravado e tudo continua na tela: encurte o texto e "
                          "tente de novo.") +
          "}";
+}
+
+namespace {
+
+// A message about the database for `request`: JSON for a page's event, a
+// page otherwise (a page load, a submit: what was typed stays in the tab).
+Response DatabaseMessage(const Request& request, const std::string& text) {
+  if (IsEventPath(request.path)) {
+    Response r;
+    r.status = 503;
+    r.content_type = "application/json; charset=utf-8";
+    r.body = "{\"error\":" + web::JsonString(text) + "}";
+    r.headers["Cache-Control"] = "no-store";
+    return r;
+  }
+  return HtmlResponse(
+      503, Page("Banco de dados sem resposta",
+                "<h1>Banco de dados sem resposta</h1>\n<p id=\"motivo\">" + HtmlEscape(text) +
+                    "</p>\n<p><a href=\"/\">Voltar à agenda</a></p>"));
+}
+
+}  // namespace
+
+Response DatabaseStuck(const Request& request, std::chrono::milliseconds limit) {
+  const auto seconds = std::max<long long>(1, (limit.count() + 500) / 1000);
+  return DatabaseMessage(request, "O banco de dados não respondeu em " + std::to_string(seconds) +
+                                      " s. A operação continua aguardando e pode ainda ser "
+                                      "concluída: confira a agenda antes de repeti-la.");
+}
+
+Response StillWaiting(const Request& request) {
+  return DatabaseMessage(request,
+                         "A operação anterior ainda está aguardando o banco de dados, e este "
+                         "pedido não foi feito. Aguarde um pouco e tente de novo.");
 }
 
 std::string HttpError(int status) {

@@ -6,6 +6,7 @@
 // HTML-escaped here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,15 @@ Response FailureResponse(int status, std::string_view message);
 // The JSON answer to a page's event whose body is over the limit (in bytes):
 // an alert saying so, which the page shows while keeping what was typed.
 std::string TooLargeEventReply(std::uint64_t limit);
+
+// The answer to a request stuck inside the database past the wait limit,
+// given by the server while the request goes on waiting: for an event of a
+// page, a message the page shows; otherwise a page. Status 503.
+Response DatabaseStuck(const Request& request, std::chrono::milliseconds limit);
+
+// The answer to a request of a session whose earlier request is still stuck
+// inside the database: it was not done. Status 503, as DatabaseStuck.
+Response StillWaiting(const Request& request);
 
 // Short page for an HTTP error status (400, 403, 404, 405, 413, 414, 431, 500, 503).
 std::string HttpError(int status);

@@ -1,5 +1,6 @@
 #include "web/server/session_manager.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -65,16 +66,82 @@ std::shared_ptr<SessionManager::Session> SessionManager::Find(std::string_view i
   return it->second;
 }
 
-Response SessionManager::Serve(Session& session, const Request& request) {
-  return Run(session, request, false);
+std::shared_ptr<PendingAnswer> SessionManager::Admit(Session& session,
+                                                     std::shared_ptr<const Request> request,
+                                                     PendingAnswer::Reply reply) {
+  auto answer = std::make_shared<PendingAnswer>(std::move(request), std::move(reply));
+  {
+    std::lock_guard lock(session.waits_mutex_);
+    if (!session.stuck_) {
+      session.queued_.push_back(answer);
+      return answer;
+    }
+  }
+  answer->Give(pages::StillWaiting(answer->request()));
+  return nullptr;
 }
 
-Response SessionManager::Resume(Session& session, const Request& request) {
-  return Run(session, request, true);
+bool SessionManager::Session::Begin(const std::shared_ptr<PendingAnswer>& answer, bool resume) {
+  std::lock_guard lock(waits_mutex_);
+  std::erase(queued_, answer);
+  if (!resume && answer->Claimed()) return false;
+  running_ = answer;
+  running_since_ = Clock::now();
+  return true;
 }
 
-Response SessionManager::Run(Session& session, const Request& request, bool resume) {
+SessionManager::Clock::duration SessionManager::Session::End(
+    const std::shared_ptr<PendingAnswer>& answer) {
+  std::lock_guard lock(waits_mutex_);
+  if (running_ == answer) running_.reset();
+  if (stuck_ != answer) return Clock::duration::zero();
+  stuck_.reset();
+  return Clock::now() - running_since_;
+}
+
+void SessionManager::Session::Stuck(const std::shared_ptr<PendingAnswer>& answer,
+                                    std::chrono::milliseconds limit) {
+  std::vector<std::shared_ptr<PendingAnswer>> queued;
+  bool mine;
+  {
+    std::lock_guard lock(waits_mutex_);
+    if (running_ != answer) return;  // back already
+    mine = answer->Claim();          // not when the worker answered it and went on (a pause)
+    stuck_ = answer;
+    queued.swap(queued_);
+  }
+  if (mine) answer->Send(pages::DatabaseStuck(answer->request(), limit));
+  for (const auto& q : queued) q->Give(pages::StillWaiting(q->request()));
+}
+
+Response SessionManager::Serve(Session& session, const Request& request,
+                               const std::shared_ptr<PendingAnswer>& answer) {
+  return Run(session, request, false, answer);
+}
+
+Response SessionManager::Resume(Session& session, const Request& request,
+                                const std::shared_ptr<PendingAnswer>& answer) {
+  return Run(session, request, true, answer);
+}
+
+Response SessionManager::Run(Session& session, const Request& request, bool resume,
+                             const std::shared_ptr<PendingAnswer>& answer) {
   std::lock_guard lock(session.lock_);
+  if (answer && !session.Begin(answer, resume)) return {};  // answered while it queued
+  std::string where;
+  Response response = RunApp(session, request, resume, answer, where);
+  if (!answer) return response;
+  const auto ran = session.End(answer);
+  if (ran > Clock::duration::zero() && log_)
+    log_("Pedido que esperava o banco de dados terminou após " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ran).count()) +
+         " s (sessão " + session.id_.substr(0, 8) + ", " + where +
+         "); a resposta já tinha sido dada");
+  return response;
+}
+
+Response SessionManager::RunApp(Session& session, const Request& request, bool resume,
+                                const std::shared_ptr<PendingAnswer>& answer, std::string& where) {
   if (!session.app_) return Expired();
   session.Touch();
   Response response;
@@ -82,15 +149,21 @@ Response SessionManager::Run(Session& session, const Request& request, bool resu
   // the operator one line naming the session (by the start of its id only),
   // the page and the event. A failure the application answered itself (a
   // handler's message) gets the same line.
-  std::string where;
   try {
     where = session.app_->DescribeRequest(request);
   } catch (...) {
     where = request.method + " " + request.path;
   }
   // Named for the log lines other threads write about this request (a
-  // database call cancelled for waiting too long).
-  rtl::ActivityScope activity("sessão " + session.id_.substr(0, 8) + ", " + where);
+  // database call cancelled for waiting too long); told when it is stuck.
+  std::shared_ptr<const rtl::StuckHandler> stuck;
+  if (answer)
+    stuck = std::make_shared<const rtl::StuckHandler>(
+        [session = session.shared_from_this(), answer](std::chrono::milliseconds limit) {
+          session->Stuck(answer, limit);
+        });
+  rtl::ActivityScope activity("sessão " + session.id_.substr(0, 8) + ", " + where,
+                              std::move(stuck));
   auto log_failure = [&](const std::string& message) {
     if (log_) log_("Erro na sessão " + session.id_.substr(0, 8) + ", " + where + ": " + message);
   };
@@ -152,7 +225,8 @@ Response SessionManager::Full() {
   return r;
 }
 
-Response SessionManager::CreateAndServe(const Request& request) {
+Response SessionManager::CreateAndServe(const Request& request,
+                                        const std::shared_ptr<PendingAnswer>& answer) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return Unavailable();
@@ -228,7 +302,7 @@ Response SessionManager::CreateAndServe(const Request& request) {
   }
   session_lock.unlock();
   // Nobody else knows the id yet, so this request is the first to lock it.
-  Response response = Serve(*session, request);
+  Response response = Serve(*session, request, answer);
   response.headers["Set-Cookie"] = CookieFor(id);
   return response;
 }

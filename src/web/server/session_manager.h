@@ -12,6 +12,16 @@
 // every session; call it when no worker runs application code any more.
 // Ending a session removes the files given to it (see session_files.h) and
 // closes its live notice streams (live_topics.h).
+//
+// A request stuck inside the database. Serve runs a request under an
+// activity whose stuck handler (rtl/activity.h) the database layer calls
+// when a call passed the wait limit and its cancel did not end it. The
+// request is then answered on its behalf (pages::DatabaseStuck), and so is
+// every request of the session queued behind it or arriving while it stays
+// (Admit: pages::StillWaiting, at once, without a worker); those are never
+// run. The stuck worker keeps the session locked; when it comes back its
+// late answer is dropped (PendingAnswer), the log says how long it took, and
+// the session goes on.
 #pragma once
 
 #include <atomic>
@@ -28,8 +38,11 @@
 #include <thread>
 #include <unordered_map>
 
+#include <vector>
+
 #include "web/app_handler.h"
 #include "web/server/log_throttle.h"
+#include "web/server/pending_answer.h"
 
 namespace web {
 
@@ -51,7 +64,7 @@ class SessionManager {
   static constexpr std::string_view kCookieName = "SID";
 
   // One browser's session.
-  class Session {
+  class Session : public std::enable_shared_from_this<Session> {
    public:
     Session(std::string id, std::string address, std::unique_ptr<SessionApp> app, Executor pool);
     Session(const Session&) = delete;
@@ -63,6 +76,14 @@ class SessionManager {
    private:
     friend class SessionManager;
     void Touch() { last_access_.store(Clock::now().time_since_epoch().count()); }
+    // The request's turn in the application (lock_ held): false when it was
+    // answered while it queued (it does not run). A resumed one always runs.
+    bool Begin(const std::shared_ptr<PendingAnswer>& answer, bool resume);
+    // The request left the application (lock_ held); how long it ran when
+    // it had been answered as stuck, else zero.
+    Clock::duration End(const std::shared_ptr<PendingAnswer>& answer);
+    // Told by the database layer (any thread): the request is stuck.
+    void Stuck(const std::shared_ptr<PendingAnswer>& answer, std::chrono::milliseconds limit);
 
     const std::string id_;
     const std::string address_;  // client address that created it (the per-address cap)
@@ -70,6 +91,12 @@ class SessionManager {
     std::mutex lock_;                         // held for each whole Handle call and while ending
     std::unique_ptr<SessionApp> app_;         // guarded by lock_; null once the session ended
     std::atomic<Clock::rep> last_access_{0};  // time of the last request's start or end
+    // Taken alone, or inside lock_ (never the other way round).
+    std::mutex waits_mutex_;
+    std::vector<std::shared_ptr<PendingAnswer>> queued_;  // admitted, not begun; waits_mutex_
+    std::shared_ptr<PendingAnswer> running_;              // inside the application; waits_mutex_
+    Clock::time_point running_since_;                     // guarded by waits_mutex_
+    std::shared_ptr<PendingAnswer> stuck_;  // answered as stuck, not back yet; waits_mutex_
   };
 
   SessionManager(SessionFactory factory, Executor pool, std::chrono::milliseconds timeout,
@@ -81,16 +108,26 @@ class SessionManager {
   // The live session with this identifier (its idle time restarts), or null.
   std::shared_ptr<Session> Find(std::string_view id);
 
+  // A request of the session arrives (any thread; `reply` sends its
+  // answer). Returns what Serve answers through; null when the session's
+  // work is stuck in the database: the request was answered at once and is
+  // not to be served.
+  std::shared_ptr<PendingAnswer> Admit(Session& session, std::shared_ptr<const Request> request,
+                                       PendingAnswer::Reply reply);
+
   // Runs the session's application for one request with the session locked.
   // An ended session gets the expired-session page. This is the one catch of
   // a request's failures: a throwing application gets the failed-request
   // page, and every failure (thrown, or reported in Response::failure) one
-  // log line. Never throws.
-  Response Serve(Session& session, const Request& request);
+  // log line. Never throws. With `answer` (from Admit), give it the result
+  // (answer->Give): a request answered on its behalf meanwhile drops it.
+  Response Serve(Session& session, const Request& request,
+                 const std::shared_ptr<PendingAnswer>& answer = nullptr);
 
   // The same for the rest of a request whose answer asked for a pause
   // (Response::resume_after): SessionApp::Resume with the session locked.
-  Response Resume(Session& session, const Request& request);
+  Response Resume(Session& session, const Request& request,
+                  const std::shared_ptr<PendingAnswer>& answer = nullptr);
 
   // Makes a new session through the factory and serves its first request;
   // the response sets the session cookie. The factory runs with the new
@@ -99,7 +136,8 @@ class SessionManager {
   // the answer is an error page naming the failure and no session is kept. With a cap reached the
   // answer is the "servidor cheio" page (503), logged at most once a minute, and the factory is not
   // called. Never throws.
-  Response CreateAndServe(const Request& request);
+  Response CreateAndServe(const Request& request,
+                          const std::shared_ptr<PendingAnswer>& answer = nullptr);
 
   // True when the request may start a session: a GET of a page path by a
   // client loading a document (Sec-Fetch-Dest, when sent, is a document or
@@ -133,7 +171,11 @@ class SessionManager {
 
  private:
   // Serve and Resume: `resume` picks the application's call.
-  Response Run(Session& session, const Request& request, bool resume);
+  Response Run(Session& session, const Request& request, bool resume,
+               const std::shared_ptr<PendingAnswer>& answer);
+  // Run's application call, with the session locked; `where` names it.
+  Response RunApp(Session& session, const Request& request, bool resume,
+                  const std::shared_ptr<PendingAnswer>& answer, std::string& where);
   void ReaperLoop();
   std::string CookieFor(const std::string& id) const;
   // Takes a place for a new session of `address`; false when a cap is reached.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "rtl/activity.h"
 #include "web/server/live_topics.h"
 #include "web/server/session_files.h"
 
@@ -36,6 +37,16 @@ web::Response FakeApp::Handle(const web::Request& request) {
   if (request.path == "/$/slow") {
     int ms = request.query.empty() ? 300 : std::atoi(request.query.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  if (request.path == "/$/stuck") {
+    // As the database layer's watch does: tells the request's activity from
+    // another thread that it is stuck past a 2 s limit, then goes on waiting.
+    auto handler = rtl::CurrentActivityScope()->Stuck();
+    std::thread([handler] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (handler) (*handler)(std::chrono::seconds(2));
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(request.query.c_str())));
   }
   if (request.path == "/$/throw") throw std::runtime_error("falhou <b>");
   if (request.path == "/$/pause") {

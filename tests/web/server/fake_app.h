@@ -6,6 +6,9 @@
 //   /$/slow?MS    sleeps MS milliseconds (default 300), then answers
 //   /$/pause?MS   asks for a pause of MS milliseconds (default 300); Resume
 //                 then answers "session=<n> count=<k> retomado"
+//   /$/stuck?MS   sleeps MS milliseconds; 300 ms in, its activity is told
+//                 that it is stuck past a limit of 2 s, as the database's
+//                 watch does (rtl/activity.h)
 //   /$/throw      throws "falhou <b>"
 //   /$/give?PATH  gives the file PATH to the session (web/server/session_files.h)
 //   /$/grant?T    lets the session listen to topic T (web/server/live_topics.h)

@@ -1,6 +1,7 @@
 // Requests stuck in application code: the other sessions keep being served
-// (the pool grows and the log says requests are waiting), and a stop ends
-// the process within its deadline, naming what it abandoned.
+// (the pool grows and the log says requests are waiting), a request stuck
+// inside the database is answered without its worker, and a stop ends the
+// process within its deadline, naming what it abandoned.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,6 +75,60 @@ TEST_F(StuckWorkersTest, APausedRequestHoldsNoWorker) {
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find("retomado"), std::string::npos) << reply.body;
   EXPECT_GE(waited, 6000ms);
+  EXPECT_FALSE(stats_.overlap);
+}
+
+// A request stuck inside the database (the fake's /$/stuck is told so as
+// the database's watch tells it) is answered by the server while its worker
+// waits on; the session's requests queued behind it or arriving meanwhile
+// are answered at once and not run, in JSON for events and as a page for a
+// page load; another session is served. The worker's late answer goes
+// nowhere, the log says once how long it took, and the session goes on.
+TEST_F(StuckWorkersTest, ARequestStuckInTheDatabaseIsAnsweredAndSoAreTheSessionsOthers) {
+  StartServer();
+  Browser a(port());
+  ASSERT_EQ(a.Get("/").status, 200);
+  const std::string cookie = "\r\nCookie: " + a.cookie() + "\r\n";
+  const auto start = std::chrono::steady_clock::now();
+  Connection stuck(port());
+  stuck.Send("POST /$/stuck?3000 HTTP/1.1\r\nHost: x" + cookie + "Content-Length: 0\r\n\r\n");
+  std::this_thread::sleep_for(100ms);
+  Connection queued(port());  // before the worker is found stuck: it waits behind it
+  queued.Send("POST /$/async HTTP/1.1\r\nHost: x" + cookie + "Content-Length: 0\r\n\r\n");
+
+  const HttpResponse first = stuck.Read();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(first.status, 503);
+  EXPECT_NE(first.Header("content-type").find("json"), std::string::npos);
+  EXPECT_NE(first.body.find("{\"error\":\"O banco de dados não respondeu em 2 s. A operação "
+                            "continua aguardando"),
+            std::string::npos)
+      << first.body;
+  const HttpResponse behind = queued.Read();
+  EXPECT_EQ(behind.status, 503);
+  EXPECT_NE(behind.body.find("operação anterior ainda está aguardando"), std::string::npos)
+      << behind.body;
+
+  const auto arrived = std::chrono::steady_clock::now();
+  const HttpResponse page = a.Get("/");
+  EXPECT_LT(std::chrono::steady_clock::now() - arrived, 1s);
+  EXPECT_EQ(page.status, 503);
+  EXPECT_NE(page.Header("content-type").find("text/html"), std::string::npos);
+  EXPECT_NE(page.body.find("este pedido não foi feito"), std::string::npos) << page.body;
+  EXPECT_EQ(a.Post("/$/alive", "").status, 204);
+  Browser other(port());
+  EXPECT_EQ(other.Get("/").status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - arrived, 2s);
+
+  // The worker comes back after 3 s: nothing more on its connection.
+  EXPECT_EQ(stuck.Read(false, 3500ms).status, 0);
+  for (int i = 0; i < 40 && LinesWith("terminou após") == 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(LinesWith("Pedido que esperava o banco de dados terminou após 3 s"), 1);
+  EXPECT_EQ(LinesWith("/$/stuck"), 1);
+  // The page load and the request answered while they waited did not run.
+  const HttpResponse next = a.Get("/$/depois");
+  EXPECT_EQ(next.status, 200);
+  EXPECT_NE(next.body.find("count=3 "), std::string::npos) << next.body;
   EXPECT_FALSE(stats_.overlap);
 }
 

@@ -230,6 +230,23 @@ test('a server that does not answer is reported on the page', async () => {
   await page.close();
 });
 
+test('an event the server did not take shows its message, and what it carried goes with the next one', async () => {
+  const page = await openMain();
+  await page.route('**/$/async', (route) => route.fulfill({
+    status: 503, contentType: 'application/json; charset=utf-8',
+    body: JSON.stringify({ error: 'A operação anterior ainda está aguardando o banco de dados, e este pedido não foi feito.' }),
+  }));
+  await page.fill('#EDNOME', 'Bia');
+  const message = await alertOf(page, () => page.click('#BTNIMPRIMIR'));
+  assert.match(message, /este pedido não foi feito/);
+  assert.equal(await page.inputValue('#EDNOME'), 'Bia');
+  await page.unroute('**/$/async');
+  await page.click('#BTNIMPRIMIR');
+  await page.waitForFunction(() => document.getElementById('LBECHO').textContent !== '');
+  assert.equal(await text(page, 'LBECHO'), 'nome=Bia|script=antigo');
+  await page.close();
+});
+
 test('the page is locked until loaded and while a submit is under way', async () => {
   const page = await openMain();
   assert.equal(await page.isVisible('#IW_LOCK'), false);

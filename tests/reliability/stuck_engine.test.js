@@ -50,12 +50,17 @@ async function stoppedHolder(db) {
 
 const behindServer = Boolean(process.env.CLINIC_TEST_FB_SERVER);
 
-test('behind the Firebird server a stopped client holding changed pages stalls nothing', { skip: !behindServer }, async () => {
+// A demo database and its server with a wait limit of 2 s, an appointment's
+// code, and two receptionists' sessions (not opened yet).
+async function start() {
   const db = createDatabase([], '--demo');
   const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
   const cod = query(db, 'SELECT FIRST 1 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO')[0].CODHORAAGENDAMENTO;
-  const s = new Session(server.url, new Stats());
-  const other = new Session(server.url, new Stats());
+  return { db, server, cod, s: new Session(server.url, new Stats()), other: new Session(server.url, new Stats()) };
+}
+
+test('behind the Firebird server a stopped client holding changed pages stalls nothing', { skip: !behindServer }, async () => {
+  const { db, server, cod, s, other } = await start();
   let holder = null;
   try {
     await s.open();
@@ -91,11 +96,7 @@ async function rawEvent(s, kind, id, values) {
 }
 
 test('a request stuck in the engine is answered at the limit, the session\'s next one at once, other sessions are served, and the session books once the holder goes on', { skip: behindServer }, async () => {
-  const db = createDatabase([], '--demo');
-  const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
-  const cod = query(db, 'SELECT FIRST 1 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO')[0].CODHORAAGENDAMENTO;
-  const s = new Session(server.url, new Stats());
-  const other = new Session(server.url, new Stats());
+  const { db, server, cod, s, other } = await start();
   let holder = null;
   try {
     await s.open();
@@ -138,10 +139,7 @@ test('a request stuck in the engine is answered at the limit, the session\'s nex
 });
 
 test('a request stuck in the engine: logged once at the limit, and SIGTERM ends the server within 10 s', { skip: behindServer }, async () => {
-  const db = createDatabase([], '--demo');
-  const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
-  const cod = query(db, 'SELECT FIRST 1 CODHORAAGENDAMENTO FROM HORASAGENDAMENTO')[0].CODHORAAGENDAMENTO;
-  const s = new Session(server.url, new Stats());
+  const { db, server, cod, s } = await start();
   let holder = null;
   try {
     await s.open();

@@ -106,6 +106,7 @@ conffile_pristine() {
 }
 dpkg_install "$deb" "$tmp/dpkg.log" || { cat "$tmp/dpkg.log" >&2; fail "dpkg -i falhou"; }
 installed=yes
+grep "^agenda-clinica" "$tmp/dpkg.log" || true
 grep -q "firebird3.0 start" "$tmp/invoke.log" || fail "a instalação não tentou iniciar o servidor Firebird"
 grep -q "o servidor Firebird não respondeu; o banco de dados foi criado embutido" "$tmp/dpkg.log" &&
   grep -q "agenda-clinica-usar-servidor" "$tmp/dpkg.log" || fail "sem o aviso do banco embutido: $(cat "$tmp/dpkg.log")"
@@ -275,8 +276,30 @@ cat > "$tmp/como-servico.sh" <<'RUNNER'
 set -a; . /etc/default/agenda-clinica; . /etc/agenda-clinica/banco; . /etc/agenda-clinica/senha-banco; set +a
 exec setpriv --reuid=agenda --regid=agenda --init-groups -- "$@"
 RUNNER
-export -f dpkg_install conffile_pristine
-export tmp nowhere
+# The installed server started that way on DB: the health answer and the
+# main page from it, no password in its log; stopped.
+serves_as_service() {
+  start_agenda_server "$APP/agenda-server" "$1" \
+    env -u CLINIC_DB_PASSWORD -u ISC_PASSWORD -u ISC_USER -u CLINIC_DB_USER bash "$tmp/como-servico.sh"
+  http GET '/$/saude'
+  [ "$HTTP_STATUS" = 200 ] || fail "saúde com o banco $1: $HTTP_STATUS $HTTP_BODY ($(cat "$SERVER_LOG"))"
+  http GET '/'
+  [ "$HTTP_STATUS" = 200 ] && grep -q 'id="calendar"' <<< "$HTTP_BODY" || fail "página com o banco $1: $HTTP_STATUS"
+  stop_agenda_server
+  [ -z "${ISC_PASSWORD:-}" ] || ! grep -qF "$ISC_PASSWORD" "$SERVER_LOG" || fail "o registro do servidor mostra a senha"
+}
+# Runs one of this test's scripts against a private Firebird server.
+with_private_server() {
+  LIB="$(dirname "$0")/lib.sh" TMP=$tmp DB=$db DEB=$deb "$root_dir/scripts/firebird-private-server.sh" -- bash "$1" ||
+    fail "$2"
+}
+purge_with_data() {
+  AGENDA_CLINICA_APAGAR_DADOS=sim dpkg --purge agenda-clinica > "$1" 2>&1 ||
+    { cat "$1" >&2; fail "dpkg --purge pedindo para apagar os dados falhou"; }
+  installed=no
+}
+export -f dpkg_install conffile_pristine serves_as_service
+export tmp nowhere APP
 mkdir -p "$tmp/servidor"
 cat > "$tmp/servidor.sh" <<'SCRIPT'
 set -euo pipefail
@@ -299,13 +322,7 @@ count() { echo "SET HEADING OFF; SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENI
 if agenda-clinica-usar-servidor "$target" > "$TMP/usar2.log" 2>&1; then fail "a segunda mudança deveria ser recusada"; fi
 grep -q "já está num servidor" "$TMP/usar2.log" || fail "mensagem inesperada: $(cat "$TMP/usar2.log")"
 
-start_agenda_server "$APP/agenda-server" "$target"   env -u CLINIC_DB_PASSWORD -u ISC_PASSWORD -u ISC_USER -u CLINIC_DB_USER bash "$TMP/como-servico.sh"
-http GET '/$/saude'
-[ "$HTTP_STATUS" = 200 ] || fail "saúde com o banco no servidor: $HTTP_STATUS $HTTP_BODY ($(cat "$SERVER_LOG"))"
-http GET '/'
-[ "$HTTP_STATUS" = 200 ] && grep -q 'id="calendar"' <<< "$HTTP_BODY" || fail "página com o banco no servidor: $HTTP_STATUS"
-stop_agenda_server
-! grep -qF "$ISC_PASSWORD" "$SERVER_LOG" || fail "o registro do servidor mostra a senha"
+serves_as_service "$target"
 
 dpkg_install "$DEB" "$TMP/dpkg-servidor.log" || { cat "$TMP/dpkg-servidor.log" >&2; fail "a reinstalação com o banco no servidor falhou"; }
 ! grep -q "continua embutido" "$TMP/dpkg-servidor.log" || fail "aviso de banco embutido com o banco no servidor"
@@ -317,13 +334,8 @@ env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-backup > "$TMP/copia-se
   { cat "$TMP/copia-servidor.log" >&2; fail "a cópia através do servidor falhou"; }
 [ -s /var/backups/agenda-clinica/agenda-"$(date +%F)".fbk ] || fail "a cópia através do servidor não foi gravada"
 SCRIPT
-LIB="$(dirname "$0")/lib.sh" TMP=$tmp APP=$APP DB=$db DEB=$deb \
-  "$root_dir/scripts/firebird-private-server.sh" -- bash "$tmp/servidor.sh" ||
-  fail "a mudança para um servidor Firebird falhou"
-
-AGENDA_CLINICA_APAGAR_DADOS=sim dpkg --purge agenda-clinica > "$tmp/dpkg6.log" 2>&1 ||
-  { cat "$tmp/dpkg6.log" >&2; fail "dpkg --purge pedindo para apagar os dados falhou"; }
-installed=no
+with_private_server "$tmp/servidor.sh" "a mudança para um servidor Firebird falhou"
+purge_with_data "$tmp/dpkg6.log"
 [ ! -e /var/lib/agenda-clinica ] && [ ! -e /var/backups/agenda-clinica ] || fail "o purge pedido não apagou os dados"
 grep -q "continua no servidor Firebird" "$tmp/dpkg6.log" || fail "o purge não disse que o banco ficou no servidor"
 
@@ -349,12 +361,11 @@ dpkg_install "$deb" "$tmp/dpkg8.log" || { cat "$tmp/dpkg8.log" >&2; fail "a atua
 grep -qx "CLINIC_DB=$db" /etc/agenda-clinica/banco || fail "a atualização não guardou o banco embutido: $(cat /etc/agenda-clinica/banco)"
 ! grep -q "^CLINIC_DB" /etc/default/agenda-clinica && conffile_pristine || fail "a configuração não é a do pacote novo"
 [ "$(marker)" = 1 ] || fail "a atualização perdeu os dados do banco embutido"
+grep "^agenda-clinica" "$tmp/dpkg8.log" || true
 grep -q "o banco de dados continua embutido em $db" "$tmp/dpkg8.log" || fail "sem o aviso do banco embutido: $(cat "$tmp/dpkg8.log")"
 [ ! -s "$tmp/invoke.log" ] || fail "a atualização mexeu no servidor Firebird: $(cat "$tmp/invoke.log")"
 [ ! -e /var/lib/agenda-clinica/.configuracao-anterior ] || fail "a cópia da configuração anterior ficou"
-AGENDA_CLINICA_APAGAR_DADOS=sim dpkg --purge agenda-clinica > "$tmp/dpkg9.log" 2>&1 ||
-  { cat "$tmp/dpkg9.log" >&2; fail "dpkg --purge da atualização falhou"; }
-installed=no
+purge_with_data "$tmp/dpkg9.log"
 
 # ------------------------------------------------------------ first install, in the server
 # The server is down when the package is installed: postinst starts it
@@ -371,6 +382,7 @@ target="$CLINIC_TEST_FB_SERVER:$TMP/servidor-novo/agenda-clinica.fdb"
 : > "$TMP/invoke.log"
 AGENDA_CLINICA_SERVIDOR=$target FAKE_START=$CLINIC_TEST_FB_CONTROL dpkg_install "$DEB" "$TMP/dpkg10.log" ||
   { cat "$TMP/dpkg10.log" >&2; fail "a primeira instalação com o servidor falhou"; }
+grep "^agenda-clinica" "$TMP/dpkg10.log" || true
 grep -q "firebird3.0 start" "$TMP/invoke.log" || fail "a instalação não iniciou o servidor Firebird"
 grep -qx "CLINIC_DB=$target" /etc/agenda-clinica/banco || fail "o banco novo não está no servidor: $(cat /etc/agenda-clinica/banco) $(cat "$TMP/dpkg10.log")"
 ! grep -q "embutido" "$TMP/dpkg10.log" || fail "aviso de banco embutido na instalação com o servidor: $(cat "$TMP/dpkg10.log")"
@@ -387,12 +399,7 @@ operator() { env -u ISC_PASSWORD -u ISC_USER -u CLINIC_DB_PASSWORD -u CLINIC_DB_
   fail "o banco novo no servidor deveria estar vazio"
 echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;" | operator > /dev/null
 
-start_agenda_server "$APP/agenda-server" "$target" env -u CLINIC_DB_PASSWORD -u ISC_PASSWORD -u ISC_USER -u CLINIC_DB_USER bash "$TMP/como-servico.sh"
-http GET '/$/saude'
-[ "$HTTP_STATUS" = 200 ] || fail "saúde do banco novo no servidor: $HTTP_STATUS $HTTP_BODY ($(cat "$SERVER_LOG"))"
-http GET '/'
-[ "$HTTP_STATUS" = 200 ] && grep -q 'id="calendar"' <<< "$HTTP_BODY" || fail "página do banco novo no servidor: $HTTP_STATUS"
-stop_agenda_server
+serves_as_service "$target"
 
 copy=/var/backups/agenda-clinica/agenda-$(date +%F).fbk
 env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-backup > "$TMP/copia-nova.log" 2>&1 ||
@@ -414,10 +421,6 @@ conffile_pristine || fail "a atualização mudou /etc/default/agenda-clinica"
 SCRIPT
 mkdir -p "$tmp/servidor-novo"
 installed=yes
-LIB="$(dirname "$0")/lib.sh" TMP=$tmp APP=$APP DB=$db DEB=$deb \
-  "$root_dir/scripts/firebird-private-server.sh" -- bash "$tmp/servidor-novo.sh" ||
-  fail "a primeira instalação com o servidor Firebird falhou"
-AGENDA_CLINICA_APAGAR_DADOS=sim dpkg --purge agenda-clinica > "$tmp/dpkg12.log" 2>&1 ||
-  { cat "$tmp/dpkg12.log" >&2; fail "dpkg --purge depois da instalação no servidor falhou"; }
-installed=no
+with_private_server "$tmp/servidor-novo.sh" "a primeira instalação com o servidor Firebird falhou"
+purge_with_data "$tmp/dpkg12.log"
 echo "ok"

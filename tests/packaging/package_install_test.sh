@@ -108,7 +108,7 @@ dpkg_install "$deb" "$tmp/dpkg.log" || { cat "$tmp/dpkg.log" >&2; fail "dpkg -i 
 installed=yes
 grep "^agenda-clinica" "$tmp/dpkg.log" || true
 grep -q "firebird3.0 start" "$tmp/invoke.log" || fail "a instalação não tentou iniciar o servidor Firebird"
-grep -q "o servidor Firebird não respondeu; o banco de dados foi criado embutido" "$tmp/dpkg.log" &&
+grep -q "não respondeu; o banco de dados foi criado embutido em /var/lib/agenda-clinica/dados.fdb" "$tmp/dpkg.log" &&
   grep -q "agenda-clinica-usar-servidor" "$tmp/dpkg.log" || fail "sem o aviso do banco embutido: $(cat "$tmp/dpkg.log")"
 grep -qx "CLINIC_DB=/var/lib/agenda-clinica/dados.fdb" /etc/agenda-clinica/banco ||
   fail "/etc/agenda-clinica/banco não aponta o banco embutido: $(cat /etc/agenda-clinica/banco)"

@@ -350,7 +350,7 @@ dpkg-deb -R "$deb" "$tmp/antigo"
 printf 'CLINIC_DB=/var/lib/agenda-clinica/dados.fdb\nCLINIC_DB_USER=sysdba\n' >> "$tmp/antigo/etc/default/agenda-clinica"
 sed -i 's/^Version: .*/Version: 1.0.0~antigo/' "$tmp/antigo/DEBIAN/control"
 (cd "$tmp/antigo" && find . -path ./DEBIAN -prune -o -type f -print0 | sed -z 's|^\./||' | xargs -0 md5sum) > "$tmp/antigo/DEBIAN/md5sums"
-dpkg-deb -b "$tmp/antigo" "$tmp/antigo.deb" > /dev/null
+dpkg-deb -Znone -b "$tmp/antigo" "$tmp/antigo.deb" > /dev/null
 dpkg_install "$tmp/antigo.deb" "$tmp/dpkg7.log" || { cat "$tmp/dpkg7.log" >&2; fail "a instalação da versão antiga falhou"; }
 installed=yes
 rm /etc/agenda-clinica/banco

@@ -81,7 +81,7 @@ done
 ! grep -q 'consulta-.*\.pdf\|\.fdb$' "$tmp/conteudo.txt" || fail "o pacote leva fichas ou bancos da compilação"
 
 # ------------------------------------------------------------ install, no server answering
-# dpkg_install DEB LOG: dpkg -i with the stand-in invoke-rc.d (it logs its
+# dpkg_install DEB LOG [OPTIONS...]: dpkg -i with the stand-in invoke-rc.d (it logs its
 # arguments to $tmp/invoke.log and, when FAKE_START names a command, runs
 # it) and, unless the caller names one, a Firebird server that does not
 # answer (a free port).
@@ -97,7 +97,7 @@ nowhere="localhost/$(free_port):$tmp/nenhum/agenda-clinica.fdb"
 dpkg_install() {
   PATH="$tmp/falso:$PATH" FAKE_LOG="$tmp/invoke.log" \
     AGENDA_CLINICA_SERVIDOR="${AGENDA_CLINICA_SERVIDOR:-$nowhere}" ISC_PASSWORD="${ISC_PASSWORD:-nenhuma}" \
-    dpkg -i "$1" < /dev/null > "$2" 2>&1
+    dpkg "${@:3}" -i "$1" < /dev/null > "$2" 2>&1
 }
 conffile_pristine() {
   local recorded
@@ -237,7 +237,8 @@ grep -q "o banco de dados continua embutido em $db" "$tmp/dpkg2.log" ||
 if "$APP/clinic-setup" --help 2>&1 | grep -q -- --upgrade; then
   echo "clinic-setup tem --upgrade: a reinstalação o rodou no banco"
 fi
-marker() { echo "SET HEADING OFF; SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENIO = 77;" | sql "$db" | awk 'NF {print $1}'; }
+# How many marked rows the database (default: the installed one) has.
+marker() { echo "SET HEADING OFF; SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENIO = 77;" | sql "${1:-$db}" | awk 'NF {print $1}'; }
 [ "$(marker)" = 1 ] || fail "a reinstalação perdeu dados do banco"
 dpkg -r agenda-clinica > "$tmp/dpkg3.log" 2>&1 || { cat "$tmp/dpkg3.log" >&2; fail "dpkg -r falhou"; }
 [ ! -e "$APP/agenda-server" ] || fail "dpkg -r deixou o servidor"
@@ -343,29 +344,45 @@ grep -q "continua no servidor Firebird" "$tmp/dpkg6.log" || fail "o purge não d
 # The versions before /etc/agenda-clinica/banco: this package with an older
 # version number and CLINIC_DB in /etc/default/agenda-clinica, installed,
 # its location file removed (they had none), a row of data. The upgrade
-# keeps the embedded database and its data, asks nothing about the
-# conffile (not changed by the administrator: replaced), and says how to
-# move to the server.
+# keeps the embedded database where it is with its data, creates none, and
+# says how to move to the server. Two cases of the settings file:
+#   intocada  as packaged: replaced by the new one, nothing asked;
+#   mudada    CLINIC_DB changed to another file (the database moved there),
+#             and the new settings file taken at dpkg's question.
 dpkg-deb -R "$deb" "$tmp/antigo"
 printf 'CLINIC_DB=/var/lib/agenda-clinica/dados.fdb\nCLINIC_DB_USER=sysdba\n' >> "$tmp/antigo/etc/default/agenda-clinica"
 sed -i 's/^Version: .*/Version: 1.0.0~antigo/' "$tmp/antigo/DEBIAN/control"
 (cd "$tmp/antigo" && find . -path ./DEBIAN -prune -o -type f -print0 | sed -z 's|^\./||' | xargs -0 md5sum) > "$tmp/antigo/DEBIAN/md5sums"
 dpkg-deb -Znone -b "$tmp/antigo" "$tmp/antigo.deb" > /dev/null
-dpkg_install "$tmp/antigo.deb" "$tmp/dpkg7.log" || { cat "$tmp/dpkg7.log" >&2; fail "a instalação da versão antiga falhou"; }
-installed=yes
-rm /etc/agenda-clinica/banco
-echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;" | sql "$db"
-: > "$tmp/invoke.log"
-dpkg_install "$deb" "$tmp/dpkg8.log" || { cat "$tmp/dpkg8.log" >&2; fail "a atualização da versão antiga falhou"; }
-! grep -qi "configuration file\|arquivo de configuração" "$tmp/dpkg8.log" || fail "a atualização perguntou sobre a configuração: $(cat "$tmp/dpkg8.log")"
-grep -qx "CLINIC_DB=$db" /etc/agenda-clinica/banco || fail "a atualização não guardou o banco embutido: $(cat /etc/agenda-clinica/banco)"
-! grep -q "^CLINIC_DB" /etc/default/agenda-clinica && conffile_pristine || fail "a configuração não é a do pacote novo"
-[ "$(marker)" = 1 ] || fail "a atualização perdeu os dados do banco embutido"
-grep "^agenda-clinica" "$tmp/dpkg8.log" || true
-grep -q "o banco de dados continua embutido em $db" "$tmp/dpkg8.log" || fail "sem o aviso do banco embutido: $(cat "$tmp/dpkg8.log")"
-[ ! -s "$tmp/invoke.log" ] || fail "a atualização mexeu no servidor Firebird: $(cat "$tmp/invoke.log")"
-[ ! -e /var/lib/agenda-clinica/.configuracao-anterior ] || fail "a cópia da configuração anterior ficou"
-purge_with_data "$tmp/dpkg9.log"
+for case in intocada mudada; do
+  dpkg_install "$tmp/antigo.deb" "$tmp/antigo-$case.log" || { cat "$tmp/antigo-$case.log" >&2; fail "a instalação da versão antiga falhou"; }
+  installed=yes
+  rm /etc/agenda-clinica/banco
+  kept=$db
+  options=()
+  if [ "$case" = mudada ]; then
+    kept=/var/lib/agenda-clinica/outro.fdb
+    mv "$db" "$kept"
+    sed -i "s|^CLINIC_DB=.*|CLINIC_DB=$kept|" /etc/default/agenda-clinica
+    options=(--force-confnew)
+  fi
+  echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;" | sql "$kept"
+  : > "$tmp/invoke.log"
+  dpkg_install "$deb" "$tmp/atualiza-$case.log" "${options[@]}" ||
+    { cat "$tmp/atualiza-$case.log" >&2; fail "a atualização da versão antiga ($case) falhou"; }
+  echo "atualização ($case):"
+  grep "^agenda-clinica" "$tmp/atualiza-$case.log" || true
+  [ "$case" = mudada ] || ! grep -qi "configuration file\|arquivo de configuração" "$tmp/atualiza-$case.log" ||
+    fail "a atualização perguntou sobre a configuração: $(cat "$tmp/atualiza-$case.log")"
+  grep -qx "CLINIC_DB=$kept" /etc/agenda-clinica/banco || fail "a atualização ($case) não guardou o banco embutido: $(cat /etc/agenda-clinica/banco)"
+  ! grep -q "^CLINIC_DB" /etc/default/agenda-clinica && conffile_pristine || fail "a configuração não é a do pacote novo ($case)"
+  [ "$(marker "$kept")" = 1 ] || fail "a atualização ($case) perdeu os dados do banco embutido"
+  [ "$kept" = "$db" ] || [ ! -e "$db" ] || fail "a atualização ($case) criou outro banco em $db"
+  grep -q "o banco de dados continua embutido em $kept" "$tmp/atualiza-$case.log" || fail "sem o aviso do banco embutido ($case)"
+  [ ! -s "$tmp/invoke.log" ] || fail "a atualização mexeu no servidor Firebird: $(cat "$tmp/invoke.log")"
+  [ ! -e /var/lib/agenda-clinica/.configuracao-anterior ] || fail "a cópia da configuração anterior ficou"
+  purge_with_data "$tmp/purga-$case.log"
+done
 
 # ------------------------------------------------------------ first install, in the server
 # The server is down when the package is installed: postinst starts it

@@ -14,7 +14,10 @@
 // (APP_DIR overrides) on a free port; with --url and --db it loads a running
 // server. --attachments counts the database attachments every 5 s through a
 // monitoring query (off by default: such queries are heavy on a busy engine);
-// --monitor-every S runs it every S seconds instead. The report's
+// --monitor-every S runs it every S seconds instead. --think S gives each
+// receptionist a pause of S seconds on average between two actions (a
+// receptionist's pace; without it every session acts as fast as answers come,
+// which measures throughput, not the wait a receptionist sees). The report's
 // longestPauseSeconds is the longest time in which no request got an answer
 // (a stalled server); --capture DIR keeps the engine's lock print and the
 // server's thread stacks there when no answer came for 15 s.
@@ -56,7 +59,7 @@ function readProc(pid) {
 // a test restarts the server). Resolves { stats, acknowledged, inFlight,
 // samples, fromDate, seconds }. `stop` (a promise) ends the run early.
 async function runLoad({ server, db, sessions, seconds, attachments = false, monitorMs = 5000, sampleMs = 1000,
-  onTick, fx = fixture(db) }) {
+  thinkMs = 0, onTick, fx = fixture(db) }) {
   if (!fx.doctors.length || !fx.patients.length) throw new Error('the database has no doctors or patients');
   const stats = new Stats();
   const acknowledged = new Set();
@@ -128,6 +131,8 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
 
   async function receptionist() {
     let s = null;
+    // Paced receptionists arrive over one think time, not all at once.
+    if (thinkMs) await new Promise((r) => setTimeout(r, thinkMs * Math.random()));
     while (Date.now() < deadline) {
       try {
         if (!s) {
@@ -150,6 +155,9 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
           await s.print(pick(fx.slots));
         }
         if (s.lost !== lost) throw new Error('no answer');
+        // A receptionist's pace: between half and one and a half times the
+        // think time between two actions (none: as fast as answers come).
+        if (thinkMs) await new Promise((r) => setTimeout(r, thinkMs * (0.5 + Math.random())));
       } catch (e) {
         // No answer or no page (server gone, session ended): a new browser
         // session after a short pause, as a receptionist would.
@@ -206,7 +214,7 @@ function captureStall(folder, db, pid) {
 }
 
 function parseArgs(argv) {
-  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, url: null, db: null };
+  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, thinkMs: 0, url: null, db: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--sessions') o.sessions = Number(argv[++i]);
@@ -217,6 +225,7 @@ function parseArgs(argv) {
     else if (a === '--attachments') o.attachments = true;
     else if (a === '--monitor-every') { o.attachments = true; o.monitorMs = Number(argv[++i]) * 1000; }
     else if (a === '--capture') o.capture = argv[++i];
+    else if (a === '--think') o.thinkMs = Number(argv[++i]) * 1000;
     else throw new Error(`unknown argument ${a}`);
   }
   return o;
@@ -247,12 +256,12 @@ async function main() {
   };
   try {
     run = await runLoad({ server: () => current, db, sessions: o.sessions, seconds: o.seconds,
-      attachments: o.attachments, monitorMs: o.monitorMs, onTick, fx });
+      attachments: o.attachments, monitorMs: o.monitorMs, thinkMs: o.thinkMs, onTick, fx });
   } finally {
     if (srv) await srv.stop();
   }
   const check = verify(db, run);
-  const out = report(run, check, { sessions: o.sessions });
+  const out = report(run, check, { sessions: o.sessions, thinkSeconds: o.thinkMs / 1000 });
   console.log(JSON.stringify(out, null, 1));
   if (!check.ok || out.failures > 0 || run.acknowledged.size === 0) {
     console.error(`load check failed: ${JSON.stringify(check.problems)} failures=${out.failures}`);

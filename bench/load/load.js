@@ -17,7 +17,10 @@
 // --monitor-every S runs it every S seconds instead. --think S gives each
 // receptionist a pause of S seconds on average between two actions (a
 // receptionist's pace; without it every session acts as fast as answers come,
-// which measures throughput, not the wait a receptionist sees). The report's
+// which measures throughput, not the wait a receptionist sees).
+// --max-bookings N stops booking after N bookings (the agenda page is opened
+// again instead): the data, and so every calendar the pages draw, then stays
+// the same size, which tells memory that follows the data from a leak. The report's
 // longestPauseSeconds is the longest time in which no request got an answer
 // (a stalled server); --capture DIR keeps the engine's lock print and the
 // server's thread stacks there when no answer came for 15 s.
@@ -59,7 +62,7 @@ function readProc(pid) {
 // a test restarts the server). Resolves { stats, acknowledged, inFlight,
 // samples, fromDate, seconds }. `stop` (a promise) ends the run early.
 async function runLoad({ server, db, sessions, seconds, attachments = false, monitorMs = 5000, sampleMs = 1000,
-  thinkMs = 0, onTick, fx = fixture(db) }) {
+  thinkMs = 0, maxBookings = Infinity, onTick, fx = fixture(db) }) {
   if (!fx.doctors.length || !fx.patients.length) throw new Error('the database has no doctors or patients');
   const stats = new Stats();
   const acknowledged = new Set();
@@ -141,7 +144,10 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
         }
         const r = Math.random();
         const lost = s.lost;
-        if (r < 0.5) {
+        if (r < 0.5 && next >= maxBookings) {
+          // Past the cap the data stays as it is: the agenda page again instead.
+          await s.open();
+        } else if (r < 0.5) {
           const b = nextBooking();
           // A booking whose answer was lost may have been stored anyway.
           inFlight.add(b.key);
@@ -214,7 +220,7 @@ function captureStall(folder, db, pid) {
 }
 
 function parseArgs(argv) {
-  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, thinkMs: 0, url: null, db: null };
+  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, thinkMs: 0, maxBookings: Infinity, url: null, db: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--sessions') o.sessions = Number(argv[++i]);
@@ -226,6 +232,7 @@ function parseArgs(argv) {
     else if (a === '--monitor-every') { o.attachments = true; o.monitorMs = Number(argv[++i]) * 1000; }
     else if (a === '--capture') o.capture = argv[++i];
     else if (a === '--think') o.thinkMs = Number(argv[++i]) * 1000;
+    else if (a === '--max-bookings') o.maxBookings = Number(argv[++i]);
     else throw new Error(`unknown argument ${a}`);
   }
   return o;
@@ -256,7 +263,7 @@ async function main() {
   };
   try {
     run = await runLoad({ server: () => current, db, sessions: o.sessions, seconds: o.seconds,
-      attachments: o.attachments, monitorMs: o.monitorMs, thinkMs: o.thinkMs, onTick, fx });
+      attachments: o.attachments, monitorMs: o.monitorMs, thinkMs: o.thinkMs, maxBookings: o.maxBookings, onTick, fx });
   } finally {
     if (srv) await srv.stop();
   }

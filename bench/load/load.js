@@ -20,7 +20,9 @@
 // which measures throughput, not the wait a receptionist sees).
 // --max-bookings N stops booking after N bookings (the agenda page is opened
 // again instead): the data, and so every calendar the pages draw, then stays
-// the same size, which tells memory that follows the data from a leak. The report's
+// the same size, which tells memory that follows the data from a leak.
+// --doctors N gives the demo database N doctors in all (the bookings are
+// shared out among them). The report's
 // longestPauseSeconds is the longest time in which no request got an answer
 // (a stalled server); --capture DIR keeps the engine's lock print and the
 // server's thread stacks there when no answer came for 15 s.
@@ -29,7 +31,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { appDir, createDatabase, query, startServer } = require('../../tests/browser/support/clinic');
+const { appDir, createDatabase, execSql, query, startServer } = require('../../tests/browser/support/clinic');
 const { Session } = require('./session');
 const { Stats } = require('./stats');
 const { verify } = require('./verify');
@@ -220,7 +222,7 @@ function captureStall(folder, db, pid) {
 }
 
 function parseArgs(argv) {
-  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, thinkMs: 0, maxBookings: Infinity, url: null, db: null };
+  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, thinkMs: 0, maxBookings: Infinity, doctors: 0, url: null, db: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--sessions') o.sessions = Number(argv[++i]);
@@ -233,6 +235,7 @@ function parseArgs(argv) {
     else if (a === '--capture') o.capture = argv[++i];
     else if (a === '--think') o.thinkMs = Number(argv[++i]) * 1000;
     else if (a === '--max-bookings') o.maxBookings = Number(argv[++i]);
+    else if (a === '--doctors') o.doctors = Number(argv[++i]);
     else throw new Error(`unknown argument ${a}`);
   }
   return o;
@@ -244,6 +247,11 @@ async function main() {
   let db = o.db;
   if (!o.url) {
     db = createDatabase([], '--demo');
+    // More doctors share the bookings out: each calendar grows as slowly as
+    // in a clinic of that size instead of taking every booking of the run.
+    const have = query(db, 'SELECT COUNT(*) AS N FROM MEDICOS')[0].N;
+    execSql(db, Array.from({ length: Math.max(0, o.doctors - Number(have)) }, (_, i) =>
+      `INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (GEN_ID(GEN_MEDICOS_ID, 1), 'DR. CARGA ${i + 1}', 30, 150)`));
   }
   // Read before the server starts: an engine in Super mode keeps the file to
   // itself while it runs.

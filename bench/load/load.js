@@ -14,7 +14,15 @@
 // (APP_DIR overrides) on a free port; with --url and --db it loads a running
 // server. --attachments counts the database attachments every 5 s through a
 // monitoring query (off by default: such queries are heavy on a busy engine);
-// --monitor-every S runs it every S seconds instead. The report's
+// --monitor-every S runs it every S seconds instead. --think S gives each
+// receptionist a pause of S seconds on average between two actions (a
+// receptionist's pace; without it every session acts as fast as answers come,
+// which measures throughput, not the wait a receptionist sees).
+// --max-bookings N stops booking after N bookings (the agenda page is opened
+// again instead): the data, and so every calendar the pages draw, then stays
+// the same size, which tells memory that follows the data from a leak.
+// --doctors N gives the demo database N doctors in all (the bookings are
+// shared out among them). The report's
 // longestPauseSeconds is the longest time in which no request got an answer
 // (a stalled server); --capture DIR keeps the engine's lock print and the
 // server's thread stacks there when no answer came for 15 s.
@@ -23,7 +31,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { appDir, createDatabase, query, startServer } = require('../../tests/browser/support/clinic');
+const { appDir, createDatabase, execSql, query, startServer } = require('../../tests/browser/support/clinic');
 const { Session } = require('./session');
 const { Stats } = require('./stats');
 const { verify } = require('./verify');
@@ -56,7 +64,7 @@ function readProc(pid) {
 // a test restarts the server). Resolves { stats, acknowledged, inFlight,
 // samples, fromDate, seconds }. `stop` (a promise) ends the run early.
 async function runLoad({ server, db, sessions, seconds, attachments = false, monitorMs = 5000, sampleMs = 1000,
-  onTick, fx = fixture(db) }) {
+  thinkMs = 0, maxBookings = Infinity, onTick, fx = fixture(db) }) {
   if (!fx.doctors.length || !fx.patients.length) throw new Error('the database has no doctors or patients');
   const stats = new Stats();
   const acknowledged = new Set();
@@ -128,6 +136,8 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
 
   async function receptionist() {
     let s = null;
+    // Paced receptionists arrive over one think time, not all at once.
+    if (thinkMs) await new Promise((r) => setTimeout(r, thinkMs * Math.random()));
     while (Date.now() < deadline) {
       try {
         if (!s) {
@@ -136,7 +146,10 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
         }
         const r = Math.random();
         const lost = s.lost;
-        if (r < 0.5) {
+        if (r < 0.5 && next >= maxBookings) {
+          // Past the cap the data stays as it is: the agenda page again instead.
+          await s.open();
+        } else if (r < 0.5) {
           const b = nextBooking();
           // A booking whose answer was lost may have been stored anyway.
           inFlight.add(b.key);
@@ -150,6 +163,9 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
           await s.print(pick(fx.slots));
         }
         if (s.lost !== lost) throw new Error('no answer');
+        // A receptionist's pace: between half and one and a half times the
+        // think time between two actions (none: as fast as answers come).
+        if (thinkMs) await new Promise((r) => setTimeout(r, thinkMs * (0.5 + Math.random())));
       } catch (e) {
         // No answer or no page (server gone, session ended): a new browser
         // session after a short pause, as a receptionist would.
@@ -206,7 +222,7 @@ function captureStall(folder, db, pid) {
 }
 
 function parseArgs(argv) {
-  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, url: null, db: null };
+  const o = { sessions: 20, seconds: 20, attachments: false, monitorMs: 5000, thinkMs: 0, maxBookings: Infinity, doctors: 0, url: null, db: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--sessions') o.sessions = Number(argv[++i]);
@@ -217,6 +233,9 @@ function parseArgs(argv) {
     else if (a === '--attachments') o.attachments = true;
     else if (a === '--monitor-every') { o.attachments = true; o.monitorMs = Number(argv[++i]) * 1000; }
     else if (a === '--capture') o.capture = argv[++i];
+    else if (a === '--think') o.thinkMs = Number(argv[++i]) * 1000;
+    else if (a === '--max-bookings') o.maxBookings = Number(argv[++i]);
+    else if (a === '--doctors') o.doctors = Number(argv[++i]);
     else throw new Error(`unknown argument ${a}`);
   }
   return o;
@@ -228,6 +247,11 @@ async function main() {
   let db = o.db;
   if (!o.url) {
     db = createDatabase([], '--demo');
+    // More doctors share the bookings out: each calendar grows as slowly as
+    // in a clinic of that size instead of taking every booking of the run.
+    const have = query(db, 'SELECT COUNT(*) AS N FROM MEDICOS')[0].N;
+    execSql(db, Array.from({ length: Math.max(0, o.doctors - Number(have)) }, (_, i) =>
+      `INSERT INTO MEDICOS (CODMEDICO, NOME, TEMPOMEDIO, VALORCONSULTA) VALUES (GEN_ID(GEN_MEDICOS_ID, 1), 'DR. CARGA ${i + 1}', 30, 150)`));
   }
   // Read before the server starts: an engine in Super mode keeps the file to
   // itself while it runs.
@@ -247,12 +271,12 @@ async function main() {
   };
   try {
     run = await runLoad({ server: () => current, db, sessions: o.sessions, seconds: o.seconds,
-      attachments: o.attachments, monitorMs: o.monitorMs, onTick, fx });
+      attachments: o.attachments, monitorMs: o.monitorMs, thinkMs: o.thinkMs, maxBookings: o.maxBookings, onTick, fx });
   } finally {
     if (srv) await srv.stop();
   }
   const check = verify(db, run);
-  const out = report(run, check, { sessions: o.sessions });
+  const out = report(run, check, { sessions: o.sessions, thinkSeconds: o.thinkMs / 1000 });
   console.log(JSON.stringify(out, null, 1));
   if (!check.ok || out.failures > 0 || run.acknowledged.size === 0) {
     console.error(`load check failed: ${JSON.stringify(check.problems)} failures=${out.failures}`);

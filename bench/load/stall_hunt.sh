@@ -5,8 +5,10 @@
 # stalls when no request got an answer for 15 s; its engine lock print and
 # the server's thread stacks are kept (load.js --capture). Prints one line
 # per run and the count of stalls. By hand: 20 runs of 5 minutes take 100.
+# MODE=server runs each against a private Firebird server in Super mode
+# (scripts/firebird-private-server.sh) instead of the embedded engine.
 #
-#   bash bench/load/stall_hunt.sh [RUNS] [SESSIONS] [SECONDS]
+#   [MODE=server] bash bench/load/stall_hunt.sh [RUNS] [SESSIONS] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-20}
@@ -14,9 +16,11 @@ sessions=${2:-200}
 seconds=${3:-300}
 out=$(mktemp -d /tmp/stall-hunt-XXXXXX)
 cd "$root"
+through=()
+[ "${MODE:-embedded}" = server ] && through=(scripts/firebird-private-server.sh --)
 stalls=0
 for run in $(seq 1 "$runs"); do
-  node bench/load/load.js --sessions "$sessions" --seconds "$seconds" --monitor-every 5 \
+  "${through[@]}" node bench/load/load.js --sessions "$sessions" --seconds "$seconds" --monitor-every 5 \
     --capture "$out/run-$run" > "$out/run-$run.json" 2> "$out/run-$run.err" || true
   line=$(node -e '
     const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
@@ -26,6 +30,6 @@ for run in $(seq 1 "$runs"); do
       `monitoring ${mon.filter((m) => !m.error).length} ok / ${mon.filter((m) => m.error).length} failed`);
     process.exit(r.longestPauseSeconds >= 15 ? 3 : 0);
   ' "$out/run-$run.json" 2>&1) || { stalls=$((stalls + 1)); line="$line STALL"; }
-  echo "run $run: $line"
+  echo "run $run: $line; load $(cut -d' ' -f1 /proc/loadavg)"
 done
 echo "$stalls stall(s) in $runs runs; reports in $out"

@@ -8,11 +8,13 @@
 #include <barrier>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data/settings.h"
+#include "data/time_slot.h"
 #include "data/user_session.h"
 #include "db/database.h"
 #include "db/transaction.h"
@@ -235,6 +237,35 @@ TEST_F(SessionTest, NewAppointmentCarriesTheDayAgendaAndMC) {
   EXPECT_EQ(s.QSpHoraAgendamento.RecordCount(), 0);
   s.Agendamento(1, kDay);
   EXPECT_EQ(s.QSpHoraAgendamento.RecordCount(), 3);
+}
+
+// A slot read by its code: its day agenda's doctor and date beside the row;
+// an empty state is booked; no row for an unknown code.
+TEST_F(SessionTest, ReadSlotByItsCode) {
+  TIWUserSession& s = *s_;
+  database_->Exec("UPDATE HORASAGENDAMENTO SET ESTADO = 'chegou' WHERE CODHORAAGENDAMENTO = 1");
+  database_->Exec("UPDATE HORASAGENDAMENTO SET ESTADO = NULL WHERE CODHORAAGENDAMENTO = 2");
+  database_->Exec(
+      "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, ESTADO) "
+      "VALUES (3, 1, 3, 'desmarcada')");
+  struct Case {
+    int code, patient;
+    const char* time;  // "" for none
+    const char* state;
+  } cases[] = {{1, 1, "09:00", "chegou"}, {2, 0, "10:00", "marcada"}, {3, 3, "", "desmarcada"}};
+  for (const Case& c : cases) {
+    const std::optional<data::SlotRow> slot = data::ReadSlot(s.Db, s.TsPadrao, c.code);
+    ASSERT_TRUE(slot) << c.code;
+    EXPECT_EQ(slot->code, c.code);
+    EXPECT_EQ(slot->dayAgenda, 1) << c.code;
+    EXPECT_EQ(slot->doctor, 1) << c.code;
+    ASSERT_TRUE(slot->date) << c.code;
+    EXPECT_EQ(*slot->date, kDay) << c.code;
+    EXPECT_EQ(slot->time ? rtl::FormatDateTime("hh:nn", *slot->time) : "", c.time) << c.code;
+    EXPECT_EQ(slot->patient, c.patient) << c.code;
+    EXPECT_EQ(slot->state, c.state) << c.code;
+  }
+  EXPECT_FALSE(data::ReadSlot(s.Db, s.TsPadrao, 999));
 }
 
 TEST_F(SessionTest, AgesByTheDayCount) {

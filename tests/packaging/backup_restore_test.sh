@@ -14,7 +14,7 @@ export FIREBIRD=${FIREBIRD:-$app/firebird}
 tmp=$(mktemp -d /tmp/agenda-copia-XXXXXX)
 trap 'stop_agenda_server; rm -rf "$tmp" "${SERVER_LOG:-}"' EXIT
 # The commands read these instead of the installed package's files.
-export AGENDA_CLINICA_CONF=/dev/null AGENDA_CLINICA_SECRET=/dev/null CLINIC_SERVICE_USER=
+export AGENDA_CLINICA_CONF=/dev/null AGENDA_CLINICA_LOCATION=/dev/null AGENDA_CLINICA_SECRET=/dev/null CLINIC_SERVICE_USER=
 export CLINIC_DB=$tmp/dados.fdb CLINIC_BACKUP_DIR=$tmp/copias CLINIC_BACKUP_KEEP=14
 
 "$app/clinic-setup" --demo "$CLINIC_DB" > /dev/null

@@ -2,15 +2,25 @@
 # The Debian package, built with CPack from this build and installed on this
 # machine (root only; skipped with a message otherwise, or when a package
 # agenda-clinica is already installed here, which the test never touches):
-#   contents and declared dependencies; dpkg -i: user, empty database owned
-#   by the service, password file modes, units enabled and clean under
+#   contents and declared dependencies; a first install whose Firebird server
+#   does not answer (postinst tries to start it, then falls back to an
+#   embedded database with a message): user, empty database owned by the
+#   service, password file modes, units enabled and clean under
 #   "systemd-analyze verify"; the installed server started by hand on a free
 #   port against a scratch database, a page and the health answer fetched,
 #   stopped; the installed backup and restore commands; a reinstall that
-#   keeps the database; dpkg -r and --purge that keep it; an install over a
-#   kept database of an earlier version upgrades it; the database moved
-#   to a Firebird server with agenda-clinica-usar-servidor and served from
-#   there; a purge asked to remove the data that does. When systemd runs, the service itself too.
+#   keeps the embedded database with a notice; dpkg -r and --purge that keep
+#   it; an install over a kept database of an earlier version upgrades it;
+#   the database moved to a Firebird server with agenda-clinica-usar-servidor
+#   and served from there; a purge asked to remove the data that does; an
+#   upgrade from a version that kept CLINIC_DB in the conffile, which keeps
+#   the embedded database and asks nothing; a first install whose server
+#   postinst has to start, which ends in server mode: the installed server
+#   serves from it, backup, restore and the operator's queries go through
+#   it. When systemd runs, the service itself too.
+# The Firebird servers are private ones (scripts/firebird-private-server.sh)
+# named by AGENDA_CLINICA_SERVIDOR, and "invoke-rc.d" is a stand-in first in
+# PATH: the machine's own Firebird service is never used or started.
 #   package_install_test.sh BUILD_DIR
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -53,7 +63,7 @@ rm -f "$build"/pacote/agenda-clinica_*.deb
 deb=$(ls "$build"/pacote/agenda-clinica_*.deb)
 echo "pacote: $deb ($(stat -c %s "$deb") bytes; instalado: $(dpkg-deb -f "$deb" Installed-Size) KiB)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libfbclient2 libcairo2 firebird3.0-server-core firebird3.0-utils fonts-liberation adduser; do
+for needed in libfbclient2 libcairo2 firebird3.0-server firebird3.0-server-core firebird3.0-utils fonts-liberation adduser; do
   grep -q "$needed" <<< "$depends" || fail "dependência $needed não declarada: $depends"
 done
 dpkg-deb -c "$deb" > "$tmp/conteudo.txt"
@@ -64,14 +74,45 @@ for file in ./usr/lib/agenda-clinica/agenda-server ./usr/lib/agenda-clinica/impr
             ./usr/lib/agenda-clinica/firebird/plugins ./lib/systemd/system/agenda-clinica.service \
             ./lib/systemd/system/agenda-clinica-backup.timer ./etc/default/agenda-clinica \
             ./usr/sbin/agenda-clinica-backup ./usr/sbin/agenda-clinica-restore \
-            ./usr/sbin/agenda-clinica-usar-servidor; do
+            ./usr/sbin/agenda-clinica-usar-servidor ./usr/sbin/agenda-clinica-sql \
+            ./usr/lib/agenda-clinica/bin/agenda-clinica-servidor.sh; do
   grep -q " $file\( ->.*\)\?$" "$tmp/conteudo.txt" || fail "o pacote não tem $file"
 done
 ! grep -q 'consulta-.*\.pdf\|\.fdb$' "$tmp/conteudo.txt" || fail "o pacote leva fichas ou bancos da compilação"
 
-# ------------------------------------------------------------ install
-dpkg -i "$deb" > "$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; fail "dpkg -i falhou"; }
+# ------------------------------------------------------------ install, no server answering
+# dpkg_install DEB LOG [OPTIONS...]: dpkg -i with the stand-in invoke-rc.d (it logs its
+# arguments to $tmp/invoke.log and, when FAKE_START names a command, runs
+# it) and, unless the caller names one, a Firebird server that does not
+# answer (a free port).
+mkdir -p "$tmp/falso"
+cat > "$tmp/falso/invoke-rc.d" <<'SCRIPT'
+#!/bin/sh
+echo "$*" >> "$FAKE_LOG"
+if [ -n "${FAKE_START:-}" ]; then exec "$FAKE_START" start; fi
+exit 0
+SCRIPT
+chmod 755 "$tmp/falso/invoke-rc.d"
+nowhere="localhost/$(free_port):$tmp/nenhum/agenda-clinica.fdb"
+dpkg_install() {
+  PATH="$tmp/falso:$PATH" FAKE_LOG="$tmp/invoke.log" \
+    AGENDA_CLINICA_SERVIDOR="${AGENDA_CLINICA_SERVIDOR:-$nowhere}" ISC_PASSWORD="${ISC_PASSWORD:-nenhuma}" \
+    dpkg "${@:3}" -i "$1" < /dev/null > "$2" 2>&1
+}
+conffile_pristine() {
+  local recorded
+  recorded=$(dpkg-query -W -f='${Conffiles}' agenda-clinica | awk '$1 == "/etc/default/agenda-clinica" {print $2}')
+  [ "$recorded" = "$(md5sum < /etc/default/agenda-clinica | cut -d' ' -f1)" ]
+}
+dpkg_install "$deb" "$tmp/dpkg.log" || { cat "$tmp/dpkg.log" >&2; fail "dpkg -i falhou"; }
 installed=yes
+grep "^agenda-clinica" "$tmp/dpkg.log" || true
+grep -q "firebird3.0 start" "$tmp/invoke.log" || fail "a instalação não tentou iniciar o servidor Firebird"
+grep -q "não respondeu; o banco de dados foi criado embutido em /var/lib/agenda-clinica/dados.fdb" "$tmp/dpkg.log" &&
+  grep -q "agenda-clinica-usar-servidor" "$tmp/dpkg.log" || fail "sem o aviso do banco embutido: $(cat "$tmp/dpkg.log")"
+grep -qx "CLINIC_DB=/var/lib/agenda-clinica/dados.fdb" /etc/agenda-clinica/banco ||
+  fail "/etc/agenda-clinica/banco não aponta o banco embutido: $(cat /etc/agenda-clinica/banco)"
+conffile_pristine || fail "a instalação mudou /etc/default/agenda-clinica"
 getent passwd agenda > /dev/null || fail "o usuário agenda não foi criado"
 db=/var/lib/agenda-clinica/dados.fdb
 [ -f "$db" ] || fail "o banco $db não foi criado"
@@ -128,7 +169,7 @@ exec unshare -m bash -c '
   mount -t tmpfs tmpfs /tmp
   mount --bind /var/lib/agenda-clinica/pdf /usr/lib/agenda-clinica/wwwroot/pdf
   mount -o remount,bind,rw /usr/lib/agenda-clinica/wwwroot/pdf
-  set -a; . /etc/default/agenda-clinica; set +a
+  set -a; . /etc/default/agenda-clinica; . /etc/agenda-clinica/banco; set +a
   exec setpriv --reuid=agenda --regid=agenda --init-groups --no-new-privs -- "$@"' confined "$@"
 SCRIPT
 confined() { bash "$tmp/confinado.sh" "$@"; }
@@ -190,11 +231,14 @@ if [ -d /run/systemd/system ]; then
 fi
 
 # ------------------------------------------------------------ reinstall, remove, purge
-dpkg -i "$deb" > "$tmp/dpkg2.log" 2>&1 || { cat "$tmp/dpkg2.log" >&2; fail "a reinstalação falhou"; }
+dpkg_install "$deb" "$tmp/dpkg2.log" || { cat "$tmp/dpkg2.log" >&2; fail "a reinstalação falhou"; }
+grep -q "o banco de dados continua embutido em $db" "$tmp/dpkg2.log" ||
+  fail "a reinstalação não avisou do banco embutido: $(cat "$tmp/dpkg2.log")"
 if "$APP/clinic-setup" --help 2>&1 | grep -q -- --upgrade; then
   echo "clinic-setup tem --upgrade: a reinstalação o rodou no banco"
 fi
-marker() { echo "SET HEADING OFF; SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENIO = 77;" | sql "$db" | awk 'NF {print $1}'; }
+# How many marked rows the database (default: the installed one) has.
+marker() { echo "SET HEADING OFF; SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENIO = 77;" | sql "${1:-$db}" | awk 'NF {print $1}'; }
 [ "$(marker)" = 1 ] || fail "a reinstalação perdeu dados do banco"
 dpkg -r agenda-clinica > "$tmp/dpkg3.log" 2>&1 || { cat "$tmp/dpkg3.log" >&2; fail "dpkg -r falhou"; }
 [ ! -e "$APP/agenda-server" ] || fail "dpkg -r deixou o servidor"
@@ -212,7 +256,7 @@ mv "$db" "$tmp/mantido.fdb"
   echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;"
 } | isql-fb -q -ch UTF8 -user SYSDBA > "$tmp/antigo.log" 2>&1 || { cat "$tmp/antigo.log" >&2; fail "o banco antigo não foi criado"; }
 chown agenda:agenda "$db"
-dpkg -i "$deb" > "$tmp/dpkg5.log" 2>&1 || { cat "$tmp/dpkg5.log" >&2; fail "a instalação sobre um banco mantido falhou"; }
+dpkg_install "$deb" "$tmp/dpkg5.log" || { cat "$tmp/dpkg5.log" >&2; fail "a instalação sobre um banco mantido falhou"; }
 installed=yes
 [ "$(marker)" = 1 ] || fail "a instalação sobre o banco mantido o recriou"
 grep -q "atualizando o banco de dados" "$tmp/dpkg5.log" || fail "a instalação não atualizou o banco antigo: $(cat "$tmp/dpkg5.log")"
@@ -226,6 +270,37 @@ versions=$(echo "SET HEADING OFF; SELECT COUNT(*) FROM VERSAOESQUEMA;" | sql "$d
 # the embedded file kept aside; then the installed server serves from it
 # with the package's settings alone, a reinstall upgrades it through the
 # server, and the backup goes through the server.
+# The installed server as the service runs it: the package's settings,
+# location and password files, nothing of the test's login
+# (start_agenda_server ... env -u ... bash "$tmp/como-servico.sh").
+cat > "$tmp/como-servico.sh" <<'RUNNER'
+set -a; . /etc/default/agenda-clinica; . /etc/agenda-clinica/banco; . /etc/agenda-clinica/senha-banco; set +a
+exec setpriv --reuid=agenda --regid=agenda --init-groups -- "$@"
+RUNNER
+# The installed server started that way on DB: the health answer and the
+# main page from it, no password in its log; stopped.
+serves_as_service() {
+  start_agenda_server "$APP/agenda-server" "$1" \
+    env -u CLINIC_DB_PASSWORD -u ISC_PASSWORD -u ISC_USER -u CLINIC_DB_USER bash "$tmp/como-servico.sh"
+  http GET '/$/saude'
+  [ "$HTTP_STATUS" = 200 ] || fail "saúde com o banco $1: $HTTP_STATUS $HTTP_BODY ($(cat "$SERVER_LOG"))"
+  http GET '/'
+  [ "$HTTP_STATUS" = 200 ] && grep -q 'id="calendar"' <<< "$HTTP_BODY" || fail "página com o banco $1: $HTTP_STATUS"
+  stop_agenda_server
+  [ -z "${ISC_PASSWORD:-}" ] || ! grep -qF "$ISC_PASSWORD" "$SERVER_LOG" || fail "o registro do servidor mostra a senha"
+}
+# Runs one of this test's scripts against a private Firebird server.
+with_private_server() {
+  LIB="$(dirname "$0")/lib.sh" TMP=$tmp DB=$db DEB=$deb "$root_dir/scripts/firebird-private-server.sh" -- bash "$1" ||
+    fail "$2"
+}
+purge_with_data() {
+  AGENDA_CLINICA_APAGAR_DADOS=sim dpkg --purge agenda-clinica > "$1" 2>&1 ||
+    { cat "$1" >&2; fail "dpkg --purge pedindo para apagar os dados falhou"; }
+  installed=no
+}
+export -f dpkg_install conffile_pristine serves_as_service
+export tmp nowhere APP
 mkdir -p "$tmp/servidor"
 cat > "$tmp/servidor.sh" <<'SCRIPT'
 set -euo pipefail
@@ -235,8 +310,9 @@ target="$CLINIC_TEST_FB_SERVER:$TMP/servidor/agenda-clinica.fdb"
 agenda-clinica-usar-servidor "$target" > "$TMP/usar.log" 2>&1 ||
   { cat "$TMP/usar.log" >&2; fail "agenda-clinica-usar-servidor falhou"; }
 ! grep -qF "$ISC_PASSWORD" "$TMP/usar.log" || fail "a senha do servidor apareceu na saída"
-grep -qx "CLINIC_DB=$target" /etc/default/agenda-clinica || fail "CLINIC_DB não aponta o servidor: $(grep CLINIC_DB /etc/default/agenda-clinica)"
-! grep -qF "$ISC_PASSWORD" /etc/default/agenda-clinica || fail "a senha foi para /etc/default/agenda-clinica"
+grep -qx "CLINIC_DB=$target" /etc/agenda-clinica/banco || fail "CLINIC_DB não aponta o servidor: $(cat /etc/agenda-clinica/banco)"
+! grep -qF "$ISC_PASSWORD" /etc/default/agenda-clinica /etc/agenda-clinica/banco || fail "a senha foi para fora do arquivo de senha"
+conffile_pristine || fail "agenda-clinica-usar-servidor mudou /etc/default/agenda-clinica"
 grep -qF "$ISC_PASSWORD" /etc/agenda-clinica/senha-banco || fail "a senha não foi para o arquivo de senha"
 [ "$(stat -c '%a %U %G' /etc/agenda-clinica/senha-banco)" = "640 root agenda" ] ||
   fail "arquivo de senha com permissões $(stat -c '%a %U %G' /etc/agenda-clinica/senha-banco)"
@@ -247,35 +323,121 @@ count() { echo "SET HEADING OFF; SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENI
 if agenda-clinica-usar-servidor "$target" > "$TMP/usar2.log" 2>&1; then fail "a segunda mudança deveria ser recusada"; fi
 grep -q "já está num servidor" "$TMP/usar2.log" || fail "mensagem inesperada: $(cat "$TMP/usar2.log")"
 
-# The installed server as the service runs it: the package's settings and
-# password file, nothing of this script's login.
-cat > "$TMP/como-servico.sh" <<'RUNNER'
-set -a; . /etc/default/agenda-clinica; . /etc/agenda-clinica/senha-banco; set +a
-exec setpriv --reuid=agenda --regid=agenda --init-groups -- "$@"
-RUNNER
-start_agenda_server "$APP/agenda-server" "$target"   env -u CLINIC_DB_PASSWORD -u ISC_PASSWORD -u ISC_USER -u CLINIC_DB_USER bash "$TMP/como-servico.sh"
-http GET '/$/saude'
-[ "$HTTP_STATUS" = 200 ] || fail "saúde com o banco no servidor: $HTTP_STATUS $HTTP_BODY ($(cat "$SERVER_LOG"))"
-http GET '/'
-[ "$HTTP_STATUS" = 200 ] && grep -q 'id="calendar"' <<< "$HTTP_BODY" || fail "página com o banco no servidor: $HTTP_STATUS"
-stop_agenda_server
-! grep -qF "$ISC_PASSWORD" "$SERVER_LOG" || fail "o registro do servidor mostra a senha"
+serves_as_service "$target"
 
-dpkg -i "$DEB" > "$TMP/dpkg-servidor.log" 2>&1 || { cat "$TMP/dpkg-servidor.log" >&2; fail "a reinstalação com o banco no servidor falhou"; }
+dpkg_install "$DEB" "$TMP/dpkg-servidor.log" || { cat "$TMP/dpkg-servidor.log" >&2; fail "a reinstalação com o banco no servidor falhou"; }
+! grep -q "continua embutido" "$TMP/dpkg-servidor.log" || fail "aviso de banco embutido com o banco no servidor"
 ! grep -q "não foi possível atualizar" "$TMP/dpkg-servidor.log" || fail "a reinstalação não atualizou o banco do servidor: $(cat "$TMP/dpkg-servidor.log")"
-grep -qx "CLINIC_DB=$target" /etc/default/agenda-clinica || fail "a reinstalação mudou CLINIC_DB"
+grep -qx "CLINIC_DB=$target" /etc/agenda-clinica/banco || fail "a reinstalação mudou CLINIC_DB"
 [ "$(count)" = 1 ] || fail "a reinstalação mexeu no banco do servidor"
 rm -f /var/backups/agenda-clinica/agenda-"$(date +%F)".fbk
 env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-backup > "$TMP/copia-servidor.log" 2>&1 ||
   { cat "$TMP/copia-servidor.log" >&2; fail "a cópia através do servidor falhou"; }
 [ -s /var/backups/agenda-clinica/agenda-"$(date +%F)".fbk ] || fail "a cópia através do servidor não foi gravada"
 SCRIPT
-LIB="$(dirname "$0")/lib.sh" TMP=$tmp APP=$APP DB=$db DEB=$deb \
-  "$root_dir/scripts/firebird-private-server.sh" -- bash "$tmp/servidor.sh" ||
-  fail "a mudança para um servidor Firebird falhou"
-
-AGENDA_CLINICA_APAGAR_DADOS=sim dpkg --purge agenda-clinica > "$tmp/dpkg6.log" 2>&1 ||
-  { cat "$tmp/dpkg6.log" >&2; fail "dpkg --purge pedindo para apagar os dados falhou"; }
-installed=no
+with_private_server "$tmp/servidor.sh" "a mudança para um servidor Firebird falhou"
+purge_with_data "$tmp/dpkg6.log"
 [ ! -e /var/lib/agenda-clinica ] && [ ! -e /var/backups/agenda-clinica ] || fail "o purge pedido não apagou os dados"
+grep -q "continua no servidor Firebird" "$tmp/dpkg6.log" || fail "o purge não disse que o banco ficou no servidor"
+
+# ------------------------------------------------------------ upgrade from CLINIC_DB in the conffile
+# The versions before /etc/agenda-clinica/banco: this package with an older
+# version number and CLINIC_DB in /etc/default/agenda-clinica, installed,
+# its location file removed (they had none), a row of data. The upgrade
+# keeps the embedded database where it is with its data, creates none, and
+# says how to move to the server. Two cases of the settings file:
+#   intocada  as packaged: replaced by the new one, nothing asked;
+#   mudada    CLINIC_DB changed to another file (the database moved there),
+#             and the new settings file taken at dpkg's question.
+dpkg-deb -R "$deb" "$tmp/antigo"
+printf 'CLINIC_DB=/var/lib/agenda-clinica/dados.fdb\nCLINIC_DB_USER=sysdba\n' >> "$tmp/antigo/etc/default/agenda-clinica"
+sed -i 's/^Version: .*/Version: 1.0.0~antigo/' "$tmp/antigo/DEBIAN/control"
+(cd "$tmp/antigo" && find . -path ./DEBIAN -prune -o -type f -print0 | sed -z 's|^\./||' | xargs -0 md5sum) > "$tmp/antigo/DEBIAN/md5sums"
+dpkg-deb -Znone -b "$tmp/antigo" "$tmp/antigo.deb" > /dev/null
+for case in intocada mudada; do
+  dpkg_install "$tmp/antigo.deb" "$tmp/antigo-$case.log" || { cat "$tmp/antigo-$case.log" >&2; fail "a instalação da versão antiga falhou"; }
+  installed=yes
+  rm /etc/agenda-clinica/banco
+  kept=$db
+  options=()
+  if [ "$case" = mudada ]; then
+    kept=/var/lib/agenda-clinica/outro.fdb
+    mv "$db" "$kept"
+    sed -i "s|^CLINIC_DB=.*|CLINIC_DB=$kept|" /etc/default/agenda-clinica
+    options=(--force-confnew)
+  fi
+  echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;" | sql "$kept"
+  : > "$tmp/invoke.log"
+  dpkg_install "$deb" "$tmp/atualiza-$case.log" "${options[@]}" ||
+    { cat "$tmp/atualiza-$case.log" >&2; fail "a atualização da versão antiga ($case) falhou"; }
+  echo "atualização ($case):"
+  grep "^agenda-clinica" "$tmp/atualiza-$case.log" || true
+  [ "$case" = mudada ] || ! grep -qi "configuration file\|arquivo de configuração" "$tmp/atualiza-$case.log" ||
+    fail "a atualização perguntou sobre a configuração: $(cat "$tmp/atualiza-$case.log")"
+  grep -qx "CLINIC_DB=$kept" /etc/agenda-clinica/banco || fail "a atualização ($case) não guardou o banco embutido: $(cat /etc/agenda-clinica/banco)"
+  ! grep -q "^CLINIC_DB" /etc/default/agenda-clinica && conffile_pristine || fail "a configuração não é a do pacote novo ($case)"
+  [ "$(marker "$kept")" = 1 ] || fail "a atualização ($case) perdeu os dados do banco embutido"
+  [ "$kept" = "$db" ] || [ ! -e "$db" ] || fail "a atualização ($case) criou outro banco em $db"
+  grep -q "o banco de dados continua embutido em $kept" "$tmp/atualiza-$case.log" || fail "sem o aviso do banco embutido ($case)"
+  [ ! -s "$tmp/invoke.log" ] || fail "a atualização mexeu no servidor Firebird: $(cat "$tmp/invoke.log")"
+  [ ! -e /var/lib/agenda-clinica/.configuracao-anterior ] || fail "a cópia da configuração anterior ficou"
+  purge_with_data "$tmp/purga-$case.log"
+done
+
+# ------------------------------------------------------------ first install, in the server
+# The server is down when the package is installed: postinst starts it
+# (the stand-in invoke-rc.d brings the private server back) and creates
+# the new database there. Everything then goes through the server with the
+# package's files alone: the installed server's pages, the backup, a
+# restore into the server, the operator's queries, an upgrade.
+cat > "$tmp/servidor-novo.sh" <<'SCRIPT'
+set -euo pipefail
+. "$LIB"
+trap stop_agenda_server EXIT
+target="$CLINIC_TEST_FB_SERVER:$TMP/servidor-novo/agenda-clinica.fdb"
+"$CLINIC_TEST_FB_CONTROL" stop
+: > "$TMP/invoke.log"
+AGENDA_CLINICA_SERVIDOR=$target FAKE_START=$CLINIC_TEST_FB_CONTROL dpkg_install "$DEB" "$TMP/dpkg10.log" ||
+  { cat "$TMP/dpkg10.log" >&2; fail "a primeira instalação com o servidor falhou"; }
+grep "^agenda-clinica" "$TMP/dpkg10.log" || true
+grep -q "firebird3.0 start" "$TMP/invoke.log" || fail "a instalação não iniciou o servidor Firebird"
+grep -qx "CLINIC_DB=$target" /etc/agenda-clinica/banco || fail "o banco novo não está no servidor: $(cat /etc/agenda-clinica/banco) $(cat "$TMP/dpkg10.log")"
+! grep -q "embutido" "$TMP/dpkg10.log" || fail "aviso de banco embutido na instalação com o servidor: $(cat "$TMP/dpkg10.log")"
+[ ! -e "$DB" ] || fail "a instalação com o servidor criou também o banco embutido"
+conffile_pristine || fail "a instalação mudou /etc/default/agenda-clinica"
+grep -qF "$ISC_PASSWORD" /etc/agenda-clinica/senha-banco || fail "a senha não foi para o arquivo de senha"
+[ "$(stat -c '%a %U %G' /etc/agenda-clinica/senha-banco)" = "640 root agenda" ] ||
+  fail "arquivo de senha com permissões $(stat -c '%a %U %G' /etc/agenda-clinica/senha-banco)"
+! grep -qF "$ISC_PASSWORD" "$TMP/dpkg10.log" /etc/default/agenda-clinica /etc/agenda-clinica/banco ||
+  fail "a senha apareceu fora do arquivo de senha"
+# The operator's queries through the server, the login from the password file.
+operator() { env -u ISC_PASSWORD -u ISC_USER -u CLINIC_DB_PASSWORD -u CLINIC_DB_USER agenda-clinica-sql -q; }
+[ "$(echo "SET HEADING OFF; SELECT COUNT(*) FROM MEDICOS;" | operator | awk 'NF {print $1}')" = 0 ] ||
+  fail "o banco novo no servidor deveria estar vazio"
+echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;" | operator > /dev/null
+
+serves_as_service "$target"
+
+copy=/var/backups/agenda-clinica/agenda-$(date +%F).fbk
+env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-backup > "$TMP/copia-nova.log" 2>&1 ||
+  { cat "$TMP/copia-nova.log" >&2; fail "a cópia do banco novo através do servidor falhou"; }
+[ -s "$copy" ] || fail "a cópia do banco novo não foi gravada"
+restored="$CLINIC_TEST_FB_SERVER:$TMP/servidor-novo/restaurado.fdb"
+env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-restore "$copy" "$restored" > "$TMP/restauro-novo.log" 2>&1 ||
+  { cat "$TMP/restauro-novo.log" >&2; fail "a restauração no servidor falhou"; }
+! grep -qF "$ISC_PASSWORD" "$TMP/copia-nova.log" "$TMP/restauro-novo.log" || fail "a senha apareceu na saída da cópia"
+[ "$(echo "SET HEADING OFF; SELECT DESCRICAO FROM CONVENIOS WHERE CODCONVENIO = 77;" | isql-fb -q -user SYSDBA "$restored" | awk 'NF {$1 = $1; print}')" = "MARCA DO TESTE" ] ||
+  fail "a restauração no servidor não tem a linha marcada"
+
+dpkg_install "$DEB" "$TMP/dpkg11.log" || { cat "$TMP/dpkg11.log" >&2; fail "a atualização com o banco novo no servidor falhou"; }
+! grep -q "não foi possível atualizar\|embutido" "$TMP/dpkg11.log" || fail "a atualização no servidor: $(cat "$TMP/dpkg11.log")"
+grep -qx "CLINIC_DB=$target" /etc/agenda-clinica/banco || fail "a atualização mudou CLINIC_DB"
+conffile_pristine || fail "a atualização mudou /etc/default/agenda-clinica"
+[ "$(echo "SET HEADING OFF; SELECT COUNT(*) FROM CONVENIOS WHERE CODCONVENIO = 77;" | operator | awk 'NF {print $1}')" = 1 ] ||
+  fail "a atualização mexeu no banco do servidor"
+SCRIPT
+mkdir -p "$tmp/servidor-novo"
+installed=yes
+with_private_server "$tmp/servidor-novo.sh" "a primeira instalação com o servidor Firebird falhou"
+purge_with_data "$tmp/dpkg12.log"
 echo "ok"

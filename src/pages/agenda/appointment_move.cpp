@@ -8,8 +8,10 @@
 // does. The row keeps its code, patient, plan, fee, note and state. Runs on
 // the session's worker thread, inside its request; a full submit, so the
 // calendar is drawn again on the new day.
+#include <optional>
 #include <string>
 
+#include "data/time_slot.h"
 #include "db/dataset.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/booking_rules.h"
@@ -28,19 +30,11 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
   const rtl::TDateTime dia = rtl::StrToDate(EDREMDATA->Text);
   const rtl::TDateTime hora = rtl::StrToTime(EDREMHORA->Text);
 
-  db::TIBQuery q("Remarca");
-  q.SetDatabase(&s.Db);
-  q.SetTransaction(&s.TsPadrao);
-  q.SQL.Add(
-      "SELECT A.CODMEDICO, H.ESTADO FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON "
-      "A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODHORAAGENDAMENTO = :COD");
-  q.ParamByName("COD").SetAsInteger(cod);
-  s.TsPadrao.EnsureActive();
-  q.Open();
-  if (q.IsEmpty()) throw rtl::Error("Esta consulta não existe mais. Atualize a agenda.");
-  const std::string medico_text = q.Fields(0).AsString();
-  const std::string estado = agenda::StateOrBooked(q.Fields(1).AsString());
-  q.Close();
+  const std::optional<data::SlotRow> slot = data::ReadSlot(s.Db, s.TsPadrao, cod);
+  if (!slot) throw rtl::Error("Esta consulta não existe mais. Atualize a agenda.");
+  // A day agenda without a doctor is refused by RequireDoctor (an empty code).
+  const std::string medico_text = slot->doctor != 0 ? std::to_string(slot->doctor) : std::string();
+  const std::string& estado = slot->state;
   if (estado == "desmarcada")
     throw rtl::Error("Esta consulta foi desmarcada: marque uma nova no horário desejado.");
   const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, medico_text);
@@ -63,7 +57,9 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
       AddToInitProc(agenda::OverlapConfirmScript(overlaps, subject, "BTNMOVEAG"));
       return;
     }
-    q.SQL.Clear();
+    db::TIBQuery q("Remarca");
+    q.SetDatabase(&s.Db);
+    q.SetTransaction(&s.TsPadrao);
     q.SQL.Add(
         "UPDATE HORASAGENDAMENTO SET CODAGENDAMENTO = :AGENDA, HORA = :HORA, ENCAIXE = :ENCAIXE "
         "WHERE CODHORAAGENDAMENTO = :COD");

@@ -1,7 +1,9 @@
 #include "pages/common/live_agenda.h"
 
+#include <optional>
+
+#include "data/time_slot.h"
 #include "data/user_session.h"
-#include "db/dataset.h"
 #include "web/server/live_topics.h"
 
 namespace pages {
@@ -15,16 +17,8 @@ void AnnounceDoctorChange(int doctor) {
 }
 
 void AnnounceAppointmentChange(TIWUserSession& session, int slot) {
-  db::TIBQuery q("AnunciaMudanca");
-  q.SetDatabase(&session.Db);
-  q.SetTransaction(&session.TsPadrao);
-  q.SQL.Add(
-      "SELECT A.CODMEDICO FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON "
-      "A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODHORAAGENDAMENTO = :COD");
-  q.ParamByName("COD").SetAsInteger(slot);
-  session.TsPadrao.EnsureActive();
-  q.Open();
-  if (!q.IsEmpty()) AnnounceDoctorChange(q.Fields(0).AsInteger());
+  const std::optional<data::SlotRow> row = data::ReadSlot(session.Db, session.TsPadrao, slot);
+  if (row) AnnounceDoctorChange(row->doctor);
 }
 
 std::uint64_t DoctorChangeCounter(int doctor) {

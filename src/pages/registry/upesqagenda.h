@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "data/time_slot.h"
 #include "printing/day_sheet.h"
 #include "rtl/datetime.h"
 #include "web/page/iw.h"
@@ -80,14 +81,9 @@ class Tfpesqagenda : public web::TIWAppForm {
   // when no item is chosen.
   std::optional<int> ChosenDoctor() const;
   // The slot of the listed day whose code the browser put in EDCODLISTA
-  // (checked: a whole number, an existing slot, of the listed day agenda).
-  struct ListedSlot {
-    int code = 0;
-    int patient = 0;  // 0: a free slot
-    std::string state;
-    rtl::TDateTime time = 0;
-  };
-  ListedSlot SlotFromBrowser();
+  // (checked: a whole number, an existing slot with a time, of the listed
+  // day agenda).
+  data::SlotRow SlotFromBrowser();
   // Reads the listed day agenda's slots again (after a change).
   void RefreshRows();
 };

@@ -10,9 +10,11 @@
 // A code from the browser is only used when it is a whole number naming a
 // slot of the day agenda the list shows. Runs on the worker thread that
 // holds the session's lock, like the page.
+#include <optional>
 #include <string>
 
 #include "data/appointment_state.h"
+#include "data/time_slot.h"
 #include "db/dataset.h"
 #include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
@@ -37,37 +39,25 @@ void Tfpesqagenda::RefreshRows() {
                   agenda.FieldByName("DATA").AsDateTime());
 }
 
-Tfpesqagenda::ListedSlot Tfpesqagenda::SlotFromBrowser() {
+data::SlotRow Tfpesqagenda::SlotFromBrowser() {
   int cod = 0;
   if (!rtl::TryStrToInt(rtl::Trim(EDCODLISTA->Text), cod) || cod <= 0)
     throw rtl::Error("O horário escolhido na lista não veio. Escolha-o de novo.");
   TIWUserSession& s = *UserSession();
-  db::TIBQuery q("QHorarioDaLista");
-  q.SetDatabase(&s.Db);
-  q.SetTransaction(&s.TsPadrao);
-  q.SQL.Add(
-      "SELECT CODAGENDAMENTO, CODPACIENTE, HORA, ESTADO FROM HORASAGENDAMENTO "
-      "WHERE CODHORAAGENDAMENTO = :COD");
-  q.ParamByName("COD").SetAsInteger(cod);
-  q.Open();
-  const bool listed = !q.IsEmpty() && q.FieldByName("CODAGENDAMENTO").AsInteger() ==
-                                          s.QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger();
-  if (!listed || q.FieldByName("HORA").IsNull()) {
+  const std::optional<data::SlotRow> slot = data::ReadSlot(s.Db, s.TsPadrao, cod);
+  const bool listed =
+      slot && slot->dayAgenda == s.QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger();
+  if (!listed || !slot->time) {
     RefreshRows();
     throw rtl::Error(
         "Este horário não está mais na agenda deste dia. A lista foi atualizada: confira e "
         "escolha de novo.");
   }
-  ListedSlot slot;
-  slot.code = cod;
-  slot.patient = q.FieldByName("CODPACIENTE").AsInteger();
-  slot.state = rtl::Trim(q.FieldByName("ESTADO").AsString());
-  slot.time = q.FieldByName("HORA").AsDateTime();
-  return slot;
+  return *slot;
 }
 
 void Tfpesqagenda::BTNDESMARCALISTAClick(web::TObject* /*Sender*/) {
-  const ListedSlot slot = SlotFromBrowser();
+  const data::SlotRow slot = SlotFromBrowser();
   if (slot.patient == 0) throw rtl::Error("Este horário não tem consulta para desmarcar.");
   if (slot.state == "desmarcada") {
     RefreshRows();
@@ -82,11 +72,11 @@ void Tfpesqagenda::BTNDESMARCALISTAClick(web::TObject* /*Sender*/) {
 }
 
 void Tfpesqagenda::BTNMARCARLISTAClick(web::TObject* /*Sender*/) {
-  const ListedSlot slot = SlotFromBrowser();
+  const data::SlotRow slot = SlotFromBrowser();
   TIWUserSession& s = *UserSession();
   s.MarcarNoHorario.medico = s.QAgendamento.FieldByName("CODMEDICO").AsInteger();
   s.MarcarNoHorario.dia = rtl::DateOf(s.QAgendamento.FieldByName("DATA").AsDateTime());
-  s.MarcarNoHorario.hora = slot.time - rtl::DateOf(slot.time);
+  s.MarcarNoHorario.hora = *slot.time - rtl::DateOf(*slot.time);
   EDCODLISTA->Text.clear();
   Release();
 }

@@ -165,7 +165,9 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
         if (s.lost !== lost) throw new Error('no answer');
         // A receptionist's pace: between half and one and a half times the
         // think time between two actions (none: as fast as answers come).
-        if (thinkMs) await new Promise((r) => setTimeout(r, thinkMs * (0.5 + Math.random())));
+        // Never past the end of the run: a silence there is not the server's.
+        const think = Math.min(thinkMs * (0.5 + Math.random()), deadline - Date.now());
+        if (think > 0) await new Promise((r) => setTimeout(r, think));
       } catch (e) {
         // No answer or no page (server gone, session ended): a new browser
         // session after a short pause, as a receptionist would.

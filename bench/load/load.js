@@ -111,7 +111,8 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
   };
   const sample = () => {
     const s = { t: Math.round((Date.now() - started) / 1000), ...(readProc(server().pid) || {}) };
-    const engine = enginePid() && readProc(enginePid());
+    const pid = enginePid();
+    const engine = pid && readProc(pid);
     if (engine) s.engineRssMb = engine.rssMb;
     const now = Date.now();
     if (stats.requests !== lastRequests) {

@@ -40,10 +40,6 @@ ActivityScope::~ActivityScope() {
   Unlink(r.head);
 }
 
-const std::string* CurrentActivity() {
-  return current ? &current->Label() : nullptr;
-}
-
 const ActivityScope* CurrentActivityScope() {
   return current;
 }

@@ -4,11 +4,11 @@
 // A request's thread opens an ActivityScope naming the request ("sessão
 // 1a2b3c4d, página Tfprincipal, evento BTN.DoOnAsyncClick"). Code that
 // registers long-running work (the database layer's engine watch) keeps
-// CurrentActivity()'s pointer and may read the text from another thread for
-// as long as that work is registered, which lies within the scope. Every
+// CurrentActivityScope()'s pointer and may read the label from another
+// thread for as long as that work is registered, which lies within the scope. Every
 // open scope is also listed, with its age, by RunningActivities (a stopping
 // server names what it abandons; a busy one how long requests wait).
-// Scopes nest; CurrentActivity sees the calling thread's innermost one.
+// Scopes nest; CurrentActivityScope sees the calling thread's innermost one.
 // A scope may carry a handler told when its work is stuck (the engine watch
 // tells it about a call that passed the wait limit and that its cancel did
 // not end): the request's server answers the request without it.
@@ -55,8 +55,6 @@ class ActivityScope : public Linked<ActivityScope> {
   const ActivityScope* previous_;
 };
 
-// The innermost scope's text of the calling thread, or null outside any.
-const std::string* CurrentActivity();
 // The calling thread's innermost scope, or null outside any. It lives until
 // the thread leaves it.
 const ActivityScope* CurrentActivityScope();

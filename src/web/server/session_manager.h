@@ -37,7 +37,6 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
-
 #include <vector>
 
 #include "web/app_handler.h"

@@ -40,6 +40,7 @@ after(() => closeAll({ context, server }));
 async function openAgenda() {
   if (page) await page.close();
   page = await agendaPage.openAgendaPage(context, server.url);
+  await agendaPage.showDaysAhead(page, 1);  // a time still ahead whatever the hour
   page.on('request', (r) => {
     if (r.method() === 'POST' && /BTNPESQPAC/i.test(r.postData() || '')) searches++;
   });

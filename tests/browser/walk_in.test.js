@@ -32,6 +32,8 @@ let loads;    // page loads after the first
 beforeEach(async () => {
   page = await agendaPage.openAgendaPage(clinic.context, clinic.server.url);
   clinic.dialogs = page.dialogs;
+  // Tomorrow: the evening times chosen are still ahead whatever the hour.
+  await agendaPage.showDaysAhead(page, 1);
   loads = 0;
   page.on('load', () => { loads++; });
 });
@@ -94,7 +96,7 @@ test('a patient nobody finds is registered and booked without leaving the agenda
 
   await page.click('#salvar-agenda');
   await page.waitForSelector('.fc-event:has-text("Zélia Nova")');
-  const booked = query(clinic.db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODPACIENTE = ${saved[0].CODPACIENTE} AND A.DATA = CURRENT_DATE`);
+  const booked = query(clinic.db, `SELECT H.HORA FROM HORASAGENDAMENTO H JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO WHERE H.CODPACIENTE = ${saved[0].CODPACIENTE} AND A.DATA = CURRENT_DATE + 1`);
   assert.equal(booked.length, 1);
   assert.match(booked[0].HORA, /^22:00/);
   // Everything up to the booking's save happened without a page load.

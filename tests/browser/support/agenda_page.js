@@ -2,7 +2,7 @@
 // page framework to be idle and for the calendar to be ready (the page marks
 // #calendar data-pronta="sim" once its own scripts have changed and drawn
 // it, "nao" while a redraw they started is pending), opening a fresh session
-// on the agenda, clicking a time of the calendar, choosing its patient and
+// on the agenda, moving it days ahead, clicking a time of the calendar, choosing its patient and
 // reading the patient search's results and the SweetAlert shown.
 //
 //   const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
@@ -45,15 +45,33 @@ async function openAgendaPage(context, url, { fresh = true, dialogs = null } = {
 }
 
 // Clicks the time slot row of the calendar's day view (hh:mm:ss) to select
-// it, once the calendar is ready.
+// it, once the calendar is ready and no dialog (nor its fading backdrop)
+// covers it.
 async function selectSlot(page, time) {
   await waitCalendarReady(page);
+  await page.waitForFunction(() => !document.querySelector('.modal-backdrop, .modal.in'));
   const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
   await cell.scrollIntoViewIfNeeded();
   const box = await cell.boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   await page.mouse.up();
+}
+
+// The calendar moved `days` days ahead of today with its "next" button and
+// ready there, so every time of that day is bookable whatever the hour the
+// test runs at.
+async function showDaysAhead(page, days) {
+  const day = new Date();
+  day.setDate(day.getDate() + days);
+  const two = (n) => String(n).padStart(2, '0');
+  const iso = `${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}`;
+  for (let i = 0; i < days; i++) {
+    await page.click('.fc-next-button');
+    await waitIdle(page);
+  }
+  await page.waitForSelector(`#calendar[data-lugar$=" ${iso}"]`);
+  await waitCalendarReady(page);
 }
 
 // With the patient search open on a chosen time: searches `text`, chooses
@@ -87,5 +105,6 @@ async function sweetAlert(page) {
 }
 
 module.exports = {
-  waitIdle, waitCalendarReady, openAgendaPage, selectSlot, choosePatient, resultNames, sweetAlert,
+  waitIdle, waitCalendarReady, openAgendaPage, showDaysAhead, selectSlot, choosePatient, resultNames,
+  sweetAlert,
 };

@@ -390,24 +390,26 @@ test('day list: today of doctor 1, hh:nn, no row without time, free slots with b
   await page.waitForSelector('#calendar .fc-view');
   await page.waitForFunction(() => document.getElementById('nomemed').value.includes('BEATRIZ'));
   // "+": the agenda of the list's doctor on that day, that time chosen, as if
-  // the time had been clicked in the calendar: before 14:30 the occupied time
-  // asks for an overbooking; from 14:30 on it is a past time and refused.
+  // the time had been clicked in the calendar: while the 14:30 slot lasts
+  // (30 minutes for this doctor: a walk-in still goes into the slot in
+  // progress) the occupied time asks for an overbooking; from 15:00 on it is
+  // a past time and refused.
   await openFromMenu('#menu-agenda-dia', '#tabela-agenda');
-  const pastHalfTwo = () => { const d = new Date(); return d.getHours() * 60 + d.getMinutes() >= 14 * 60 + 30; };
-  const pastBefore = pastHalfTwo();
+  const slotOver = () => { const d = new Date(); return d.getHours() * 60 + d.getMinutes() >= 15 * 60; };
+  const overBefore = slotOver();
   await submitting(() => page.locator('#tabela-agenda tbody tr.gradeX').nth(2).locator('button.btn-info').click());
   await page.waitForFunction(() => document.getElementById('HORAAG').value === '14:30');
   assert.equal(await page.inputValue('#DATAAG'), today());
   await page.waitForFunction(() => document.getElementById('nomemed').value.includes('ANTÔNIO'));
   const past = 'Data e hora menor que a atual!!';
-  if (pastBefore) {
+  if (overBefore) {
     for (let i = 0; i < 200 && clinic.dialogs.length === 0; i++) await page.waitForTimeout(25);
     assert.deepEqual(clinic.dialogs, [past]);
-  } else if (!pastHalfTwo()) {
+  } else if (!slotOver()) {
     const alert = await sweetAlert();
     assert.equal(alert.text, "14:30 já tem MARIA D'AVILA. Marcar um encaixe mesmo assim?");
   }
-  // Across 14:30 either answer is right.
+  // Across 15:00 either answer is right.
   clinic.dialogs = clinic.dialogs.filter((text) => text !== past);
 });
 

@@ -41,12 +41,13 @@ TEST(AgendaBooking, PastDateIsRefusedWithTheMessage) {
 }
 
 // Today counts by the hour: the slot in progress may still be booked (a
-// walk-in), an hour already gone may not.
+// walk-in), an hour already gone may not. Today at 10:05 on a fixed clock,
+// so both hold whatever the hour the test runs at.
 TEST(AgendaBooking, TheSlotInProgressOpensThePatientSearchAnHourGoneIsRefused) {
+  rtl::ScopedClock clock(rtl::Date() + rtl::EncodeTime(10, 5, 0));
   AgendaSession s;
   s.Get();
-  const std::string now = rtl::FormatDateTime("hh:nn", rtl::Now());
-  AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(0)}, {"HORAAG", now}});
+  AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(0)}, {"HORAAG", "10:00"}});
   EXPECT_EQ(reply.alert, "");
   EXPECT_EQ(reply.scripts,
             (std::vector<std::string>{agenda::kGridClassScript, agenda::kShowSearchDialog}));
@@ -55,12 +56,9 @@ TEST(AgendaBooking, TheSlotInProgressOpensThePatientSearchAnHourGoneIsRefused) {
   ASSERT_NE(focus, nullptr);
   EXPECT_EQ(focus->text, "EDPESQPAC");
   EXPECT_FALSE(s.Page().QPesqPac.Active());
-  if (rtl::Now() - rtl::Date() >= 1.0 / 24) {
-    const std::string hour_ago = rtl::FormatDateTime("hh:nn", rtl::Now() - 1.0 / 24);
-    reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(0)}, {"HORAAG", hour_ago}});
-    EXPECT_EQ(reply.scripts,
-              (std::vector<std::string>{"alert(\"Data e hora menor que a atual!!\");"}));
-  }
+  reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(0)}, {"HORAAG", "09:05"}});
+  EXPECT_EQ(reply.scripts,
+            (std::vector<std::string>{"alert(\"Data e hora menor que a atual!!\");"}));
 }
 
 TEST(AgendaBooking, ADateTextThatIsNotADateEndsTheHandlerWithAMessage) {

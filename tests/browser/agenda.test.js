@@ -98,9 +98,11 @@ async function waitDialogs(count) {
   for (let i = 0; i < 200 && dialogs.length < count; i++) await new Promise((r) => setTimeout(r, 25));
 }
 
+// Confirms the SweetAlert shown (its buttons answer once it is fully open,
+// marked "visible") and waits until it has gone.
 async function closeSweetAlert() {
   await page.click('.sweet-alert.visible button.confirm');
-  await page.locator('.sweet-alert.visible').waitFor({ state: 'detached' }).catch(() => {});
+  await page.waitForFunction(() => !document.querySelector('.sweet-alert.visible'));
 }
 
 // ------------------------------------------------------------------- tests
@@ -350,16 +352,8 @@ test('the doctor picker opens another doctor\'s calendar with its slot length', 
 // ------------------------------------------------- the appointment's life
 // On days ahead, so every time chosen is bookable whatever the hour.
 
-// Clicks the time slot row at its right edge, beside any event drawn there
-// (an event covers the rest of the row; a click on it does not select).
-async function selectSlotBeside(time) {
-  const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
-  await cell.scrollIntoViewIfNeeded();
-  const box = await cell.boundingBox();
-  await page.mouse.move(box.x + box.width - 3, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
-}
+// Clicks the time slot row at its right edge, beside any event drawn there.
+const selectSlotBeside = (time) => agendaPage.selectSlot(page, time, { beside: true });
 
 async function goDaysAhead(days) {
   for (let i = 0; i < days; i++) {

@@ -26,8 +26,13 @@ http GET '/'
 mkdir -p "$CLINIC_BACKUP_DIR"
 for day in $(seq -w 1 15); do echo velha > "$CLINIC_BACKUP_DIR/agenda-2020-01-$day.fbk"; done
 echo "não é uma cópia" > "$CLINIC_BACKUP_DIR/anotacoes.txt"
+started=$(date +%F)
 "$bin/agenda-clinica-backup" > "$tmp/copia.log" 2>&1 || { cat "$tmp/copia.log" >&2; fail "a cópia falhou"; }
-today=$CLINIC_BACKUP_DIR/agenda-$(date +%F).fbk
+today=$(written_copy "$tmp/copia.log")
+case "$today" in
+  "$CLINIC_BACKUP_DIR/agenda-$started.fbk" | "$CLINIC_BACKUP_DIR/agenda-$(date +%F).fbk") ;;
+  *) fail "a cópia não tem o nome do dia: \"$today\" ($(cat "$tmp/copia.log"))" ;;
+esac
 [ -s "$today" ] || fail "a cópia de hoje não existe"
 count=$(ls "$CLINIC_BACKUP_DIR"/agenda-*.fbk | wc -l)
 [ "$count" = 14 ] || fail "deveriam ficar 14 cópias, ficaram $count"

@@ -10,11 +10,19 @@
 #   stop_agenda_server      SIGTERM, waits; fails if it does not end in 15 s
 #   http METHOD PATH        one request to the server: HTTP_STATUS, HTTP_BODY,
 #                           HTTP_HEADERS (lower-case names)
+#   written_copy LOG        the copy agenda-clinica-backup says in LOG it
+#                           wrote, named after the day it ran (a date taken
+#                           again after the run names another day when the
+#                           run crossed midnight)
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root_dir/scripts/lib/free-port.sh"
 
 fail() { echo "FALHOU: $*" >&2; exit 1; }
 skip() { echo "TESTE PULADO: $*"; exit 77; }
+
+written_copy() {
+  sed -n 's/^agenda-clinica-backup: cópia gravada em \(.*\) ([0-9]* bytes)$/\1/p' "$1"
+}
 
 start_agenda_server() {
   local exe=$1 db=$2

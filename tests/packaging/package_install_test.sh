@@ -209,7 +209,8 @@ fi
 # ------------------------------------------------------------ backup and restore, installed
 echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE'); COMMIT;" | sql "$db"
 agenda-clinica-backup > "$tmp/copia.log" 2>&1 || { cat "$tmp/copia.log" >&2; fail "agenda-clinica-backup falhou"; }
-copy=/var/backups/agenda-clinica/agenda-$(date +%F).fbk
+copy=$(written_copy "$tmp/copia.log")
+[[ "$copy" == /var/backups/agenda-clinica/agenda-????-??-??.fbk ]] || fail "a cópia não foi gravada: $(cat "$tmp/copia.log")"
 [ "$(stat -c %U "$copy")" = agenda ] || fail "a cópia não pertence ao serviço"
 agenda-clinica-restore "$copy" "$tmp/restaurado.fdb" > "$tmp/restauro.log" 2>&1 ||
   { cat "$tmp/restauro.log" >&2; fail "agenda-clinica-restore falhou"; }
@@ -226,7 +227,9 @@ if [ -d /run/systemd/system ]; then
   [ "$HTTP_STATUS" = 200 ] || fail "o serviço não respondeu à saúde: $HTTP_STATUS $HTTP_BODY"
   rm -f "$copy"
   systemctl start agenda-clinica-backup.service || fail "a cópia pelo systemd falhou: $(journalctl -u agenda-clinica-backup -n 20 --no-pager)"
-  [ -s "$copy" ] || fail "a cópia pelo systemd não gravou $copy"
+  # Named after the day it ran: the next day's name when it ran past midnight.
+  [ -s "$copy" ] || [ -s "/var/backups/agenda-clinica/agenda-$(date +%F).fbk" ] ||
+    fail "a cópia pelo systemd não gravou $copy"
   SERVER_PORT=""
 fi
 
@@ -333,7 +336,8 @@ grep -qx "CLINIC_DB=$target" /etc/agenda-clinica/banco || fail "a reinstalação
 rm -f /var/backups/agenda-clinica/agenda-"$(date +%F)".fbk
 env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-backup > "$TMP/copia-servidor.log" 2>&1 ||
   { cat "$TMP/copia-servidor.log" >&2; fail "a cópia através do servidor falhou"; }
-[ -s /var/backups/agenda-clinica/agenda-"$(date +%F)".fbk ] || fail "a cópia através do servidor não foi gravada"
+copy=$(written_copy "$TMP/copia-servidor.log")
+[[ "$copy" == /var/backups/agenda-clinica/agenda-????-??-??.fbk && -s "$copy" ]] || fail "a cópia através do servidor não foi gravada"
 SCRIPT
 with_private_server "$tmp/servidor.sh" "a mudança para um servidor Firebird falhou"
 purge_with_data "$tmp/dpkg6.log"
@@ -418,10 +422,10 @@ echo "INSERT INTO CONVENIOS (CODCONVENIO, DESCRICAO) VALUES (77, 'MARCA DO TESTE
 
 serves_as_service "$target"
 
-copy=/var/backups/agenda-clinica/agenda-$(date +%F).fbk
 env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-backup > "$TMP/copia-nova.log" 2>&1 ||
   { cat "$TMP/copia-nova.log" >&2; fail "a cópia do banco novo através do servidor falhou"; }
-[ -s "$copy" ] || fail "a cópia do banco novo não foi gravada"
+copy=$(written_copy "$TMP/copia-nova.log")
+[[ "$copy" == /var/backups/agenda-clinica/agenda-????-??-??.fbk && -s "$copy" ]] || fail "a cópia do banco novo não foi gravada"
 restored="$CLINIC_TEST_FB_SERVER:$TMP/servidor-novo/restaurado.fdb"
 env -u ISC_PASSWORD -u CLINIC_DB_PASSWORD agenda-clinica-restore "$copy" "$restored" > "$TMP/restauro-novo.log" 2>&1 ||
   { cat "$TMP/restauro-novo.log" >&2; fail "a restauração no servidor falhou"; }

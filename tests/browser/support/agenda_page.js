@@ -44,16 +44,27 @@ async function openAgendaPage(context, url, { fresh = true, dialogs = null } = {
   return page;
 }
 
+// No dialog, SweetAlert or page lock covers the page: none open, and their
+// fading backdrop and overlay gone (a click landing on those is lost).
+async function waitUncovered(page) {
+  await page.waitForFunction(() => {
+    if (document.querySelector('.modal-backdrop, .modal.in, .sweet-alert.visible')) return false;
+    const shown = (el) => el && getComputedStyle(el).display !== 'none';
+    return !shown(document.querySelector('.sweet-overlay')) && !shown(document.getElementById('IW_LOCK'));
+  });
+}
+
 // Clicks the time slot row of the calendar's day view (hh:mm:ss) to select
-// it, once the calendar is ready and no dialog (nor its fading backdrop)
-// covers it.
-async function selectSlot(page, time) {
+// it, once the calendar is ready and nothing covers it. With `beside`, at
+// the row's right edge, beside any event drawn there (an event covers the
+// rest of the row; a click on it does not select).
+async function selectSlot(page, time, { beside = false } = {}) {
   await waitCalendarReady(page);
-  await page.waitForFunction(() => !document.querySelector('.modal-backdrop, .modal.in'));
+  await waitUncovered(page);
   const cell = page.locator(`.fc-slats tr[data-time="${time}"] td.fc-widget-content`).last();
   await cell.scrollIntoViewIfNeeded();
   const box = await cell.boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.move(beside ? box.x + box.width - 3 : box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   await page.mouse.up();
 }
@@ -105,6 +116,6 @@ async function sweetAlert(page) {
 }
 
 module.exports = {
-  waitIdle, waitCalendarReady, openAgendaPage, showDaysAhead, selectSlot, choosePatient, resultNames,
+  waitIdle, waitCalendarReady, waitUncovered, openAgendaPage, showDaysAhead, selectSlot, choosePatient, resultNames,
   sweetAlert,
 };

@@ -58,7 +58,9 @@ TEST(AgendaBookingRules, ForgedCodesAndPastDatesAreRefusedAtEveryStepAndNothingI
       {"1", "0", DateText(5), "10:00", "Código do paciente inválido"},
       {"1", "-5", DateText(5), "10:00", "Código do paciente inválido"},
       {"1", "1", "01/01/0001", "10:00", "Data e hora menor que a atual!!"},
-      {"1", "1", DateText(-1), "23:59", "Data e hora menor que a atual!!"},
+      // Yesterday's last slot that ends by midnight: one running past it
+      // (23:59) is still in progress just after midnight, and bookable.
+      {"1", "1", DateText(-1), "23:30", "Data e hora menor que a atual!!"},
   };
   for (const Case& c : cases) {
     const std::map<std::string, std::string> values = {{"EDCODMEDAG", c.medico},
@@ -221,6 +223,7 @@ TEST(AgendaBookingRules, TwoDesksSavingTheSameTimeCannotBothStoreUnwarned) {
 // stamps its time, the calendar gets the state class, a cancelled
 // appointment keeps its row and frees its time.
 TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
+  rtl::ScopedClock clock(agenda_test::BeforeTheFixtureDay());
   AgendaSession s;
   EXPECT_NE(s.Get().find("{&quot;1&quot;:&quot;marcada&quot;}"), std::string::npos);
   struct Step {
@@ -261,7 +264,7 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
   EXPECT_EQ(Count(s, "HORASAGENDAMENTO"), rows);
   EXPECT_EQ(
       s.Database().Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = "
-                          "1 AND ESTADO = 'desmarcada' AND CAST(ESTADOEM AS DATE) = CURRENT_DATE"),
+                          "1 AND ESTADO = 'desmarcada' AND CAST(ESTADOEM AS DATE) = '2030-01-14'"),
       1);
   const AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", "15/01/2030"}, {"HORAAG", "09:00"}});
   EXPECT_EQ(reply.scripts.back(), agenda::kShowSearchDialog);
@@ -272,6 +275,7 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
 // and note; a past time and a cancelled appointment are refused; an
 // occupied time warns and only a confirmed overbooking moves.
 TEST(AgendaAppointmentMove, MovesToAnotherDayWithTheBookingChecks) {
+  rtl::ScopedClock clock(agenda_test::BeforeTheFixtureDay());
   AgendaSession s;
   s.Get();
   s.Database().Exec("UPDATE HORASAGENDAMENTO SET OBS = 'jejum' WHERE CODHORAAGENDAMENTO = 1");

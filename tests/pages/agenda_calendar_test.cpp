@@ -55,6 +55,7 @@ std::string Today() {
 }
 
 TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
+  rtl::ScopedClock clock(agenda_test::BeforeTheFixtureDay());
   AgendaSession s;
   EXPECT_EQ(s.Page().EDCODMEDAG->Text, "1");
   const Rendering rendering = Render(s);
@@ -110,6 +111,7 @@ TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
 // F5, Back and a second tab render the page again: each later rendering
 // rebuilds the calendar the receptionist was on.
 TEST(AgendaCalendar, EveryLaterRenderingCarriesTheCalendarAgain) {
+  rtl::ScopedClock clock(agenda_test::BeforeTheFixtureDay());
   AgendaSession s;
   s.Get();
   const std::string again = InitText(s);

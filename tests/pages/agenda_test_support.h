@@ -18,6 +18,7 @@
 
 #include "data/user_session.h"
 #include "pages/agenda/uprincipal.h"
+#include "rtl/datetime.h"
 #include "script_lines.h"
 #include "test_database.h"
 #include "web/page/application.h"
@@ -190,6 +191,13 @@ class JsonReader {
   const std::string& s_;
   std::size_t pos_;
 };
+
+// A fixed "now" (ScopedClock) the day before the small fixture's day agenda
+// (15/01/2030, 10:00): tests about that agenda see it ahead and inside the
+// calendar's window whatever the day they run on.
+inline rtl::TDateTime BeforeTheFixtureDay() {
+  return rtl::EncodeDate(2030, 1, 14) + rtl::EncodeTime(10, 0, 0);
+}
 
 // The first group of every match of `pattern` in `text`, in order.
 inline std::vector<std::string> Matches(const std::string& text, const std::regex& pattern) {

@@ -457,10 +457,26 @@ TEST(PatientRegistration, HistoryRowsNewestFirst) {
   OpenSearch(s);
   const std::string html = s.Submit("BTNALT", {{"EDCOD", "1"}});
   ASSERT_NE(s.ActiveAs<Tfcadpaciente>(), nullptr);
-  const std::string expected =
-      registry::HistoryRow("04/03/2031", "08:30", "DRA. BEATRIZ D'AVILA", "marcada") +
-      registry::HistoryRow("15/01/2030", "11:00", "DR. ANTÔNIO TESTE", "desmarcada") +
-      registry::HistoryRow("15/01/2030", "09:00", "DR. ANTÔNIO TESTE", "marcada");
+  // Every row, newest first: today's (the registry fixture's 14:30) falls
+  // where the day the test runs puts it.
+  struct Row {
+    rtl::TDateTime day;
+    const char* hora;
+    const char* medico;
+    const char* estado;
+  };
+  std::vector<Row> rows = {
+      {rtl::EncodeDate(2031, 3, 4), "08:30", "DRA. BEATRIZ D'AVILA", "marcada"},
+      {rtl::EncodeDate(2030, 1, 15), "11:00", "DR. ANTÔNIO TESTE", "desmarcada"},
+      {rtl::EncodeDate(2030, 1, 15), "09:00", "DR. ANTÔNIO TESTE", "marcada"},
+      {rtl::Date(), "14:30", "DR. ANTÔNIO TESTE", "marcada"},
+  };
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.day != b.day ? a.day > b.day : std::string(a.hora) > b.hora;
+  });
+  std::string expected;
+  for (const Row& r : rows)
+    expected += registry::HistoryRow(rtl::DateToStr(r.day), r.hora, r.medico, r.estado);
   EXPECT_NE(html.find("<tbody>\n" + expected), std::string::npos) << html;
   // Another patient: only that patient's appointments (one today at 08:05).
   s.Submit("BTNVOLTAR", {});

@@ -223,8 +223,7 @@ TEST(AgendaBookingRules, TwoDesksSavingTheSameTimeCannotBothStoreUnwarned) {
 // stamps its time, the calendar gets the state class, a cancelled
 // appointment keeps its row and frees its time.
 TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
-  rtl::ScopedClock clock(agenda_test::BeforeTheFixtureDay());
-  AgendaSession s;
+  AgendaSession s(testdb::Fixture::kSmall, {agenda_test::kFixtureDayAhead});
   EXPECT_NE(s.Get().find("{&quot;1&quot;:&quot;marcada&quot;}"), std::string::npos);
   struct Step {
     const char* estado;
@@ -264,9 +263,9 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
   EXPECT_EQ(Count(s, "HORASAGENDAMENTO"), rows);
   EXPECT_EQ(
       s.Database().Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = "
-                          "1 AND ESTADO = 'desmarcada' AND CAST(ESTADOEM AS DATE) = '2030-01-14'"),
+                          "1 AND ESTADO = 'desmarcada' AND CAST(ESTADOEM AS DATE) = CURRENT_DATE"),
       1);
-  const AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", "15/01/2030"}, {"HORAAG", "09:00"}});
+  const AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", DateText(30)}, {"HORAAG", "09:00"}});
   EXPECT_EQ(reply.scripts.back(), agenda::kShowSearchDialog);
 }
 

@@ -55,8 +55,7 @@ std::string Today() {
 }
 
 TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
-  rtl::ScopedClock clock(agenda_test::BeforeTheFixtureDay());
-  AgendaSession s;
+  AgendaSession s(testdb::Fixture::kSmall, {agenda_test::kFixtureDayAhead});
   EXPECT_EQ(s.Page().EDCODMEDAG->Text, "1");
   const Rendering rendering = Render(s);
   const std::string& init = rendering.init;
@@ -97,8 +96,8 @@ TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
       "id: 1,",
       "durationEditable :false, ",
       "\t\t\t\ttitle: \"MARIA D\\'AVILA\",",
-      "\t\t\t\tstart: \"2030-01-15T09:00:00\",",
-      "\t\t\t\tend: \"2030-01-15T09:30:00\"",
+      "\t\t\t\tstart: \"" + agenda::IsoDate(rtl::Date() + 30) + "T09:00:00\",",
+      "\t\t\t\tend: \"" + agenda::IsoDate(rtl::Date() + 30) + "T09:30:00\"",
       "\t\t\t}",
   };
   EXPECT_EQ(block, expected);
@@ -111,8 +110,7 @@ TEST(AgendaCalendar, FirstRenderingOpensTheFirstDoctorTwiceWithTheSameScript) {
 // F5, Back and a second tab render the page again: each later rendering
 // rebuilds the calendar the receptionist was on.
 TEST(AgendaCalendar, EveryLaterRenderingCarriesTheCalendarAgain) {
-  rtl::ScopedClock clock(agenda_test::BeforeTheFixtureDay());
-  AgendaSession s;
+  AgendaSession s(testdb::Fixture::kSmall, {agenda_test::kFixtureDayAhead});
   s.Get();
   const std::string again = InitText(s);
   EXPECT_NE(again.find("$(\"#calendar\").fullCalendar({"), std::string::npos) << again;

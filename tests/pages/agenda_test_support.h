@@ -193,11 +193,17 @@ class JsonReader {
 };
 
 // A fixed "now" (ScopedClock) the day before the small fixture's day agenda
-// (15/01/2030, 10:00): tests about that agenda see it ahead and inside the
-// calendar's window whatever the day they run on.
+// (15/01/2030, 10:00): tests about that agenda see it ahead whatever the day
+// they run on.
 inline rtl::TDateTime BeforeTheFixtureDay() {
   return rtl::EncodeDate(2030, 1, 14) + rtl::EncodeTime(10, 0, 0);
 }
+
+// The small fixture's day agenda moved 30 days ahead of the database's
+// today: inside the calendar's window (which the database's current_date
+// bounds, past any fixed clock) whatever the day the test runs on.
+inline constexpr const char* kFixtureDayAhead =
+    "UPDATE AGENDAMENTO SET DATA = CURRENT_DATE + 30 WHERE CODAGENDAMENTO = 1";
 
 // The first group of every match of `pattern` in `text`, in order.
 inline std::vector<std::string> Matches(const std::string& text, const std::regex& pattern) {

@@ -179,11 +179,9 @@ test('a request stuck in the engine: logged once at the limit, and SIGTERM ends 
   }
 });
 
-// What a new session reads while it is made (the settings and the lists of
-// its first page).
-const sessionStartRows = 'UPDATE EMPRESA SET NOMEFANTAZIA = NOMEFANTAZIA; ' +
-  'UPDATE CONFIGURACOES SET HORAINICIAL = HORAINICIAL; UPDATE TIPOATENDIMENTO SET DESCRICAO = DESCRICAO; ' +
-  'UPDATE CONVENIOS SET DESCRICAO = DESCRICAO;';
+// What a new session reads first while it is made (the clinic's name), and
+// a receptionist's patient search does not.
+const sessionStartRows = 'UPDATE EMPRESA SET NOMEFANTAZIA = NOMEFANTAZIA;';
 
 test('a new session stuck in the engine while it is made is answered at the limit with its cookie, its next request at once, and it is whole or starts again once the holder goes on', { skip: behindServer }, async () => {
   const { db, server, other } = await start();

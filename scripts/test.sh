@@ -8,4 +8,7 @@ bash "$root/scripts/build.sh"
 build="${BUILD_DIR:-$root/build}"
 export FIREBIRD="${FIREBIRD:-$build/app/firebird}"
 cd "$build"
-ctest --output-on-failure -j2 --timeout 900
+status=0
+ctest --output-on-failure -j2 --timeout 900 || status=$?
+if [ "$status" -ne 0 ]; then bash "$root/scripts/lib/failure-summary.sh" "$build"; fi
+exit "$status"

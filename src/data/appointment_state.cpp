@@ -1,5 +1,6 @@
 #include "data/appointment_state.h"
 
+#include "data/state_words.h"
 #include "data/user_session.h"
 #include "db/dataset.h"
 
@@ -12,9 +13,8 @@ bool StoreAppointmentState(TIWUserSession& s, int cod, const std::string& state,
   q.SetTransaction(&s.TsPadrao);
   // Each state stamps its own time; the earlier stamps stay.
   std::string stamp;
-  if (state == "chegou") stamp = ", HORACHEGADA = :AGORA";
-  if (state == "atendimento") stamp = ", HORAINICIO = :AGORA";
-  if (state == "finalizada") stamp = ", HORAFIM = :AGORA";
+  if (const char* column = StateStampColumn(state))
+    stamp = std::string(", ") + column + " = :AGORA";
   q.SQL.Add("UPDATE HORASAGENDAMENTO SET ESTADO = :ESTADO, ESTADOEM = :QUANDO" + stamp +
             " WHERE CODHORAAGENDAMENTO = :COD");
   q.ParamByName("ESTADO").SetAsString(state);

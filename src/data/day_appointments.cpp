@@ -1,7 +1,5 @@
 #include "data/day_appointments.h"
 
-#include <utility>
-
 #include "db/dataset.h"
 
 namespace data {
@@ -38,21 +36,6 @@ void OpenDayAppointments(db::TIBQuery& q, rtl::TDateTime day, std::optional<int>
   q.ParamByName("DIA").SetAsDate(rtl::DateOf(day));
   if (doctor) q.ParamByName("CODMEDICO").SetAsInteger(*doctor);
   q.Open();
-}
-
-std::string StateLabel(std::string_view stored) {
-  static const std::pair<const char*, const char*> kStates[] = {{"MC", "Marcada"},
-                                                                {"marcada", "Marcada"},
-                                                                {"chegou", "Chegou"},
-                                                                {"atendimento", "Em atendimento"},
-                                                                {"finalizada", "Finalizada"},
-                                                                {"faltou", "Faltou"},
-                                                                {"desmarcada", "Desmarcada"}};
-  while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
-  if (stored.empty()) return "Marcada";
-  for (const auto& [code, text] : kStates)
-    if (stored == code) return text;
-  return std::string(stored);
 }
 
 }  // namespace data

@@ -11,7 +11,6 @@
 //     ... data::StateLabel(slot.state) ...
 //   }
 //
-// Also the state's label as the desk reads it ("Marcada", "Chegou", ...).
 // Runs on the thread that holds the session (its request lock); the
 // functions keep nothing.
 #pragma once
@@ -20,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/state_words.h"
 #include "rtl/datetime.h"
 
 namespace db {
@@ -50,16 +50,5 @@ DaySlot ReadDaySlot(db::TIBQuery& q);
 // columns plus CODMEDICO, MEDICO (the doctor's name), DATANASC and CELULAR,
 // ordered by the doctor's name and code, then time. Parameters are bound.
 void OpenDayAppointments(db::TIBQuery& q, rtl::TDateTime day, std::optional<int> doctor);
-
-// The state as stored: ESTADO of rows booked before states existed is empty,
-// and such an appointment is "marcada".
-inline std::string StateOrBooked(std::string_view stored) {
-  return stored.empty() ? std::string("marcada") : std::string(stored);
-}
-
-// "Marcada", "Chegou", "Em atendimento", "Finalizada", "Faltou",
-// "Desmarcada"; an empty state (or the old "MC") is "Marcada", an unknown one
-// is shown as it is stored.
-std::string StateLabel(std::string_view stored);
 
 }  // namespace data

@@ -420,4 +420,38 @@ TEST(AgendaDoctorPicker, ListIsExact) {
             std::string::npos);
 }
 
+// Each state's words where they show: the details dialog's line (with and
+// without the time it was reached), the patient's history, and the column
+// that holds that time.
+TEST(AppointmentStateWords, CaptionHistoryAndTimeColumn) {
+  struct Case {
+    const char* stored;
+    const char* caption;  // reached at 09:55
+    const char* caption_without_time;
+    const char* history;
+    const char* time_column;
+  };
+  const Case cases[] = {
+      {"marcada", "Marcada", "Marcada", "marcada", "ESTADOEM"},
+      {"chegou", "Chegou às 09:55", "Chegou", "chegou", "HORACHEGADA"},
+      {"atendimento", "Em atendimento desde às 09:55", "Em atendimento", "em atendimento",
+       "HORAINICIO"},
+      {"finalizada", "Finalizada às 09:55", "Finalizada", "finalizada", "HORAFIM"},
+      {"faltou", "Faltou", "Faltou", "faltou", "ESTADOEM"},
+      {"desmarcada", "Desmarcada às 09:55", "Desmarcada", "desmarcada", "ESTADOEM"},
+      {"XY", "Marcada", "Marcada", "XY", "ESTADOEM"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(agenda::StateCaption(c.stored, "09:55"), c.caption) << c.stored;
+    EXPECT_EQ(agenda::StateCaption(c.stored, ""), c.caption_without_time) << c.stored;
+    EXPECT_EQ(data::StateInHistory(c.stored), c.history) << c.stored;
+    EXPECT_STREQ(data::StateTimeColumn(c.stored), c.time_column) << c.stored;
+  }
+  EXPECT_EQ(data::StateInHistory(""), "marcada");
+  EXPECT_EQ(data::StateStampColumn("desmarcada"), nullptr);
+  EXPECT_TRUE(agenda::IsAppointmentState("marcada"));
+  EXPECT_FALSE(agenda::IsAppointmentState(""));
+  EXPECT_FALSE(agenda::IsAppointmentState("MC"));
+}
+
 }  // namespace

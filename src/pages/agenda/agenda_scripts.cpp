@@ -311,23 +311,6 @@ std::string DoctorList(const std::vector<DoctorEntry>& doctors) {
 
 // ---------------------------------------------------------------- states
 
-bool IsAppointmentState(std::string_view state) {
-  for (const char* known :
-       {"marcada", "chegou", "atendimento", "finalizada", "faltou", "desmarcada"})
-    if (state == known) return true;
-  return false;
-}
-
-std::string StateCaption(std::string_view state, std::string_view time_of_state) {
-  const std::string at = time_of_state.empty() ? "" : " às " + std::string(time_of_state);
-  if (state == "chegou") return "Chegou" + at;
-  if (state == "atendimento") return "Em atendimento desde" + at;
-  if (state == "finalizada") return "Finalizada" + at;
-  if (state == "faltou") return "Faltou";
-  if (state == "desmarcada") return "Desmarcada" + at;
-  return "Marcada";
-}
-
 std::string StateChangeScript(int64_t id, std::string_view state) {
   std::string out = "marcaEstado(" + std::to_string(id) + ", \"";
   web::AppendJsEscaped(out, state);

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/day_appointments.h"
+#include "data/state_words.h"
 #include "rtl/datetime.h"
 
 namespace agenda {
@@ -120,13 +120,12 @@ void AppendDoctorEntry(std::string& out, int64_t cod, std::string_view nome);
 
 // ---- the appointment's state ----
 
-// marcada, chegou, atendimento, finalizada, faltou, desmarcada.
-bool IsAppointmentState(std::string_view state);
-// The state as stored (an empty ESTADO is "marcada").
+// Its codes and words (data/state_words.h): marcada, chegou, atendimento,
+// finalizada, faltou, desmarcada; an empty ESTADO is "marcada"; the details
+// dialog's "Chegou às 09:55".
+using data::IsAppointmentState;
+using data::StateCaption;
 using data::StateOrBooked;
-// What the details dialog and the day list show: "Marcada", "Chegou às
-// 09:55", ...
-std::string StateCaption(std::string_view state, std::string_view time_of_state);
 // marcaEstado(12, "chegou"); the calendar event takes the class
 // estado-chegou (a cancelled one leaves the calendar).
 std::string StateChangeScript(int64_t id, std::string_view state);

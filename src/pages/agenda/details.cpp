@@ -2,6 +2,7 @@
 // calendar's header button) and the paging of the patient grid.
 #include <string>
 
+#include "data/state_words.h"
 #include "pages/common/user_session.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/uprincipal.h"
@@ -51,10 +52,7 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
   AGOBS->Caption = q.FieldByName("OBS").AsString();
   AGOBS->RepaintControl();
   const std::string estado = agenda::StateOrBooked(q.FieldByName("ESTADO").AsString());
-  db::TField& quando = q.FieldByName(estado == "chegou"        ? "HORACHEGADA"
-                                     : estado == "atendimento" ? "HORAINICIO"
-                                     : estado == "finalizada"  ? "HORAFIM"
-                                                               : "ESTADOEM");
+  db::TField& quando = q.FieldByName(data::StateTimeColumn(estado));
   AGESTADO->Caption = agenda::StateCaption(
       estado, quando.IsNull() ? std::string() : rtl::FormatDateTime("hh:nn", quando.AsDateTime()));
   AGESTADO->Css = "estado-" + estado;

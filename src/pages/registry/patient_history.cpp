@@ -1,18 +1,12 @@
 // The patient's appointment history rows (see patient_history.h).
 #include "pages/registry/patient_history.h"
 
+#include "data/state_words.h"
 #include "db/dataset.h"
 #include "rtl/datetime.h"
 #include "web/page/escape.h"
 
 namespace registry {
-
-// The appointment's state (HORASAGENDAMENTO.ESTADO) as the history shows it.
-std::string SituacaoTexto(std::string_view estado) {
-  if (estado.empty()) return "marcada";
-  if (estado == "atendimento") return "em atendimento";
-  return std::string(estado);
-}
 
 std::string HistoryRow(std::string_view data, std::string_view hora, std::string_view medico,
                        std::string_view situacao) {
@@ -46,7 +40,7 @@ std::string HistoryRows(db::TIBQuery& scratch, int codPaciente) {
     rows +=
         HistoryRow(data.AsString(),
                    hora.IsNull() ? std::string() : rtl::FormatDateTime("hh:nn", hora.AsDateTime()),
-                   medico.AsString(), SituacaoTexto(situacao.AsString()));
+                   medico.AsString(), data::StateInHistory(situacao.AsString()));
   }
   scratch.Close();
   return rows;

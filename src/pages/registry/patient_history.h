@@ -23,9 +23,6 @@ namespace registry {
 std::string HistoryRow(std::string_view data, std::string_view hora, std::string_view medico,
                        std::string_view situacao);
 
-// The text of a stored state (ESTADO).
-std::string SituacaoTexto(std::string_view estado);
-
 // The rows of the patient's appointments, newest first ("" for none).
 std::string HistoryRows(db::TIBQuery& scratch, int codPaciente);
 

@@ -76,8 +76,15 @@ IAttachment* TIBDatabase::Attach() const {
                         {kIscUnavailable});
   const std::vector<unsigned char> dpb = BuildDpb(false);
   CheckStatusWrapper& st = fb::Status();
-  IAttachment* att = fb::Provider()->attachDatabase(&st, DatabaseName.c_str(),
-                                                    static_cast<unsigned>(dpb.size()), dpb.data());
+  IAttachment* att;
+  {
+    // Watched as every call into the engine is: an engine that keeps the
+    // attach waiting gets the request answered without it.
+    static const std::string kAttach = "(conexão ao banco de dados)";
+    EngineCall call(nullptr, kAttach, Cancel::impossible);
+    att = fb::Provider()->attachDatabase(&st, DatabaseName.c_str(),
+                                         static_cast<unsigned>(dpb.size()), dpb.data());
+  }
   fb::Check(st);
   NoteConnected();
   return att;

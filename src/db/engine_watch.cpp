@@ -92,13 +92,19 @@ struct EngineCalls {
           if (c->activity_ && c->activity_->Stuck()) stuck.push_back(c->activity_->Stuck());
           continue;
         }
-        if (!c->cancellable_) {
+        if (c->cancel_ == Cancel::never) {
           // A commit is left to finish: cancelled half-way, its caller could
           // not tell whether the work was stored.
           c->reported_ = true;
           lines.push_back("Gravação no banco de dados passou do limite de espera de " + over +
                           " s e não é cancelada, para não ficar pela metade (" + Describe(*c, now) +
                           ")");
+          continue;
+        }
+        if (c->cancel_ == Cancel::impossible) {
+          c->reported_ = true;
+          lines.push_back("Conexão ao banco de dados passou do limite de espera de " + over +
+                          " s e não pode ser cancelada (" + Describe(*c, now) + ")");
           continue;
         }
         lines.push_back("Operação no banco de dados cancelada por exceder o limite de espera de " +
@@ -170,7 +176,7 @@ std::vector<std::string> CancelAllEngineCalls() {
   std::lock_guard lock(r.mutex);
   for (EngineCall* c = r.head; c; c = c->NextLinked()) {
     lines.push_back(EngineCalls::Describe(*c, now));
-    if (!c->cancellable_)
+    if (c->cancel_ != Cancel::allowed)
       lines.back() += "; não cancelada";
     else if (!c->cancelled_)
       EngineCalls::CancelCall(*c);
@@ -183,7 +189,7 @@ EngineCall::EngineCall(Firebird::IAttachment* attachment, const std::string& wha
       what_(what),
       activity_(rtl::CurrentActivityScope()),
       start_(Clock::now()),
-      cancellable_(cancel == Cancel::allowed) {
+      cancel_(cancel) {
   EngineCalls& r = EngineCalls::Get();
   std::lock_guard lock(r.mutex);
   LinkAtFront(r.head);

@@ -16,8 +16,9 @@
 // waiting for it. A commit is never cancelled, neither by
 // the watch nor at a stop: it runs to its end (the engine makes it whole or
 // not at all, and the caller must learn which); one past the limit is only
-// logged, once. Nothing here changes how record locks wait (the
-// transactions decide that).
+// logged, once. So is an attach past the limit, which has no attachment to
+// cancel through; its activity is told as above. Nothing here changes how
+// record locks wait (the transactions decide that).
 //
 // Threads: EngineCall is made and destroyed by the thread calling the engine;
 // the other functions may be called from any thread. The log function is
@@ -63,12 +64,13 @@ struct EngineCallCount {
 EngineCallCount CountEngineCalls(std::chrono::milliseconds over);
 
 // Cancels every call inside the engine now (a stopping server) but the
-// commits, and returns one line per call ("<activity>; instrução: <text>;
-// esperando há N s", a commit's ending in "; não cancelada").
+// commits and attaches, and returns one line per call ("<activity>;
+// instrução: <text>; esperando há N s", those ending in "; não cancelada").
 std::vector<std::string> CancelAllEngineCalls();
 
-// Whether the watch and a stop may cancel a call.
-enum class Cancel { allowed, never };
+// Whether the watch and a stop may cancel a call: allowed; never (a
+// commit); or impossible, the call having no attachment yet (an attach).
+enum class Cancel { allowed, never, impossible };
 
 // One call into the engine, registered for its length (layer-internal).
 class EngineCall : public rtl::Linked<EngineCall> {
@@ -87,7 +89,7 @@ class EngineCall : public rtl::Linked<EngineCall> {
   const std::string& what_;
   const rtl::ActivityScope* activity_;  // the caller's, alive while the call is registered
   std::chrono::steady_clock::time_point start_;
-  const bool cancellable_;
+  const Cancel cancel_;
   bool cancelled_ = false;  // guarded by the registry's mutex
   bool reported_ = false;   // guarded by the registry's mutex (a long commit logged)
   bool stuck_told_ = false;  // guarded by the registry's mutex (its activity told)

@@ -104,11 +104,15 @@ inline bool IsPagePath(const std::string& path) {
   return path == "/";
 }
 
+// A page's ordinary submit: the whole form posted by the browser, which
+// leaves the page for the answer.
+inline constexpr const char* kSubmitPath = "/$/submit";
+
 // The application paths a page posts its events to from a script (all
 // under "/$/" but the ordinary submit's): they are answered in JSON, a
 // message as {"error": "..."}, which the page shows while it stays.
 inline bool IsEventPath(const std::string& path) {
-  return path.rfind("/$/", 0) == 0 && path != "/$/submit";
+  return path.rfind("/$/", 0) == 0 && path != kSubmitPath;
 }
 
 }  // namespace web

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -152,6 +154,36 @@ TEST(EngineWatch, ACommitPastTheLimitIsLoggedOnceAndLeftToFinish) {
     EXPECT_EQ(line.find("não cancelada") != std::string::npos,
               line.find(commit) != std::string::npos)
         << line;
+}
+
+// An attach has no attachment to cancel through: past the limit it is
+// logged once as such, and a moment later its activity is told, once, that
+// it is stuck (a new session's server then answers the browser).
+TEST(EngineWatch, AnAttachPastTheLimitIsLoggedOnceAndToldAsStuck) {
+  Lines log;
+  db::StartEngineWatch(std::chrono::milliseconds(100), [&](const std::string& l) { log.Add(l); });
+  const std::string attach = "(conexão ao banco de dados)";
+  std::atomic<int> told{0};
+  std::vector<std::string> stopping;
+  {
+    const rtl::ActivityScope activity(
+        "sessão 1a2b3c4d, início da sessão",
+        std::make_shared<const rtl::StuckHandler>([&](std::chrono::milliseconds) { ++told; }));
+    db::EngineCall attaching(nullptr, attach, db::Cancel::impossible);
+    std::this_thread::sleep_for(db::kStuckGrace + std::chrono::milliseconds(600));
+    stopping = db::CancelAllEngineCalls();
+  }
+  db::StopEngineWatch();
+  const std::vector<std::string> lines = log.Get();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Conexão ao banco de dados passou do limite de espera de 0,1 s e não "
+                          "pode ser cancelada (sessão 1a2b3c4d, início da sessão; instrução: " +
+                          attach),
+            std::string::npos)
+      << lines[0];
+  EXPECT_EQ(told, 1);
+  ASSERT_EQ(stopping.size(), 1u);
+  EXPECT_NE(stopping[0].find("; não cancelada"), std::string::npos) << stopping[0];
 }
 
 }  // namespace

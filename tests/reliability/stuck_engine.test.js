@@ -11,7 +11,10 @@
 // the session's next requests at once (the previous one still waits) while
 // other sessions are served, and once the holder goes on the session works
 // again. A SIGTERM still ends the server within 10 s, logging the request
-// it abandoned. Behind Firebird's server in Super mode
+// it abandoned. A new session whose making waits the same way is answered
+// the same way, with its cookie, so that its next request finds it. In a
+// real browser, a booking submitted while the session's earlier request
+// waits is not done, and comes back typed once the agenda opens again. Behind Firebird's server in Super mode
 // (scripts/firebird-private-server.sh sets CLINIC_TEST_FB_SERVER; one page
 // cache, the stopped client holds no page) the same holder stalls nothing.
 'use strict';
@@ -20,23 +23,29 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { appDir, createDatabase, query, startServer } = require('../browser/support/clinic');
+const { appDir, createDatabase, query, startServer, openContext } = require('../browser/support/clinic');
+const { openAgendaPage, waitIdle, waitCalendarReady, selectSlot, choosePatient } = require('../browser/support/agenda_page');
+const { doctorsPlansAndKinds } = require('../browser/support/agenda_rows');
 const { Session } = require('../../bench/load/session');
 const { Stats } = require('../../bench/load/stats');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// An isql that changed every row the details statement reads, committed,
-// and was stopped: its engine keeps those pages and never lets them go.
-async function stoppedHolder(db) {
+// What the details statement reads.
+const detailsRows = 'UPDATE HORASAGENDAMENTO SET VALOR = VALOR; UPDATE AGENDAMENTO SET DATA = DATA; ' +
+  'UPDATE MEDICOS SET FONE = FONE;';
+
+// An isql that changed every row the `updates` touch (by default every row
+// the details statement reads), committed, and was stopped: its engine keeps
+// those pages and never lets them go.
+async function stoppedHolder(db, updates = detailsRows) {
   const isql = spawn('isql-fb', ['-q', '-user', 'SYSDBA', db], {
     env: { ...process.env, FIREBIRD: path.join(appDir, 'firebird') }, stdio: ['pipe', 'pipe', 'pipe'],
   });
   let out = '';
   isql.stdout.on('data', (d) => { out += d; });
   isql.stderr.on('data', (d) => { out += d; });
-  isql.stdin.write('UPDATE HORASAGENDAMENTO SET VALOR = VALOR; UPDATE AGENDAMENTO SET DATA = DATA; ' +
-    "UPDATE MEDICOS SET FONE = FONE; COMMIT; SELECT 'pronto' FROM RDB$DATABASE;\n");
+  isql.stdin.write(`${updates} COMMIT; SELECT 'pronto' FROM RDB$DATABASE;\n`);
   for (let i = 0; i < 300 && !out.includes('pronto'); i++) await sleep(100);
   assert.ok(out.includes('pronto'), `isql did not finish: ${out}`);
   process.kill(isql.pid, 'SIGSTOP');
@@ -166,6 +175,158 @@ test('a request stuck in the engine: logged once at the limit, and SIGTERM ends 
   } finally {
     if (holder) holder.release();
     s.close();
+    await server.stop();
+  }
+});
+
+// What a new session reads first while it is made (the clinic's name), and
+// a receptionist's patient search does not.
+const sessionStartRows = 'UPDATE EMPRESA SET NOMEFANTAZIA = NOMEFANTAZIA;';
+
+test('a new session stuck in the engine while it is made is answered at the limit with its cookie, its next request at once, and it is whole or starts again once the holder goes on', { skip: behindServer }, async () => {
+  const { db, server, other } = await start();
+  const s = new Session(server.url, new Stats());
+  let holder = null;
+  try {
+    await other.open();
+    holder = await stoppedHolder(db, sessionStartRows);
+    let started = Date.now();
+    const first = await s.request('page', 'GET', '/');
+    const firstMs = Date.now() - started;
+    assert.strictEqual(first.status, 503, first.text);
+    assert.match(first.text, /O banco de dados não respondeu em 2 s\. A operação continua aguardando/);
+    assert.match(first.text, /Voltar à agenda/);
+    assert.ok(firstMs < 6000, `the new session was answered after ${firstMs} ms`);
+    assert.ok(s.cookie, 'the answer carries the new session\'s cookie');
+
+    started = Date.now();
+    const next = await s.request('page', 'GET', '/');
+    const nextMs = Date.now() - started;
+    assert.strictEqual(next.status, 503, next.text);
+    assert.match(next.text, /operação anterior ainda está aguardando o banco de dados/);
+    assert.ok(nextMs < 1000, `its next request took ${nextMs} ms`);
+
+    // A session made before is served meanwhile.
+    started = Date.now();
+    const found = await other.search('ana');
+    assert.ok(found && !found.error, `another session's search: ${JSON.stringify(found)}`);
+    assert.ok(Date.now() - started < 3000, `another session's search took ${Date.now() - started} ms`);
+    const log = () => server.log.join('');
+    const sid = s.cookie.slice(4, 12);
+    assert.strictEqual(log().split('\n').filter((l) => l.includes(`sessão ${sid}, início da sessão; instrução:`)).length, 1, log());
+
+    holder.release();
+    holder = null;
+    const ended = new RegExp(`Pedido que esperava o banco de dados terminou após \\d+ s \\(sessão ${sid}, início da sessão\\)`);
+    for (let i = 0; i < 100 && !ended.test(log()); i++) await sleep(100);
+    assert.match(log(), ended);
+    // Whole, it shows the agenda; failed (its cancelled read), it is gone and
+    // the ended-session page starts a new one.
+    const later = await s.request('page', 'GET', '/');
+    if (later.headers['x-session-expired']) {
+      assert.match(log(), /Falha ao criar a sessão/);
+      assert.strictEqual(s.cookie, '');
+    }
+    started = Date.now();
+    await s.open();
+    console.log(`new session answered after ${firstMs} ms, its next request after ${nextMs} ms; ` +
+      `after the holder went on: ${later.headers['x-session-expired'] ? 'started again' : 'whole'} ` +
+      `(agenda shown in ${Date.now() - started} ms)`);
+  } finally {
+    if (holder) holder.release();
+    s.close();
+    other.close();
+    await server.stop();
+  }
+});
+
+// The booking dialog's values as typed.
+async function bookingValues(page) {
+  return page.evaluate(() => ['LKCONVENIO', 'LKTIPO', 'EDVALOR', 'MEMOOBS'].map((id) => document.getElementById(id).value));
+}
+
+test('in a real browser, a booking submitted while the session\'s earlier request waits in the engine comes back typed in its open dialog and is saved once the holder goes on', { skip: behindServer }, async () => {
+  const db = createDatabase([
+    "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA ESPERA')",
+    "INSERT INTO CONFIGURACOES (CODCONF, HORAINICIAL, HORAFINAL) VALUES (1, '07:00:00', '19:00:00')",
+    ...doctorsPlansAndKinds,
+    "INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (1, 'ANA DA SILVA')",
+    'INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (1, 1, CURRENT_DATE)',
+    "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO, VALOR) VALUES (1, 1, 1, '08:00', 'MC', 150)",
+    'SET GENERATOR GEN_AGENDAMENTO TO 1',
+    'SET GENERATOR GEN_HORASAGENDAMENTO TO 1',
+  ]);
+  const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
+  const context = await openContext();
+  context.setDefaultNavigationTimeout(60000);
+  const log = () => server.log.join('');
+  let holder = null;
+  try {
+    const page = await openAgendaPage(context, server.url);
+    await page.click('.fc-next-button');
+    await page.waitForFunction(() => document.getElementById('calendar').getAttribute('data-lugar') !== '');
+    await waitIdle(page);
+    await selectSlot(page, '11:00:00');
+    await choosePatient(page, 'ana');
+    await page.selectOption('#LKCONVENIO', '1');
+    await page.selectOption('#LKTIPO', '2');
+    await page.fill('#EDVALOR', '150,00');
+    await page.fill('#MEMOOBS', 'Retorno com exames; trazer a carteirinha');
+    const typed = await bookingValues(page);
+
+    // The appointment's details asked for (as its click does) while the
+    // holder keeps their pages: the page says so at the limit and stays.
+    holder = await stoppedHolder(db);
+    let started = Date.now();
+    await page.evaluate(() => {
+      document.getElementById('EDCOD').value = '1';
+      IW.AddChangedControl('EDCOD');
+      IW.async('BTNMOSTRAAG', 'DoOnAsyncClick');
+    });
+    await page.waitForFunction(() => !document.getElementById('IW_BUSY') || getComputedStyle(document.getElementById('IW_BUSY')).display === 'none');
+    await waitIdle(page);
+    const stuckMs = Date.now() - started;
+    assert.equal(page.dialogs.length, 1, page.dialogs.join('|'));
+    assert.match(page.dialogs[0], /^O banco de dados não respondeu em 2 s\./);
+
+    // The booking saved meanwhile is not done: the page says so and that
+    // what was typed is kept.
+    started = Date.now();
+    await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+    const submitMs = Date.now() - started;
+    assert.match(await page.textContent('#motivo'), /A operação anterior ainda está aguardando o banco de dados, e este pedido não foi feito/);
+    await page.locator('#digitado').waitFor({ state: 'visible' });
+    assert.match(await page.textContent('#digitado'), /O que foi digitado ficou guardado/);
+    assert.ok(submitMs < 3000, `the submit was answered after ${submitMs} ms`);
+
+    holder.release();
+    holder = null;
+    for (let i = 0; i < 100 && !/Pedido que esperava o banco de dados terminou após/.test(log()); i++) await sleep(100);
+    assert.match(log(), /Pedido que esperava o banco de dados terminou após \d+ s \(sessão \w+, página Tfprincipal, evento BTNMOSTRAAG/);
+
+    // Back on the agenda: the dialog open again with everything typed; nothing was stored.
+    await Promise.all([page.waitForNavigation(), page.click('#voltar')]);
+    await waitIdle(page);
+    await waitCalendarReady(page);
+    await page.waitForFunction(() => /(^|\s)in(\s|$)/.test(document.getElementById('cadagenda').className));
+    assert.deepEqual(await bookingValues(page), typed);
+    assert.equal(query(db, 'SELECT COUNT(*) AS N FROM HORASAGENDAMENTO')[0].N, '1');
+
+    // Saved from there, once.
+    await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+    await waitIdle(page);
+    await waitCalendarReady(page);
+    const rows = query(db, 'SELECT H.CODPACIENTE, H.HORA, H.VALOR, H.CODCONVENIO, H.CODTIPOATENDIMENTO FROM HORASAGENDAMENTO H WHERE H.CODHORAAGENDAMENTO > 1');
+    assert.equal(rows.length, 1, `${page.dialogs.join('|')}\n${log()}`);
+    assert.match(rows[0].HORA, /^11:00:00/);
+    assert.equal(Number(rows[0].VALOR), 150);
+    assert.equal(rows[0].CODCONVENIO, '1');
+    assert.equal(rows[0].CODTIPOATENDIMENTO, '2');
+    assert.equal(page.dialogs.length, 1, page.dialogs.join('|'));
+    console.log(`details answered as stuck after ${stuckMs} ms; the booking answered as not done after ${submitMs} ms`);
+  } finally {
+    if (holder) holder.release();
+    await context.browser().close();
     await server.stop();
   }
 });

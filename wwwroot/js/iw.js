@@ -22,7 +22,10 @@
  * calendar is, say) as IW_STATE, so a later rendering shows the same place,
  * and the token of the rendering whose submit led to this one as IW_PREV
  * (the same tab). A submit the server refuses brings the page back with
- * what was typed and the dialog that was open.
+ * what was typed and the dialog that was open; so does one not done
+ * because an earlier request of the session still waited for the database
+ * (the server's page saying so, js/banco_sem_resposta.js, marks what was
+ * sent), once the same page opens again.
  */
 (function (window, document) {
   'use strict';
@@ -175,7 +178,7 @@
     startHeartbeat(state.opts.alive);
     var done = function () {
       unlock();
-      if (state.opts.refused) putBack(sent);
+      if (state.opts.refused || (sent && sent.putBack)) putBack(sent);
       var init = state.opts.init || [];
       for (var i = 0; i < init.length; i++) runScript(init[i]);
       if (state.opts.focus) focusControl(state.opts.focus);
@@ -262,8 +265,9 @@
 
   // At a submit the tab keeps its token (the next rendering is the same
   // tab) and what the form holds: the values of its fields and the dialogs
-  // open. When the server refuses the submit, the page comes back with
-  // them; otherwise they are dropped.
+  // open. When the server refuses the submit, or does not do it because
+  // the session's earlier request still waits for the database, the page
+  // comes back with them; otherwise they are dropped.
   var prevKey = 'iw-anterior';
   var sentKey = 'iw-enviado';
 

@@ -160,7 +160,7 @@ Response TIWApplication::Handle(const Request& request) {
     }
     return pages::FailureResponse(405, "Método não permitido.");
   }
-  if (request.path == "/$/submit") {
+  if (request.path == kSubmitPath) {
     if (request.method == "POST") return PageEngine::Submit(*this, request);
     // A reload of the submit address shows the page.
     Response r;

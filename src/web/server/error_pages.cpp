@@ -99,8 +99,9 @@ std::string TooLargeEventReply(std::uint64_t limit) {
 namespace {
 
 // A message about the database for `request`: JSON for a page's event, a
-// page otherwise (a page load, a submit: what was typed stays in the tab).
-Response DatabaseMessage(const Request& request, const std::string& text) {
+// page otherwise. A submit left its page for this one; `typed` is what the
+// page says about what was typed (the tab keeps it: iw.js), in HTML.
+Response DatabaseMessage(const Request& request, const std::string& text, std::string_view typed) {
   if (IsEventPath(request.path)) {
     Response r;
     r.status = 503;
@@ -109,25 +110,36 @@ Response DatabaseMessage(const Request& request, const std::string& text) {
     r.headers["Cache-Control"] = "no-store";
     return r;
   }
-  return HtmlResponse(
-      503, Page("Banco de dados sem resposta",
-                "<h1>Banco de dados sem resposta</h1>\n<p id=\"motivo\">" + HtmlEscape(text) +
-                    "</p>\n<p><a href=\"/\">Voltar à agenda</a></p>"));
+  std::string body =
+      "<h1>Banco de dados sem resposta</h1>\n<p id=\"motivo\">" + HtmlEscape(text) + "</p>\n";
+  if (request.path == kSubmitPath) body += typed;
+  body += "<p><a id=\"voltar\" href=\"/\">Voltar à agenda</a></p>";
+  return HtmlResponse(503, Page("Banco de dados sem resposta", body));
 }
 
 }  // namespace
 
+// A stuck submit ends on its own: failed, its page comes back with what was
+// typed as after any refused submit; done, there is nothing to put back.
 Response DatabaseStuck(const Request& request, std::chrono::milliseconds limit) {
   const auto seconds = std::max<long long>(1, (limit.count() + 500) / 1000);
-  return DatabaseMessage(request, "O banco de dados não respondeu em " + std::to_string(seconds) +
-                                      " s. A operação continua aguardando e pode ainda ser "
-                                      "concluída: confira a agenda antes de repeti-la.");
+  return DatabaseMessage(request,
+                         "O banco de dados não respondeu em " + std::to_string(seconds) +
+                             " s. A operação continua aguardando e pode ainda ser "
+                             "concluída: confira a agenda antes de repeti-la.",
+                         "<p id=\"digitado\">Se a operação não for concluída, o que foi digitado "
+                         "volta para a tela quando a agenda abrir de novo.</p>\n");
 }
 
+// A submit answered so was not done: the page's script (js/banco_sem_resposta.js)
+// marks what the tab sent to be put back when the same page opens again.
 Response StillWaiting(const Request& request) {
   return DatabaseMessage(request,
                          "A operação anterior ainda está aguardando o banco de dados, e este "
-                         "pedido não foi feito. Aguarde um pouco e tente de novo.");
+                         "pedido não foi feito. Aguarde um pouco e tente de novo.",
+                         "<p id=\"digitado\" hidden>O que foi digitado ficou guardado e volta "
+                         "para a tela quando a agenda abrir de novo.</p>\n"
+                         "<script src=\"/js/banco_sem_resposta.js\"></script>\n");
 }
 
 std::string HttpError(int status) {

@@ -28,6 +28,9 @@ namespace {
 // the agenda (a doctor's calendar script).
 constexpr auto kReturnMemoryEvery = std::chrono::minutes(1);
 
+// What a new session's first request does before the application has it.
+constexpr char kMaking[] = "início da sessão";
+
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
@@ -110,7 +113,13 @@ void SessionManager::Session::Stuck(const std::shared_ptr<PendingAnswer>& answer
     stuck_ = answer;
     queued.swap(queued_);
   }
-  if (mine) answer->Send(pages::DatabaseStuck(answer->request(), limit));
+  if (mine) {
+    // With the cookie: a browser whose first request this is (its session
+    // still being made) finds the session with its next one.
+    Response r = pages::DatabaseStuck(answer->request(), limit);
+    r.headers["Set-Cookie"] = CookieFor(id_);
+    answer->Send(std::move(r));
+  }
   for (const auto& q : queued) q->Give(pages::StillWaiting(q->request()));
 }
 
@@ -131,13 +140,26 @@ Response SessionManager::Run(Session& session, const Request& request, bool resu
   std::string where;
   Response response = RunApp(session, request, resume, answer, where);
   if (!answer) return response;
-  const auto ran = session.End(answer);
-  if (ran > Clock::duration::zero() && log_)
-    log_("Pedido que esperava o banco de dados terminou após " +
-         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ran).count()) +
-         " s (sessão " + session.id_.substr(0, 8) + ", " + where +
-         "); a resposta já tinha sido dada");
+  LogLateEnd(session, session.End(answer), where);
   return response;
+}
+
+void SessionManager::LogLateEnd(const Session& session, Clock::duration ran,
+                                const std::string& where) {
+  if (ran <= Clock::duration::zero() || !log_) return;
+  log_("Pedido que esperava o banco de dados terminou após " +
+       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ran).count()) +
+       " s (sessão " + session.id_.substr(0, 8) + ", " + where +
+       "); a resposta já tinha sido dada");
+}
+
+std::shared_ptr<const rtl::StuckHandler> SessionManager::StuckHandlerFor(
+    Session& session, const std::shared_ptr<PendingAnswer>& answer) {
+  if (!answer) return nullptr;
+  return std::make_shared<const rtl::StuckHandler>(
+      [session = session.shared_from_this(), answer](std::chrono::milliseconds limit) {
+        session->Stuck(answer, limit);
+      });
 }
 
 Response SessionManager::RunApp(Session& session, const Request& request, bool resume,
@@ -156,14 +178,8 @@ Response SessionManager::RunApp(Session& session, const Request& request, bool r
   }
   // Named for the log lines other threads write about this request (a
   // database call cancelled for waiting too long); told when it is stuck.
-  std::shared_ptr<const rtl::StuckHandler> stuck;
-  if (answer)
-    stuck = std::make_shared<const rtl::StuckHandler>(
-        [session = session.shared_from_this(), answer](std::chrono::milliseconds limit) {
-          session->Stuck(answer, limit);
-        });
   rtl::ActivityScope activity("sessão " + session.id_.substr(0, 8) + ", " + where,
-                              std::move(stuck));
+                              StuckHandlerFor(session, answer));
   auto log_failure = [&](const std::string& message) {
     if (log_) log_("Erro na sessão " + session.id_.substr(0, 8) + ", " + where + ": " + message);
   };
@@ -251,8 +267,6 @@ Response SessionManager::CreateAndServe(const Request& request,
     }
   } place{this, request.client_address};
 
-  std::unique_ptr<SessionApp> app;
-  std::string id;
   // What the application gives the session while making it (a live topic
   // its first page listens to) is the new session's: its id is current.
   struct Made {
@@ -264,14 +278,45 @@ Response SessionManager::CreateAndServe(const Request& request,
       LiveTopics::Shared().EndSession(id);
     }
   } made;
+  std::shared_ptr<Session> session;
+  // Held while the application is made: nobody uses the session before it is whole.
+  std::unique_lock<std::mutex> session_lock;
+  // Takes back a session published before its application failed.
+  auto unpublish = [&] {
+    if (!session) return;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = sessions_.find(session->id_);
+      if (it != sessions_.end() && it->second == session) sessions_.erase(it);
+    }
+    if (answer) LogLateEnd(*session, session->End(answer), kMaking);
+  };
   try {
-    id = NewSessionId();
-    made.id = id;
+    made.id = NewSessionId();
     if (!factory_) throw std::runtime_error("nenhuma aplicação foi registrada no servidor");
-    const CurrentSessionScope current(id);
-    app = factory_();
-    if (!app) throw std::runtime_error("a aplicação não criou a sessão");
+    // Published, locked and without an application while the factory runs:
+    // when the database keeps the factory waiting, the request is answered
+    // as a stuck one is (with the cookie), and the browser's next requests
+    // find this session (answered at once while it waits) instead of
+    // holding one more worker each with a new one.
+    session = std::make_shared<Session>(made.id, request.client_address, nullptr, pool_);
+    session_lock = std::unique_lock(session->lock_);
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return Unavailable();
+      if (!sessions_.emplace(made.id, session).second) {  // 128 random bits never collide
+        session.reset();
+        return HtmlResponse(500, pages::SessionStartFailed("identificador de sessão repetido"));
+      }
+    }
+    if (answer) session->Begin(answer, false);
+    const CurrentSessionScope current(made.id);
+    const rtl::ActivityScope activity("sessão " + made.id.substr(0, 8) + ", " + kMaking,
+                                      StuckHandlerFor(*session, answer));
+    session->app_ = factory_();
+    if (!session->app_) throw std::runtime_error("a aplicação não criou a sessão");
   } catch (const std::exception& e) {
+    unpublish();
     // The operator's log gets everything; the browser the user's sentence
     // (a database failure without the engine's text or the file's path).
     const auto* error = dynamic_cast<const rtl::Error*>(&e);
@@ -279,31 +324,25 @@ Response SessionManager::CreateAndServe(const Request& request,
       log_(std::string("Falha ao criar a sessão: ") + e.what());
     return HtmlResponse(500, pages::SessionStartFailed(error ? error->UserMessage() : e.what()));
   } catch (...) {
+    unpublish();
     if (log_) log_("Falha ao criar a sessão: erro desconhecido");
     return HtmlResponse(500, pages::SessionStartFailed("erro desconhecido"));
   }
-
-  auto session = std::make_shared<Session>(id, request.client_address, std::move(app), pool_);
-  // Lock before publishing: the first request runs before anyone, the reaper included.
-  std::unique_lock session_lock(session->lock_);
   {
     std::lock_guard lock(mutex_);
-    if (closed_) {
+    if (closed_) {  // EndAll took the session from the map and waits for its lock
       session->app_.reset();
       return Unavailable();
     }
-    if (!sessions_.emplace(id, session)
-             .second) {  // 128 random bits never collide; refuse if they do
-      session->app_.reset();
-      return HtmlResponse(500, pages::SessionStartFailed("identificador de sessão repetido"));
-    }
-    place.kept = true;
-    made.kept = true;
   }
+  place.kept = true;
+  made.kept = true;
+  if (answer) LogLateEnd(*session, session->End(answer), kMaking);
   session_lock.unlock();
-  // Nobody else knows the id yet, so this request is the first to lock it.
+  // Nobody else knows the id yet, or its first request was answered as stuck
+  // and is not run (Begin): the browser's later ones queue behind it.
   Response response = Serve(*session, request, answer);
-  response.headers["Set-Cookie"] = CookieFor(id);
+  response.headers["Set-Cookie"] = CookieFor(made.id);
   return response;
 }
 
@@ -319,7 +358,7 @@ Response SessionManager::Unavailable() {
   return HtmlResponse(503, pages::HttpError(503));
 }
 
-std::string SessionManager::CookieFor(const std::string& id) const {
+std::string SessionManager::CookieFor(const std::string& id) {
   return std::string(kCookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Lax";
 }
 

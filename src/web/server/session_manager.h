@@ -21,7 +21,13 @@
 // (Admit: pages::StillWaiting, at once, without a worker); those are never
 // run. The stuck worker keeps the session locked; when it comes back its
 // late answer is dropped (PendingAnswer), the log says how long it took, and
-// the session goes on.
+// the session goes on. A new session's first request is watched the same
+// way while the factory makes its application (database attach and first
+// reads): the session is published, locked, before the factory runs, so
+// the stuck answer carries its cookie and the browser's next requests find
+// it (answered at once while it waits); once made it is whole, and a
+// factory that fails takes it back (a later request gets the ended-session
+// page, whose link starts a new one).
 #pragma once
 
 #include <atomic>
@@ -39,6 +45,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rtl/activity.h"
 #include "web/app_handler.h"
 #include "web/server/log_throttle.h"
 #include "web/server/pending_answer.h"
@@ -88,7 +95,8 @@ class SessionManager {
     const std::string address_;  // client address that created it (the per-address cap)
     boost::asio::strand<Executor> strand_;
     std::mutex lock_;                         // held for each whole Handle call and while ending
-    std::unique_ptr<SessionApp> app_;         // guarded by lock_; null once the session ended
+    // Guarded by lock_; null while the first request makes it and once the session ended.
+    std::unique_ptr<SessionApp> app_;
     std::atomic<Clock::rep> last_access_{0};  // time of the last request's start or end
     // Taken alone, or inside lock_ (never the other way round).
     std::mutex waits_mutex_;
@@ -175,8 +183,14 @@ class SessionManager {
   // Run's application call, with the session locked; `where` names it.
   Response RunApp(Session& session, const Request& request, bool resume,
                   const std::shared_ptr<PendingAnswer>& answer, std::string& where);
+  // The handler told when the request's work is stuck in the database (null without `answer`).
+  static std::shared_ptr<const rtl::StuckHandler> StuckHandlerFor(
+      Session& session, const std::shared_ptr<PendingAnswer>& answer);
+  // The log line of a request that came back `ran` after it was answered as
+  // stuck (none when `ran` is zero: it was not).
+  void LogLateEnd(const Session& session, Clock::duration ran, const std::string& where);
   void ReaperLoop();
-  std::string CookieFor(const std::string& id) const;
+  static std::string CookieFor(const std::string& id);
   // Takes a place for a new session of `address`; false when a cap is reached.
   bool Reserve(const std::string& address);
   void Release(const std::string& address);  // gives back a place taken by Reserve

@@ -13,6 +13,23 @@
 
 namespace webtest {
 
+namespace {
+
+// As the database layer's watch does: tells the calling thread's activity
+// from another thread that it is stuck past a 2 s limit, then goes on
+// waiting for `ms` milliseconds.
+void StuckInTheDatabase(int ms) {
+  const rtl::ActivityScope* activity = rtl::CurrentActivityScope();
+  auto handler = activity ? activity->Stuck() : nullptr;
+  std::thread([handler] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (handler) (*handler)(std::chrono::seconds(2));
+  }).detach();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
 FakeApp::FakeApp(AppStats& stats, int number) : stats_(stats), number_(number) {}
 
 FakeApp::~FakeApp() {
@@ -38,16 +55,7 @@ web::Response FakeApp::Handle(const web::Request& request) {
     int ms = request.query.empty() ? 300 : std::atoi(request.query.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
-  if (request.path == "/$/stuck") {
-    // As the database layer's watch does: tells the request's activity from
-    // another thread that it is stuck past a 2 s limit, then goes on waiting.
-    auto handler = rtl::CurrentActivityScope()->Stuck();
-    std::thread([handler] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (handler) (*handler)(std::chrono::seconds(2));
-    }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(request.query.c_str())));
-  }
+  if (request.path == "/$/stuck") StuckInTheDatabase(std::atoi(request.query.c_str()));
   if (request.path == "/$/throw") throw std::runtime_error("falhou <b>");
   if (request.path == "/$/pause") {
     web::Response r;
@@ -81,6 +89,7 @@ web::Response FakeApp::Resume() {
 web::SessionFactory MakeFactory(AppStats& stats) {
   return [&stats]() -> std::unique_ptr<web::SessionApp> {
     if (!stats.grant_on_creation.empty()) web::LiveTopics::Shared().Grant(stats.grant_on_creation);
+    if (const int ms = stats.stuck_factory_ms.exchange(0)) StuckInTheDatabase(ms);
     if (stats.fail_factory) throw std::runtime_error(stats.failure_message);
     int number = ++stats.created;
     return std::make_unique<FakeApp>(stats, number);

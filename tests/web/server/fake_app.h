@@ -36,6 +36,9 @@ struct AppStats {
   std::atomic<int> max_active{0};    // highest value of active
   std::atomic<bool> overlap{false};  // two Handle calls of one session ran at once
   std::atomic<bool> fail_factory{false};
+  // Not zero: the next factory call is stuck in the database for this many
+  // milliseconds, told so as /$/stuck is (then fails when fail_factory is set).
+  std::atomic<int> stuck_factory_ms{0};
   std::string failure_message = "falha de teste";
   std::string grant_on_creation;  // a live topic the factory grants the new session
 

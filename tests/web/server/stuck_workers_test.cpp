@@ -1,6 +1,7 @@
 // Requests stuck in application code: the other sessions keep being served
 // (the pool grows and the log says requests are waiting), a request stuck
-// inside the database is answered without its worker, and a stop ends the
+// inside the database (a new session's first one too, while the session is
+// made) is answered without its worker, and a stop ends the
 // process within its deadline, naming what it abandoned.
 #include <gtest/gtest.h>
 
@@ -115,6 +116,19 @@ TEST_F(StuckWorkersTest, ARequestStuckInTheDatabaseIsAnsweredAndSoAreTheSessions
   EXPECT_EQ(page.status, 503);
   EXPECT_NE(page.Header("content-type").find("text/html"), std::string::npos);
   EXPECT_NE(page.body.find("este pedido não foi feito"), std::string::npos) << page.body;
+  EXPECT_EQ(page.body.find("banco_sem_resposta.js"), std::string::npos) << page.body;
+  // A submit left its page for this answer: the answer's script has the
+  // page put back what was typed when it opens again.
+  const HttpResponse submit = a.Post("/$/submit", "IW_PAGE=1&EDNOME=ANA");
+  EXPECT_EQ(submit.status, 503);
+  EXPECT_NE(submit.Header("content-type").find("text/html"), std::string::npos);
+  EXPECT_NE(submit.body.find("este pedido não foi feito"), std::string::npos) << submit.body;
+  EXPECT_NE(submit.body.find("<p id=\"digitado\" hidden>O que foi digitado ficou guardado"),
+            std::string::npos)
+      << submit.body;
+  EXPECT_NE(submit.body.find("<script src=\"/js/banco_sem_resposta.js\"></script>"),
+            std::string::npos)
+      << submit.body;
   EXPECT_EQ(a.Post("/$/alive", "").status, 204);
   Browser other(port());
   EXPECT_EQ(other.Get("/").status, 200);
@@ -129,6 +143,65 @@ TEST_F(StuckWorkersTest, ARequestStuckInTheDatabaseIsAnsweredAndSoAreTheSessions
   const HttpResponse next = a.Get("/$/depois");
   EXPECT_EQ(next.status, 200);
   EXPECT_NE(next.body.find("count=3 "), std::string::npos) << next.body;
+  EXPECT_FALSE(stats_.overlap);
+}
+
+// A new browser's first request stuck in the database while its session is
+// made (the factory's attach and first reads): answered after the limit as
+// any request, with the session's cookie; the browser's next request finds
+// that session and is answered at once while it waits; other browsers are
+// served. Once made, the session is whole and the log says once how long it
+// took; made and failed, it is gone and a later request starts again.
+TEST_F(StuckWorkersTest, ANewSessionStuckInTheDatabaseWhileMadeIsAnsweredAndFoundLater) {
+  StartServer();
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the factory fails" : "the factory ends");
+    const int logged = LinesWith("terminou após");
+    stats_.fail_factory = fails;
+    stats_.stuck_factory_ms = 2500;
+    const auto start = std::chrono::steady_clock::now();
+    Browser a(port());
+    const HttpResponse first = a.Get("/");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(first.status, 503);
+    EXPECT_NE(first.body.find("O banco de dados não respondeu em 2 s. A operação continua "
+                              "aguardando e pode ainda ser concluída"),
+              std::string::npos)
+        << first.body;
+    EXPECT_NE(first.body.find("Voltar à agenda"), std::string::npos);
+    ASSERT_FALSE(a.cookie().empty()) << "the stuck answer carries the new session's cookie";
+
+    const auto arrived = std::chrono::steady_clock::now();
+    const HttpResponse again = a.Get("/");
+    EXPECT_LT(std::chrono::steady_clock::now() - arrived, 1s);
+    EXPECT_EQ(again.status, 503);
+    EXPECT_NE(again.body.find("este pedido não foi feito"), std::string::npos) << again.body;
+    stats_.fail_factory = false;
+    Browser other(port());
+    EXPECT_EQ(other.Get("/").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - arrived, 1s);
+    stats_.fail_factory = fails;
+
+    for (int i = 0; i < 60 && LinesWith("terminou após") == logged; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(LinesWith("terminou após"), logged + 1);
+    EXPECT_EQ(LinesWith("terminou após 2 s (sessão " + a.cookie().substr(4, 8) +
+                        ", início da sessão); a resposta já tinha sido dada"),
+              1);
+    stats_.fail_factory = false;
+    const HttpResponse later = a.Get("/$/depois");
+    if (fails) {
+      // Gone: the ended-session page, whose link starts a new session.
+      EXPECT_EQ(later.Header("x-session-expired"), "1");
+      EXPECT_EQ(LinesWith("Falha ao criar a sessão: falha de teste"), 1);
+      EXPECT_EQ(a.Get("/").status, 200);
+    } else {
+      // Whole, its first request never run.
+      EXPECT_EQ(later.status, 200);
+      EXPECT_NE(later.body.find("count=1 method=GET path=/$/depois"), std::string::npos)
+          << later.body;
+    }
+  }
   EXPECT_FALSE(stats_.overlap);
 }
 

@@ -129,6 +129,27 @@ test('F5, Back, Forward and a second tab keep the doctor, date and view after mo
   await page.close();
 });
 
+test('a move followed at once by F5 or a second tab keeps the place', async () => {
+  const page = await newSession();
+  await page.click('.fc-agendaWeek-button');
+  await page.waitForFunction(() => /^agendaWeek /.test(document.getElementById('calendar').getAttribute('data-lugar')));
+  const week = await shown(page);
+  await page.reload();  // at once: before the page's own report of the move is due
+  await calendarReady(page);
+  await waitShown(page, week);
+  await page.click('.fc-next-button');
+  await page.waitForFunction((first) => {
+    const day = document.querySelector('#calendar .fc-day-header[data-date]');
+    return day && day.getAttribute('data-date') !== first;
+  }, week.first);
+  const next = await shown(page);
+  await page.close();  // at once too
+  const second = await openTab();
+  await waitShown(second, next);
+  assert.deepEqual(second.dialogs, []);
+  await second.close();
+});
+
 test('a fee typed as "R$ 150" comes back in the open dialog with every typed value; corrected, it is saved', async () => {
   const page = await newSession();
   await page.click('.fc-next-button');

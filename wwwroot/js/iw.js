@@ -243,7 +243,16 @@
     report.timer = window.setTimeout(reportState, 300);
   };
 
+  // Leaving the page (F5, Back, a link) before the report went: it goes now
+  // (a keepalive request outlives the page), so the next rendering is where
+  // this one was left.
+  window.addEventListener('pagehide', function () {
+    if (report.timer !== null) reportState();
+  });
+
   function reportState() {
+    window.clearTimeout(report.timer);
+    report.timer = null;
     if (state.submitting || state.page === null) return;
     var params = new URLSearchParams();
     params.append('IW_PAGE', state.page);

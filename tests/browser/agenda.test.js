@@ -80,6 +80,22 @@ async function visible(selector) {
   await page.locator(selector).waitFor({ state: 'visible' });
 }
 
+// Chooses the first patient the search listed. When none comes, the error
+// says what the dialog showed instead (its label, the box, the rows, an
+// alert), so a failure far from here still names its cause.
+async function chooseFirstResult() {
+  await page.click('#tab_pac1 tbody tr button').catch(async (e) => {
+    const shown = await page.evaluate(() => ({
+      label: (document.getElementById('LBPESQPAC') || {}).textContent,
+      box: (document.getElementById('EDPESQPAC') || {}).value,
+      rows: document.querySelectorAll('#tab_pac1 tbody tr').length,
+      alert: (document.querySelector('.sweet-alert.visible p') || {}).textContent,
+      dialogs: Array.from(document.querySelectorAll('.modal.in')).map((m) => m.id),
+    })).catch(() => ({}));
+    throw new Error(`no patient to choose: ${JSON.stringify(shown)}; ${e.message.split('\n')[0]}`);
+  });
+}
+
 async function search(text) {
   await page.fill('#EDPESQPAC', text);
   await page.click('#pesquisar');
@@ -175,7 +191,7 @@ test('a whole booking: time, patient, plan, kind and fee, saved and shown', asyn
   await selectSlot('10:30:00');
   await visible('#pesqpac');
   await search('ana sil');
-  await page.click('#tab_pac1 tbody tr button');
+  await chooseFirstResult();
   await visible('#cadagenda');
   await waitIdle();
   assert.equal((await page.textContent('#cadagenda-paciente')).trim(), 'ANA DA SILVA');
@@ -214,7 +230,7 @@ test('a patient named with markup books and shows as typed', async () => {
   await search('brien');
   assert.deepEqual(await resultNames(), ['O\'Brien <b>"x"</b>']);
   assert.equal(await page.$('#tab_pac1 b'), null);
-  await page.click('#tab_pac1 tbody tr button');
+  await chooseFirstResult();
   await visible('#cadagenda');
   await waitIdle();
   assert.equal((await page.textContent('#cadagenda-paciente')).trim(), 'O\'Brien <b>"x"</b>');
@@ -371,7 +387,7 @@ async function book(days, time, patient, note) {
   await selectSlot(time);
   await visible('#pesqpac');
   await search(patient);
-  await page.click('#tab_pac1 tbody tr button');
+  await chooseFirstResult();
   await visible('#cadagenda');
   await waitIdle();
   assert.equal(await page.inputValue('#MEMOOBS'), '', 'a new booking starts without a note');
@@ -464,7 +480,7 @@ test('booking over an occupied time warns naming it; a confirmed overbooking is 
   await closeSweetAlert();  // "Marcar encaixe"
   await visible('#pesqpac');
   await search('ana sil');
-  await page.click('#tab_pac1 tbody tr button');
+  await chooseFirstResult();
   await visible('#cadagenda');
   await waitIdle();
   await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);

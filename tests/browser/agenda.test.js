@@ -18,6 +18,8 @@ const { doctorsPlansAndKinds } = require('./support/agenda_rows');
 const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
 const agendaPage = require('./support/agenda_page');
 
+const { isoDate } = agendaPage;
+
 // ------------------------------------------------------------------ fixture
 
 const pages = [];
@@ -100,13 +102,6 @@ async function search(text) {
   await page.fill('#EDPESQPAC', text);
   await page.click('#pesquisar');
   await waitIdle();
-}
-
-function isoDate(offsetDays) {
-  const d = new Date();
-  d.setDate(d.getDate() + offsetDays);
-  const p = (n) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
 }
 
 // Waits until the browser has shown `count` alert boxes.
@@ -372,11 +367,7 @@ test('the doctor picker opens another doctor\'s calendar with its slot length', 
 const selectSlotBeside = (time) => agendaPage.selectSlot(page, time, { beside: true });
 
 async function goDaysAhead(days) {
-  for (let i = 0; i < days; i++) {
-    await page.click('.fc-next-button');
-    await waitIdle();
-  }
-  await agendaPage.waitCalendarReady(page);
+  await agendaPage.showDaysAhead(page, days);
   assert.equal(await page.getAttribute('.fc-day-header', 'data-date'), isoDate(days));
 }
 

@@ -7,7 +7,7 @@
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const {createDatabase, startServer, launchBrowser, query} = require('./support/clinic');
-const {waitIdle, selectSlot} = require('./support/agenda_page');
+const {waitIdle, selectSlot, isoDate} = require('./support/agenda_page');
 
 const fixture = [
   'INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, \'CLÍNICA AO VIVO\')',
@@ -20,12 +20,6 @@ const fixture = [
   'INSERT INTO PACIENTES (CODPACIENTE, NOME) VALUES (2, \'O\'\'Brien <b>"x"</b>\')',
 ];
 
-const two = (n) => String(n).padStart(2, '0');
-function isoDate(offsetDays) {
-  const d = new Date();
-  d.setDate(d.getDate() + offsetDays);
-  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
-}
 
 let db;
 let server;

@@ -2,8 +2,10 @@
 // page framework to be idle and for the calendar to be ready (the page marks
 // #calendar data-pronta="sim" once its own scripts have changed and drawn
 // it, "nao" while a redraw they started is pending), opening a fresh session
-// on the agenda, moving it days ahead, clicking a time of the calendar, choosing its patient and
-// reading the patient search's results and the SweetAlert shown.
+// on the agenda, moving it days ahead, clicking a time of the calendar,
+// choosing its patient and reading the patient search's results and the
+// SweetAlert shown; and the browser's date `offsetDays` from today as the
+// calendar names it (yyyy-mm-dd).
 //
 //   const { openAgendaPage, waitIdle, selectSlot } = require('./support/agenda_page');
 //   const page = await openAgendaPage(context, server.url);   // page.dialogs: alert texts
@@ -69,14 +71,19 @@ async function selectSlot(page, time, { beside = false } = {}) {
   await page.mouse.up();
 }
 
+// Today plus `offsetDays` by the browser's clock, yyyy-mm-dd.
+function isoDate(offsetDays) {
+  const d = new Date();
+  d.setDate(d.getDate() + offsetDays);
+  const two = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
+}
+
 // The calendar moved `days` days ahead of today with its "next" button and
 // ready there, so every time of that day is bookable whatever the hour the
 // test runs at.
 async function showDaysAhead(page, days) {
-  const day = new Date();
-  day.setDate(day.getDate() + days);
-  const two = (n) => String(n).padStart(2, '0');
-  const iso = `${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}`;
+  const iso = isoDate(days);
   for (let i = 0; i < days; i++) {
     await page.click('.fc-next-button');
     await waitIdle(page);
@@ -116,6 +123,6 @@ async function sweetAlert(page) {
 }
 
 module.exports = {
-  waitIdle, waitCalendarReady, waitUncovered, openAgendaPage, showDaysAhead, selectSlot, choosePatient, resultNames,
-  sweetAlert,
+  waitIdle, waitCalendarReady, waitUncovered, openAgendaPage, isoDate, showDaysAhead, selectSlot,
+  choosePatient, resultNames, sweetAlert,
 };

@@ -13,7 +13,7 @@ const assert = require('node:assert/strict');
 
 const { doctorsPlansAndKinds } = require('./support/agenda_rows');
 const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
-const { openAgendaPage, waitIdle, waitCalendarReady, selectSlot, choosePatient } = require('./support/agenda_page');
+const { openAgendaPage, waitIdle, waitCalendarReady, selectSlot, choosePatient, fillBooking } = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA LUGAR')",
@@ -157,10 +157,7 @@ test('a fee typed as "R$ 150" comes back in the open dialog with every typed val
   const place = await shown(page);
   await selectSlot(page, '11:00:00');
   await choosePatient(page, 'ana');
-  await page.selectOption('#LKCONVENIO', '1');
-  await page.selectOption('#LKTIPO', '2');
-  await page.fill('#EDVALOR', 'R$ 150');
-  await page.fill('#MEMOOBS', 'Retorno com exames; trazer a carteirinha');
+  await fillBooking(page, { plan: '1', kind: '2', fee: 'R$ 150', note: 'Retorno com exames; trazer a carteirinha' });
   const logBefore = server.log.join('').split('\n').length;
 
   await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);

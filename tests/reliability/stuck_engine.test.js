@@ -24,7 +24,7 @@ const assert = require('node:assert');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { appDir, createDatabase, query, startServer, openContext } = require('../browser/support/clinic');
-const { openAgendaPage, waitIdle, waitCalendarReady, selectSlot, choosePatient } = require('../browser/support/agenda_page');
+const { openAgendaPage, waitIdle, waitCalendarReady, selectSlot, choosePatient, fillBooking } = require('../browser/support/agenda_page');
 const { doctorsPlansAndKinds } = require('../browser/support/agenda_rows');
 const { Session } = require('../../bench/load/session');
 const { Stats } = require('../../bench/load/stats');
@@ -268,10 +268,7 @@ test('in a real browser, a booking submitted while the session\'s earlier reques
     await waitIdle(page);
     await selectSlot(page, '11:00:00');
     await choosePatient(page, 'ana');
-    await page.selectOption('#LKCONVENIO', '1');
-    await page.selectOption('#LKTIPO', '2');
-    await page.fill('#EDVALOR', '150,00');
-    await page.fill('#MEMOOBS', 'Retorno com exames; trazer a carteirinha');
+    await fillBooking(page, { plan: '1', kind: '2', fee: '150,00', note: 'Retorno com exames; trazer a carteirinha' });
     const typed = await bookingValues(page);
 
     // The appointment's details asked for (as its click does) while the

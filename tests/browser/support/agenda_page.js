@@ -104,6 +104,15 @@ async function choosePatient(page, text) {
   await waitIdle(page);
 }
 
+// With the booking dialog open: chooses its plan and kind (codes) and types
+// its fee and note.
+async function fillBooking(page, { plan, kind, fee, note }) {
+  await page.selectOption('#LKCONVENIO', plan);
+  await page.selectOption('#LKTIPO', kind);
+  await page.fill('#EDVALOR', fee);
+  await page.fill('#MEMOOBS', note);
+}
+
 // The names in the booking dialog's patient search results.
 async function resultNames(page) {
   return page.$$eval('#tab_pac1 tbody tr', (rows) => rows
@@ -124,5 +133,5 @@ async function sweetAlert(page) {
 
 module.exports = {
   waitIdle, waitCalendarReady, waitUncovered, openAgendaPage, isoDate, showDaysAhead, selectSlot,
-  choosePatient, resultNames, sweetAlert,
+  choosePatient, fillBooking, resultNames, sweetAlert,
 };

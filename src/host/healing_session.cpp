@@ -7,8 +7,8 @@
 #include "db/error.h"
 #include "db/outage.h"
 #include "web/page/application.h"
-#include "web/page/escape.h"
-#include "web/server/error_pages.h"
+#include "web/common/escape.h"
+#include "web/common/error_pages.h"
 
 namespace host {
 

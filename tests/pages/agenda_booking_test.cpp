@@ -13,7 +13,7 @@
 #include "agenda_test_support.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/registry/SweetAlerts.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "rtl/datetime.h"
 
 namespace {

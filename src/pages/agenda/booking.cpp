@@ -15,7 +15,7 @@
 #include "rtl/datetime.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace {
 

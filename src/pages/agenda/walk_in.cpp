@@ -17,7 +17,7 @@
 #include "pages/registry/refusal.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace {
 

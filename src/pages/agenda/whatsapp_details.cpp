@@ -3,7 +3,7 @@
 #include "pages/agenda/uprincipal.h"
 #include "pages/common/whatsapp_links.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace agenda {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace SweetAlerts {
 

@@ -5,7 +5,7 @@
 #include "db/field.h"
 #include "pages/registry/refusal.h"
 #include "rtl/datetime.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace registry {
 

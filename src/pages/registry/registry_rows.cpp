@@ -2,7 +2,7 @@
 
 #include "pages/agenda/agenda_scripts.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace registry {
 

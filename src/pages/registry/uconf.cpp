@@ -3,7 +3,7 @@
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/common/working_days.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "pages/registry/refusal.h"
 #include "rtl/error.h"
 #include "pages/common/clinic_name.h"

@@ -12,7 +12,7 @@
 #include "pages/registry/ucadpaciente.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace {
 

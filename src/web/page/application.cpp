@@ -5,11 +5,11 @@
 
 #include "rtl/executable_folder.h"
 #include "web/page/form.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/page_engine.h"
 #include "web/page/server_controller.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 
 namespace web {
 

@@ -9,11 +9,11 @@
 #include "rtl/error.h"
 #include "web/page/application.h"
 #include "web/page/form.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/server_controller.h"
-#include "web/server/error_pages.h"
-#include "web/server/session_id.h"
+#include "web/common/error_pages.h"
+#include "web/common/session_id.h"
 
 namespace web {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "rtl/strings.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 #include "web/server/http_util.h"
 #include "web/server/live_stream.h"
 #include "web/server/mime_types.h"

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "web/server/connection.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 #include "web/server/server_core.h"
 #include "web/server/session_manager.h"
 

@@ -10,10 +10,10 @@
 
 #include "rtl/activity.h"
 #include "rtl/error.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 #include "web/server/live_topics.h"
 #include "web/server/session_files.h"
-#include "web/server/session_id.h"
+#include "web/common/session_id.h"
 
 namespace web {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 
 namespace web {
 

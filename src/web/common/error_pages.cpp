@@ -1,8 +1,8 @@
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 
 #include <algorithm>
 
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace web::pages {
 

@@ -1,7 +1,8 @@
 // The server's own pages in Brazilian Portuguese: expired session, failed
 // session start, failed request and the short pages of HTTP errors. Every
 // failed request of the server and of the page framework is answered with
-// FailureResponse, so the browser sees one kind of error page.
+// FailureResponse, so the browser sees one kind of error page. Both the
+// server (server/) and the page framework (page/) use them.
 // Pure functions; any thread may call them. Texts given to them are
 // HTML-escaped here.
 #pragma once

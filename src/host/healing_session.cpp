@@ -76,7 +76,7 @@ web::Response DatabaseUnavailable(const web::Request& request) {
     r.body = "{\"error\":" + web::JsonString(db::kDatabaseUnavailableMessage) + "}";
     return r;
   }
-  web::Response r = web::pages::FailureResponse(503, db::kDatabaseUnavailableMessage);
+  web::Response r = web::error_pages::FailureResponse(503, db::kDatabaseUnavailableMessage);
   r.headers["Retry-After"] = "5";
   return r;
 }

@@ -4,7 +4,7 @@
 
 #include "web/common/escape.h"
 
-namespace web::pages {
+namespace web::error_pages {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::string HttpError(int status) {
   return Page(title, "<h1>" + title + "</h1>");
 }
 
-}  // namespace web::pages
+}  // namespace web::error_pages

@@ -14,7 +14,7 @@
 
 #include "web/app_handler.h"
 
-namespace web::pages {
+namespace web::error_pages {
 
 // Answer to a request whose session cookie names no live session; links to a new one.
 std::string SessionExpired();
@@ -53,4 +53,4 @@ std::string HttpError(int status);
 // Portuguese reason text for a status ("Requisição inválida" for 400, ...).
 std::string_view StatusText(int status);
 
-}  // namespace web::pages
+}  // namespace web::error_pages

@@ -158,7 +158,7 @@ Response TIWApplication::Handle(const Request& request) {
       r.headers["Cache-Control"] = "no-store";
       return r;
     }
-    return pages::FailureResponse(405, "Método não permitido.");
+    return error_pages::FailureResponse(405, "Método não permitido.");
   }
   if (request.path == kSubmitPath) {
     if (request.method == "POST") return PageEngine::Submit(*this, request);
@@ -170,13 +170,13 @@ Response TIWApplication::Handle(const Request& request) {
   }
   if (request.path == "/$/state") {
     if (request.method == "POST") return PageEngine::State(*this, request);
-    return pages::FailureResponse(405, "Método não permitido.");
+    return error_pages::FailureResponse(405, "Método não permitido.");
   }
   if (request.path == "/$/async") {
     if (request.method == "POST") return PageEngine::Async(*this, request);
-    return pages::FailureResponse(405, "Método não permitido.");
+    return error_pages::FailureResponse(405, "Método não permitido.");
   }
-  return pages::FailureResponse(404, "Endereço desconhecido.");
+  return error_pages::FailureResponse(404, "Endereço desconhecido.");
 }
 
 Response TIWApplication::Resume() {

@@ -140,7 +140,7 @@ Response Refused(bool json) {
   static const std::string message =
       "Pedido recusado: ele não veio de uma página aberta desta agenda. Nada foi alterado.";
   if (json) return JsonError(403, message);
-  return pages::FailureResponse(403, message);
+  return error_pages::FailureResponse(403, message);
 }
 
 void AppendFormOpen(std::string& out, const TIWAppForm& form, const std::string& token) {
@@ -419,7 +419,7 @@ void PageEngine::AppendClosingScript(Rendering& r) {
 Response PageEngine::RenderActive(TIWApplication& app) {
   if (!app.ActiveForm()) app.ProcessReleases();  // makes a main page when none is left
   TIWAppForm* form = app.ActiveForm();
-  if (!form) return pages::FailureResponse(500, "Nenhuma página para mostrar.");
+  if (!form) return error_pages::FailureResponse(500, "Nenhuma página para mostrar.");
   Response r;
   r.headers["Cache-Control"] = "no-store";
   RenderPage(app, *form, r.body);
@@ -447,15 +447,16 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   if (action && !action->empty()) {
     clicked = form->FindControl(*action);
     if (!clicked || !form->Browser().placed.count(clicked->HTMLName())) {
-      return pages::FailureResponse(400, "Controle desconhecido nesta página: " + *action + ".");
+      return error_pages::FailureResponse(400,
+                                          "Controle desconhecido nesta página: " + *action + ".");
     }
     if (!clicked->HasSubmitClick()) {
-      return pages::FailureResponse(
+      return error_pages::FailureResponse(
           400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
     }
     if (!clicked->Enabled)
-      return pages::FailureResponse(400,
-                                    "O controle " + clicked->HTMLName() + " está desabilitado.");
+      return error_pages::FailureResponse(
+          400, "O controle " + clicked->HTMLName() + " está desabilitado.");
   }
 
   app.CallBackResponse()->Clear();

@@ -34,6 +34,11 @@ Response HtmlResponse(int status, std::string body);
 // The failed-request page with this status, naming the failure.
 Response FailureResponse(int status, std::string_view message);
 
+// The JSON answer to a page's event that failed or was refused,
+// {"error": message}, with this status; the page shows the message and
+// stays. No cache keeps it.
+Response JsonErrorResponse(int status, std::string_view message);
+
 // The JSON answer to a page's event whose body is over the limit (in bytes):
 // an alert saying so, which the page shows while keeping what was typed.
 std::string TooLargeEventReply(std::uint64_t limit);

@@ -49,10 +49,6 @@ Response JsonResponse(int status, std::string body) {
   return r;
 }
 
-Response JsonError(int status, const std::string& message) {
-  return JsonResponse(status, "{\"error\":" + JsonString(message) + "}");
-}
-
 Response RedirectHome() {
   Response r;
   r.status = 303;
@@ -139,7 +135,7 @@ bool SameOrigin(const Request& request) {
 Response Refused(bool json) {
   static const std::string message =
       "Pedido recusado: ele não veio de uma página aberta desta agenda. Nada foi alterado.";
-  if (json) return JsonError(403, message);
+  if (json) return error_pages::JsonErrorResponse(403, message);
   return error_pages::FailureResponse(403, message);
 }
 
@@ -509,18 +505,21 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   if (!token || !form->Browser().Knows(*token)) return Refused(true);
   TakeBrowserView(app, *form, pairs, *token);
   const std::string* event = FindValue(pairs, "IW_EVENT");
-  if (!event || event->empty()) return JsonError(400, "Pedido sem nome de evento.");
+  if (!event || event->empty())
+    return error_pages::JsonErrorResponse(400, "Pedido sem nome de evento.");
   std::size_t dot = event->rfind('.');
   std::string control_name = dot == std::string::npos ? *event : event->substr(0, dot);
   std::string event_name = dot == std::string::npos ? std::string() : event->substr(dot + 1);
   TIWControl* sender = form->FindControl(control_name);
   if (!sender || !form->Browser().placed.count(sender->HTMLName())) {
-    return JsonError(400, "Controle desconhecido nesta página: " + control_name + ".");
+    return error_pages::JsonErrorResponse(
+        400, "Controle desconhecido nesta página: " + control_name + ".");
   }
   const TIWAsyncEvent* handler = sender->AsyncHandler(event_name);
-  if (!handler) return JsonError(400, "Evento desconhecido: " + *event + ".");
+  if (!handler) return error_pages::JsonErrorResponse(400, "Evento desconhecido: " + *event + ".");
   if (!sender->Enabled)
-    return JsonError(400, "O controle " + sender->HTMLName() + " está desabilitado.");
+    return error_pages::JsonErrorResponse(
+        400, "O controle " + sender->HTMLName() + " está desabilitado.");
 
   TStringList params;
   for (const auto& [name, value] : pairs) params.Add(name + "=" + value);

@@ -195,7 +195,7 @@ std::string TIWApplication::DescribeRequest(const Request& request) const {
   std::string where = "página " + (form ? form->ClassName() : std::string("(nenhuma)"));
   std::string event = request.method + " " + request.path;
   if (request.method == "POST") {
-    for (const auto& [name, value] : ParseFormUrlEncoded(request.body)) {
+    for (const auto& [name, value] : KeepPostedFields(request)) {
       if ((name == "IW_EVENT" || name == "IW_ACTION") && !value.empty()) event = value;
     }
   }

@@ -58,8 +58,7 @@ Response RedirectHome() {
   return r;
 }
 
-const std::string* FindValue(const std::vector<std::pair<std::string, std::string>>& pairs,
-                             const std::string& name) {
+const std::string* FindValue(const FormFields& pairs, const std::string& name) {
   for (const auto& p : pairs) {
     if (p.first == name) return &p.second;
   }
@@ -73,8 +72,7 @@ bool IsFrameworkField(const std::string& name) {
 // Stores the posted values into the page's input controls that the last
 // rendering placed; other names are ignored. The browser shows what it
 // posted, so that is what was sent.
-void StorePostedValues(TIWAppForm& form,
-                       const std::vector<std::pair<std::string, std::string>>& pairs) {
+void StorePostedValues(TIWAppForm& form, const FormFields& pairs) {
   TIWAppForm::BrowserView& browser = form.Browser();
   for (const auto& [name, value] : pairs) {
     if (IsFrameworkField(name)) continue;
@@ -98,8 +96,7 @@ constexpr std::size_t kMaxBrowserStateNames = 16;
 // Takes the browser's IW_STATE of a post (see TIWAppForm::BrowserView::state)
 // and gives the tab of the post's page instance, which becomes the current
 // instance of the request.
-void TakeBrowserView(TIWApplication& app, TIWAppForm& form,
-                     const std::vector<std::pair<std::string, std::string>>& pairs,
+void TakeBrowserView(TIWApplication& app, TIWAppForm& form, const FormFields& pairs,
                      const std::string& token) {
   TIWAppForm::BrowserView& browser = form.Browser();
   const std::string* state = FindValue(pairs, "IW_STATE");
@@ -425,7 +422,8 @@ Response PageEngine::RenderActive(TIWApplication& app) {
 // ------------------------------------------------------------ ordinary submit
 
 Response PageEngine::Submit(TIWApplication& app, const Request& request) {
-  auto pairs = ParseFormUrlEncoded(request.body);
+  FormFields parsed;
+  const FormFields& pairs = PostedFields(request, parsed);
   TIWAppForm* form = app.ActiveForm();
   const std::string* page = FindValue(pairs, "IW_PAGE");
   // A submit from a page that is no longer the active one (an old tab, the
@@ -476,7 +474,8 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
 // ---------------------------------------------------------- page state
 
 Response PageEngine::State(TIWApplication& app, const Request& request) {
-  auto pairs = ParseFormUrlEncoded(request.body);
+  FormFields parsed;
+  const FormFields& pairs = PostedFields(request, parsed);
   if (!SameOrigin(request)) return Refused(true);
   Response done;
   done.status = 204;
@@ -494,7 +493,8 @@ Response PageEngine::State(TIWApplication& app, const Request& request) {
 // ------------------------------------------------------- asynchronous event
 
 Response PageEngine::Async(TIWApplication& app, const Request& request) {
-  auto pairs = ParseFormUrlEncoded(request.body);
+  FormFields parsed;
+  const FormFields& pairs = PostedFields(request, parsed);
   TIWAppForm* form = app.ActiveForm();
   const std::string* page = FindValue(pairs, "IW_PAGE");
   if (!SameOrigin(request)) return Refused(true);

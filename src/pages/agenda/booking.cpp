@@ -11,7 +11,7 @@
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/booking_rules.h"
 #include "pages/agenda/uprincipal.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "rtl/datetime.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"

@@ -9,7 +9,7 @@
 
 #include "pages/common/user_session.h"
 #include "pages/agenda/uprincipal.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "printing/print_queue.h"
 #include "printing/record_sheet.h"
 #include "web/server/session_files.h"

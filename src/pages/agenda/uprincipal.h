@@ -212,7 +212,7 @@ class Tfprincipal : public web::TIWAppForm {
 
   std::string booking_owner_;  // page instance of the booking under way (see above)
   std::vector<int> novo_convenios_;  // plan codes of LKNOVOCONV's items, as last listed
-  // Saves the walk-in patient typed in the form; throws registry::Refusal.
+  // Saves the walk-in patient typed in the form; throws pages::Refusal.
   void SalvaNovoPaciente();
   bool booking_follows_ = false;  // see KeepPendingBookingInNextRendering
   // The day (yyyy-mm-dd) an appointment was just moved to: the calendar

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pages/common/user_session.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "pages/registry/upesqagenda.h"
 #include "printing/day_sheet.h"
 #include "rtl/strings.h"

@@ -6,7 +6,7 @@
 #include "data/patient_search.h"
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "pages/registry/list_page_head.h"
 #include "pages/registry/registry_rows.h"
 #include "pages/registry/ucadpaciente.h"

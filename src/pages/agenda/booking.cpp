@@ -2,10 +2,10 @@
 // (btnjanpac), the patient search (btnpesqpac), the new time slot with its
 // defaults (btncadagenda) and the save (BTNSALVAAGENDA).
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "data/patient_search.h"
-#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
 #include "pages/common/working_days.h"
 #include "pages/agenda/agenda_scripts.h"
@@ -204,26 +204,18 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
   // --- double booking: the check and the store hold the day agenda's row,
   // so another desk saving on this doctor and day waits, then sees this
   // appointment.
-  s.TsPadrao.EnsureActive();
-  const int agendaDia = s.QAgendamentoCODAGENDAMENTO.AsInteger();
-  try {
-    agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
-    const auto overlaps = agenda::FindOverlaps(s.Db, s.TsPadrao, agendaDia, hora, medico.minutes);
-    const std::string subject = agenda::ConfirmationSubject(dia, hora, medico.code);
-    if (!agenda::AllConfirmed(overlaps, subject, EDENCAIXE->Text)) {
-      s.TsPadrao.RollbackRetaining();
-      AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());
-      AddToInitProc(agenda::OverlapConfirmScript(overlaps, subject, "BTNSALVAAGENDA"));
-      return;
-    }
-    if (!overlaps.empty()) s.QHoraAgendaENCAIXE.SetAsInteger(1);
-    slot.Post();
-    s.TsPadrao.CommitRetaining();
-  } catch (...) {
-    s.TsPadrao.RollbackRetaining();
-    throw;
+  const std::optional<std::string> ask = agenda::GuardedStore(
+      s.Db, s.TsPadrao,
+      {s.QAgendamentoCODAGENDAMENTO.AsInteger(), dia, hora, medico, 0, EDENCAIXE->Text},
+      "BTNSALVAAGENDA", [&](bool overbooked) {
+        if (overbooked) s.QHoraAgendaENCAIXE.SetAsInteger(1);
+        slot.Post();
+      });
+  if (ask) {
+    AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());
+    AddToInitProc(*ask);
+    return;
   }
-  pages::AnnounceDoctorChange(medico.code);
   EDENCAIXE->Text.clear();
   // --- end double booking
   AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());

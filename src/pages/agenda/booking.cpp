@@ -152,7 +152,7 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT * FROM MEDICOS");
-  q.SQL.Add("WHERE CODMEDICO=" + rtl::IntToStr(medico));
+  q.SQL.Add("WHERE CODMEDICO=" + rtl::IntToStr(medico));  // the fixed text splices the code
   q.Open();
 
   slot.Append();

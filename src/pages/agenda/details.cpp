@@ -34,7 +34,7 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
   q.SQL.Add("LEFT join convenios c on c.codconvenio=hr.codconvenio");
   q.SQL.Add("LEFT join tipoatendimento t on t.codtipoatendimento=hr.codtipoatendimento");
   q.SQL.Add("LEFT join pacientes p on p.codpaciente=hr.codpaciente");
-  q.SQL.Add("WHERE hr.codhoraagendamento=" + rtl::IntToStr(cod));
+  q.SQL.Add("WHERE hr.codhoraagendamento=" + rtl::IntToStr(cod));  // the fixed text splices it
   q.Open();
   if (q.IsEmpty()) return;  // no such appointment: the dialog does not open
 

@@ -34,7 +34,7 @@ void Tfprincipal::BTNATUALIZAAGAsyncClick(web::TObject* /*Sender*/,
   q.SetDatabase(&s.Db);
   q.SetTransaction(&s.TsPadrao);
   s.TsPadrao.EnsureActive();
-  agenda::OpenCalendarEvents(q, rtl::IntToStr(medico.code));
+  agenda::OpenCalendarEvents(q, medico.code);
   std::string events;
   std::string states;
   agenda::AppendCalendarEvents(q, medico.minutes, events, states);

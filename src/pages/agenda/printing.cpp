@@ -12,7 +12,7 @@
 #include "pages/common/SweetAlerts.h"
 #include "printing/print_queue.h"
 #include "printing/record_sheet.h"
-#include "web/server/session_files.h"
+#include "web/session_services.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   // The sheet is this session's: only its cookie fetches it, and it is
   // removed when the session ends.
   const bool shown = produced && FileExists(paths.pdf_file);
-  if (shown) web::SessionFiles::Shared().Give(paths.pdf_file);
+  if (shown) web::GiveFileToSession(paths.pdf_file);
   IWModalWindow1->Src = shown ? paths.pdf_name : printing::kNotFoundPdfName;
   IWModalWindow1->Show();
 }

@@ -12,7 +12,7 @@
 #include "pages/registry/upesqagenda.h"
 #include "printing/print_queue.h"
 #include "printing/printing_program.h"
-#include "web/server/session_files.h"
+#include "web/session_services.h"
 
 namespace {
 

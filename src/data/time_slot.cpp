@@ -21,7 +21,7 @@ std::optional<SlotRow> ReadSlot(db::TIBDatabase& database, db::TIBTransaction& t
   if (q.IsEmpty()) return std::nullopt;
   SlotRow slot;
   slot.code = code;
-  slot.dayAgenda = q.FieldByName("CODAGENDAMENTO").AsInteger();
+  slot.day_agenda = q.FieldByName("CODAGENDAMENTO").AsInteger();
   slot.doctor = q.FieldByName("CODMEDICO").AsInteger();
   db::TField& data = q.FieldByName("DATA");
   if (!data.IsNull()) slot.date = data.AsDateTime();

@@ -26,7 +26,7 @@ namespace data {
 
 struct SlotRow {
   int code = 0;                        // CODHORAAGENDAMENTO
-  int dayAgenda = 0;                   // CODAGENDAMENTO
+  int day_agenda = 0;                   // CODAGENDAMENTO
   int doctor = 0;                      // the day agenda's CODMEDICO; 0 when it has none
   std::optional<rtl::TDateTime> date;  // the day agenda's DATA
   std::optional<rtl::TDateTime> time;  // HORA; none for a slot without time

@@ -15,7 +15,7 @@
 
 #include "data/settings.h"
 #include "data/time_slot.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/database.h"
 #include "db/transaction.h"
 #include "db/error.h"
@@ -257,7 +257,7 @@ TEST_F(SessionTest, ReadSlotByItsCode) {
     const std::optional<data::SlotRow> slot = data::ReadSlot(s.Db, s.TsPadrao, c.code);
     ASSERT_TRUE(slot) << c.code;
     EXPECT_EQ(slot->code, c.code);
-    EXPECT_EQ(slot->dayAgenda, 1) << c.code;
+    EXPECT_EQ(slot->day_agenda, 1) << c.code;
     EXPECT_EQ(slot->doctor, 1) << c.code;
     ASSERT_TRUE(slot->date) << c.code;
     EXPECT_EQ(*slot->date, kDay) << c.code;

@@ -25,7 +25,7 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
   int cod = 0;
   if (!rtl::TryStrToInt(EDCOD->Text, cod) || cod <= 0)
     throw rtl::Error("Abra a consulta na agenda de novo: o código dela não veio.");
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   const rtl::TDateTime dia = rtl::StrToDate(EDREMDATA->Text);
   const rtl::TDateTime hora = rtl::StrToTime(EDREMHORA->Text);
 

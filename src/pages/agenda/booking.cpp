@@ -26,7 +26,7 @@ constexpr auto kSearchPause = std::chrono::milliseconds(200);
 }  // namespace
 
 void Tfprincipal::btnjanpacAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   const rtl::TDateTime chosen = rtl::StrToDate(dataag->Text);
   const rtl::TDateTime hora = rtl::StrToTime(horaag->Text);
   const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, EDCODMEDAG->Text);
@@ -119,7 +119,7 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
                                          web::TStringList* /*EventParams*/) {
   // Every input is checked before anything is written: the doctor and the
   // patient exist, the time is not past.
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   const agenda::DoctorRef doctor = agenda::RequireDoctor(s.Db, s.TsPadrao, EDCODMEDAG->Text);
   const int medico = doctor.code;
   const agenda::PatientRef paciente = agenda::RequirePatient(s.Db, s.TsPadrao, EDCODPAC->Text);
@@ -183,7 +183,7 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
   // Refused or waiting for the overbooking's confirmation, the booking goes
   // on in the page drawn after this submit.
   KeepPendingBookingInNextRendering();
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   db::TIBQuery& slot = s.QHoraAgenda;
   if (slot.State() != db::dsInsert) {
     // Only a new appointment is ever saved here; a stored one is not rewritten.

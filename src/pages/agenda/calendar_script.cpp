@@ -103,7 +103,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
   // before the page gets any script.
   const int cod = rtl::StrToInt(CodMedico);
   const std::string code = rtl::IntToStr(cod);
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
 
   s.QMedAge.Close();
   s.QMedAge.ParamByName("CODMEDICO").SetAsInteger(cod);
@@ -154,7 +154,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
 }
 
 void Tfprincipal::AbreAgendaSemMedico() {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   agenda::CalendarHead head;
   head.slot_duration = MinparaHora(agenda::kDefaultSlotMinutes);
   head.min_time = SettingTime(s.Qconf, "HORAINICIAL");

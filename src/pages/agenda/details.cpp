@@ -22,7 +22,7 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
   int cod = 0;
   if (!rtl::TryStrToInt(EDCOD->Text, cod)) return;
 
-  db::TIBQuery& q = Sessao().QPesquisa;
+  db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();
   q.SQL.Add(
@@ -63,7 +63,7 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
 
 void Tfprincipal::btnpesqmedicoAsyncClick(web::TObject* /*Sender*/,
                                           web::TStringList* /*EventParams*/) {
-  db::TIBQuery& q = Sessao().QPesquisa;
+  db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT * FROM MEDICOS");

@@ -27,7 +27,7 @@ void Tfprincipal::CriaAgendaAoVivo() {
 
 void Tfprincipal::BTNATUALIZAAGAsyncClick(web::TObject* /*Sender*/,
                                           web::TStringList* /*EventParams*/) {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, EDAOVIVO->Text);
   const std::uint64_t changes = pages::DoctorChangeCounter(medico.code);
   db::TIBQuery q("AgendaAoVivo");

@@ -34,7 +34,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   if (!slot) return;
 
   const printing::SheetPaths paths =
-      printing::RecordSheetPaths(Sessao().Settings().app_folder, *slot);
+      printing::RecordSheetPaths(UserSession()->Settings().app_folder, *slot);
   std::filesystem::create_directories(paths.pdf_folder);
 
   // The sheet is made again from the current data at every print. A missing
@@ -43,7 +43,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   // either: that file may hold outdated patient or appointment data.
   bool produced = false;
   try {
-    produced = printing::ProduceRecordSheet(Sessao(), *slot, paths.template_file, paths.pdf_file) !=
+    produced = printing::ProduceRecordSheet(*UserSession(), *slot, paths.template_file, paths.pdf_file) !=
                printing::SheetOutcome::kNoSuchSlot;
   } catch (const printing::PrintFailed&) {
     // The report failed while it ran: the not-found document is shown.
@@ -62,7 +62,7 @@ void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/,
   if (!slot) return;
   // Through the server's one print queue; the answer waits for the printing
   // program's outcome, but not longer than a few seconds.
-  const data::Settings settings = Sessao().Settings();
+  const data::Settings settings = UserSession()->Settings();
   const printing::PrintOutcome outcome = printing::PrintQueue::Shared().Send(
       web::CurrentSessionId(), *slot, kPrintAnswerWait,
       [settings](int code) { return printing::RunPrintingProgram(settings, code); });

@@ -2,7 +2,6 @@
 // the memo's tag hook and the patient query PesqPac.
 #include "pages/agenda/uprincipal.h"
 
-#include <stdexcept>
 
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
@@ -58,7 +57,7 @@ web::TIWLabel* SearchLabel(Tfprincipal* page, const char* name) {
 }  // namespace
 
 Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   using web::TObject;
   using web::TStringList;
   auto async = [this](void (Tfprincipal::*handler)(TObject*, TStringList*)) {
@@ -175,7 +174,7 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   LKPACI->DoSubmitValidation = false;
   LKPACI->Underline = true;
 
-  // --- appointment life (booking_rules.h, appointment_state.cpp)
+  // --- appointment life (booking_rules.h, state_buttons.cpp)
   EDENCAIXE = Edit(this, "EDENCAIXE", "");
   EDENCAIXE->SetStylesOff();
   EDDIAFECHADO = Edit(this, "EDDIAFECHADO", "");
@@ -231,12 +230,6 @@ Tfprincipal::~Tfprincipal() {
   GRIDPESQPAC->DataSource.reset();
 }
 
-TIWUserSession& Tfprincipal::Sessao() const {
-  TIWUserSession* s = WebApplication()->DataAs<TIWUserSession>();
-  if (!s) throw std::logic_error("A página da agenda precisa dos dados da sessão.");
-  return *s;
-}
-
 void Tfprincipal::AddReplyScript(const std::string& script) {
   WebApplication()->CallBackResponse()->AddJavaScriptToExecute(script);
 }
@@ -258,15 +251,15 @@ void Tfprincipal::IWAppFormCreate() {
 
 void Tfprincipal::IWAppFormShow() {
   // Back from the day list's "+": that doctor, day and time, ready to book.
-  TIWUserSession::HorarioPedido pedido = Sessao().MarcarNoHorario;
-  Sessao().MarcarNoHorario = {};
+  TIWUserSession::HorarioPedido pedido = UserSession()->MarcarNoHorario;
+  UserSession()->MarcarNoHorario = {};
   if (pedido.medico != 0) {
     EDCODMEDAG->Text = rtl::IntToStr(pedido.medico);
     AbreAgenda(EDCODMEDAG->Text);
     AddToInitProc(agenda::BookAtScript(pedido.dia, pedido.hora));
     return;
   }
-  db::TIBQuery& medico = Sessao().QMedAge;
+  db::TIBQuery& medico = UserSession()->QMedAge;
   if (medico.Active() && !medico.IsEmpty()) {
     AbreAgenda(medico.FieldByName("CODMEDICO").AsString());
     return;
@@ -277,7 +270,7 @@ void Tfprincipal::IWAppFormShow() {
 }
 
 bool Tfprincipal::AbrePrimeiroMedico() {
-  db::TIBQuery& q = Sessao().QPesquisa;
+  db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT * FROM MEDICOS");

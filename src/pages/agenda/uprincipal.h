@@ -9,7 +9,7 @@
 //   calendar_script.cpp  AbreAgenda and MinparaHora (the FullCalendar set-up script)
 //   booking.cpp          btnjanpac, btnpesqpac, btncadagenda, BTNSALVAAGENDA handlers
 //   details.cpp          appointment details, doctor picker, paging of the patient grid
-//   appointment_state.cpp  arrival, consultation, done, missed, cancel (nothing deleted)
+//   state_buttons.cpp  arrival, consultation, done, missed, cancel (nothing deleted)
 //   booking_rules.cpp    checks of every booking step, the double-booking guard
 //   appointment_move.cpp rescheduling (Remarcar, drag)
 //   printing.cpp         btnimprimir, btnenviaimpressao (record sheet, printing program)
@@ -80,7 +80,7 @@ class Tfprincipal : public web::TIWAppForm {
   // the browser's confirmaDiaFechado; see btnjanpac).
   web::TIWEdit* EDDIAFECHADO;
   // The details dialog's observations and state, and the state change
-  // (appointment_state.cpp): EDESTADO holds the new state, EDCOD the code.
+  // (state_buttons.cpp): EDESTADO holds the new state, EDCOD the code.
   web::TIWLabel* AGOBS;
   web::TIWLabel* AGESTADO;
   // The states of the calendar's events as JSON (set by AbreAgenda).
@@ -148,7 +148,7 @@ class Tfprincipal : public web::TIWAppForm {
   void BTNNOVOPACAGAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void BTNSALVANOVOPACAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   // State changes: arrival, consultation, done, missed, cancelled
-  // (appointment_state.cpp).
+  // (state_buttons.cpp).
   void BTNMUDAESTADOAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   // Rescheduling ("Remarcar" or a drag; appointment_move.cpp).
   void BTNMOVEAGClick(web::TObject* Sender);
@@ -205,8 +205,6 @@ class Tfprincipal : public web::TIWAppForm {
   void PendingBookingRendered();
 
  private:
-  // The session's data module (the owner's Data slot).
-  TIWUserSession& Sessao() const;
   // Scripts of the current asynchronous reply.
   void AddReplyScript(const std::string& script);
 

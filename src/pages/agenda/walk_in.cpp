@@ -103,7 +103,7 @@ void Tfprincipal::CriaNovoPaciente() {
 void Tfprincipal::BTNNOVOPACAGAsyncClick(web::TObject* /*Sender*/,
                                          web::TStringList* /*EventParams*/) {
   // The plans as they are now, by name.
-  db::TIBQuery& q = Sessao().QPesquisa;
+  db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT CODCONVENIO, DESCRICAO FROM CONVENIOS ORDER BY DESCRICAO");
@@ -150,16 +150,16 @@ void Tfprincipal::SalvaNovoPaciente() {
   if (nome.empty())
     throw pages::Refusal("Digite o nome do paciente: um cadastro sem nome não pode ser salvo.");
   const std::string celular = Texto(EDNOVOCEL, "Celular", kCelularMax);
-  const std::string nascTexto = rtl::Trim(EDNOVONASC->Text);
+  const std::string nasc_texto = rtl::Trim(EDNOVONASC->Text);
   rtl::TDateTime nasc = 0;
-  const bool temNasc = !nascTexto.empty();
-  if (temNasc) {
-    if (!rtl::TryStrToDate(nascTexto, nasc))
-      throw pages::Refusal("Data de nascimento inválida (\"" + nascTexto +
+  const bool tem_nasc = !nasc_texto.empty();
+  if (tem_nasc) {
+    if (!rtl::TryStrToDate(nasc_texto, nasc))
+      throw pages::Refusal("Data de nascimento inválida (\"" + nasc_texto +
                               "\"): digite a data como dd/mm/aaaa.");
-    pages::ConfereNascimento(nasc, nascTexto);
+    pages::ConfereNascimento(nasc, nasc_texto);
   }
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   int convenio = 0;
   const int item = LKNOVOCONV->ItemIndex;
   if (item >= 0) {
@@ -178,7 +178,7 @@ void Tfprincipal::SalvaNovoPaciente() {
       throw pages::Refusal("O convênio escolhido não existe mais: abra o formulário de novo.");
   }
 
-  if (temNasc && !confirmado) {
+  if (tem_nasc && !confirmado) {
     if (auto igual = pages::ProcuraPacienteIgual(s.QPesquisa, nome, nasc, 0)) {
       // "Abrir o cadastro existente" books the patient already registered.
       const std::string usar = "$('#pesqpac').modal('hide'); cadAgenda(" +
@@ -200,7 +200,7 @@ void Tfprincipal::SalvaNovoPaciente() {
   try {
     p.FieldByName("NOME").SetAsString(nome);
     p.FieldByName("CELULAR").SetAsString(celular);
-    if (temNasc) p.FieldByName("DATANASC").SetAsDateTime(nasc);
+    if (tem_nasc) p.FieldByName("DATANASC").SetAsDateTime(nasc);
     if (convenio != 0) p.FieldByName("CODCONVENIO").SetAsInteger(convenio);
     pages::ConferePaciente(p);
     p.Post();  // the session's after-post handling applies it

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "data/time_slot.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "web/session_services.h"
 
 namespace pages {

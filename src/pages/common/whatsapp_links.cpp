@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 
 namespace pages {
 namespace {

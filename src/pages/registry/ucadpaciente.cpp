@@ -348,7 +348,7 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
   if (!existe) {
     // The state of the clinic's own city; none when the clinic has no city.
     db::TIBQuery& p = s.QPesquisa;
-    bool temUf = false;
+    bool tem_uf = false;
     int coduf = 0;
     db::TField& cidadeEmpresa = s.QEmpresa.FieldByName("CODCIDADE");
     if (s.QEmpresa.Active() && !cidadeEmpresa.IsNull()) {
@@ -359,7 +359,7 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
       p.Open();
       if (!p.IsEmpty() && !p.FieldByName("CODUF").IsNull()) {
         coduf = p.FieldByName("CODUF").AsInteger();
-        temUf = true;
+        tem_uf = true;
       }
     }
 
@@ -375,7 +375,7 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
         p.Open();
         chave.SetAsInteger(p.FieldByName("CODIGO").AsInteger());
       }
-      if (temUf) cidades.FieldByName("CODUF").SetAsInteger(coduf);
+      if (tem_uf) cidades.FieldByName("CODUF").SetAsInteger(coduf);
       cidades.FieldByName("NOME").SetAsString(nome);
       codigo = chave.AsInteger();
       cidades.Post();

@@ -22,6 +22,8 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
   int cod = 0;
   if (!rtl::TryStrToInt(EDCOD->Text, cod)) return;
 
+  // Not data::ReadSlot: the dialog runs its own fixed statement, on the
+  // session's QPesquisa, for the fee, plan, kind, note and state times.
   db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();

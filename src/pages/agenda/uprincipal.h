@@ -143,6 +143,18 @@ class Tfprincipal : public web::TIWAppForm {
   void btnantAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void btnproxAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
 
+  // The constructor makes the controls one dialog at a time: the page's
+  // header and links, the calendar, the patient search ("pesqpac"), the
+  // booking ("cadagenda"), the doctor picker ("jn_pesqmedico"), the details
+  // ("jn_mostraagenda"), printing, and the three below.
+  void CriaCabecalho(TIWUserSession& s);
+  void CriaCalendario();
+  void CriaPesquisaPaciente(TIWUserSession& s);
+  void CriaMarcacao(TIWUserSession& s);
+  void CriaPesquisaMedico();
+  void CriaDetalhes();
+  void CriaImpressao();
+
   // Walk-in patient (walk_in.cpp).
   void CriaNovoPaciente();  // the form's controls, made by the constructor
   void BTNNOVOPACAGAsyncClick(web::TObject* Sender, web::TStringList* EventParams);

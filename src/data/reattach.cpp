@@ -3,7 +3,7 @@
 // session's request thread (the module is locked with its session).
 #include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/error.h"
 
 namespace {

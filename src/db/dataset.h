@@ -7,7 +7,7 @@
 //   q.Close();
 //   q.SQL.Clear();
 //   q.SQL.Add("SELECT * FROM MEDICOS");
-//   q.SQL.Add("WHERE CODMEDICO=:COD");           // values are bound, never spliced
+//   q.SQL.Add("WHERE CODMEDICO=:COD");           // values are bound, never spliced (*)
 //   q.ParamByName("COD").SetAsInteger(cod);
 //   q.Open();                                    // runs it and fetches every row
 //   for (q.First(); !q.Eof(); q.Next())
@@ -19,6 +19,12 @@
 //   s.QHoraAgendaHORA.SetAsString("08:30");      // fields convert and check their texts
 //   s.QHoraAgenda.Post();                        // cached; AfterPost applies it
 //   s.TsPadrao.EnsureActive(); s.TsPadrao.CommitRetaining();   // the commit step
+//
+// (*) Except where the statement's text is fixed with a code written into it:
+// the agenda's doctor look-ups and calendar events (AbreAgenda and
+// OpenCalendarEvents in calendar_script.cpp, the booking dialog's doctor in
+// booking.cpp) and the details dialog (details.cpp) end with an int written
+// as decimal digits (rtl::IntToStr), never with text from the browser.
 //
 // Grids and lookup lists read row N without moving the cursor:
 //   for (int n = 1; n <= q.RecordCount(); ++n) q.FieldByName("NOME").AsStringAt(n);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/error.h"
 #include "db/outage.h"
 #include "web/page/application.h"

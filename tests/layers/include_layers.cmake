@@ -45,20 +45,10 @@ set(allowed_pages/agenda pages/common ${below_pages})
 set(allowed_host pages/agenda pages/registry pages/common printing data printing_layout
                  ${platform})
 
-# Includes that break the rules above today, each named exactly (including
-# file, then included header); one no longer found is reported so that it
-# is taken off the list.
-set(known_exceptions
-  "pages/agenda/booking.cpp>pages/registry/SweetAlerts.h"
-  "pages/agenda/printing.cpp>pages/registry/SweetAlerts.h"
-  "pages/agenda/walk_in.cpp>pages/registry/patient_checks.h"
-  "pages/agenda/walk_in.cpp>pages/registry/refusal.h"
-  "pages/registry/registry_rows.cpp>pages/agenda/agenda_scripts.h"
-  "pages/agenda/printing.cpp>web/server/session_files.h"
-  "pages/registry/day_sheet_printer.cpp>web/server/session_files.h"
-  "pages/registry/upesqagenda_folha.cpp>web/server/session_files.h"
-  "pages/common/live_agenda.cpp>web/server/live_topics.h"
-)
+# Includes allowed to break the rules above, each named exactly as
+# "<including file>><included header>" (none today); one no longer found is
+# reported so that it is taken off the list.
+set(known_exceptions)
 
 set(folders rtl db report web printing_layout data printing pages host)
 set(split_folders web pages)

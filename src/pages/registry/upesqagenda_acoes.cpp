@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "data/appointment_state.h"
+#include "data/store_appointment_state.h"
 #include "data/time_slot.h"
 #include "db/dataset.h"
 #include "pages/common/live_agenda.h"

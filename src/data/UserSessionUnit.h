@@ -1,4 +1,4 @@
-// data/user_session.h: TIWUserSession, the session data module.
+// data/UserSessionUnit.h: TIWUserSession, the session data module.
 //
 // One per browser session: it owns the session's database connection (Db),
 // its two transactions (TsPadrao; TsCadSimples for plans and cities), every

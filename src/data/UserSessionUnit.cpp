@@ -1,5 +1,5 @@
 // The session data module: components, creation, day agenda, age, patterns.
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 
 #include <chrono>
 #include <cmath>

@@ -63,6 +63,8 @@ TEST_F(StrangersTest, OnlyTheServersOwnHostNamesAreServed) {
       {"Host: 127.0.0.2\r\n", 421, 421},
       {"Host: [::1]evil\r\n", 421, 421},
       {"Host: localhost@evil.test\r\n", 421, 421},
+      {"Host: localhost:80evil\r\n", 421, 421},
+      {"Host: local[host\r\n", 421, 421},
       {"Host: \r\n", 421, 421},
   };
   int pages = 0;

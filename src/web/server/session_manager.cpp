@@ -228,7 +228,9 @@ bool SessionManager::IsPageLoad(const Request& request) {
   if (request.method != "GET" || !IsPagePath(request.path)) return false;
   if (auto it = request.headers.find("sec-fetch-dest"); it != request.headers.end()) {
     const std::string& dest = it->second;
-    if (dest != "document" && dest != "iframe" && dest != "frame") return false;
+    // Never a frame: no page of ours is framed (the answers forbid it), and
+    // hidden frames of another site's page would take the address's places.
+    if (dest != "document") return false;
   }
   if (auto it = request.headers.find("accept"); it != request.headers.end()) {
     const std::string& accept = it->second;

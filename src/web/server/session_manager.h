@@ -151,8 +151,8 @@ class SessionManager {
                           const std::shared_ptr<PendingAnswer>& answer = nullptr);
 
   // True when the request may start a session: a GET of a page path by a
-  // client loading a document (Sec-Fetch-Dest, when sent, is a document or
-  // frame; Accept, when sent, takes HTML).
+  // client loading a document (Sec-Fetch-Dest, when sent, is a document,
+  // never a frame; Accept, when sent, takes HTML).
   static bool IsPageLoad(const Request& request);
 
   // Answer to a new browser while the caps are reached (503, Portuguese).

@@ -137,6 +137,7 @@ async function startServer({ db, env = {}, app = appDir } = {}) {
       throw new Error(`the TLS proxy did not start: ${r.stdout}${r.stderr}`);
     }
     url = r.stdout.trim().split('\n')[0];
+    if (!url.startsWith('https://')) throw new Error(`the TLS proxy gave no HTTPS address: ${r.stdout}`);
   }
   return {
     url,

@@ -41,6 +41,8 @@ TEST_F(SessionCreationTest, OnlyAPageLoadMakesASession) {
       {"HEAD", "/$/submit", "", true},
       {"GET", "/", "Sec-Fetch-Dest: image\r\n", true},   // an <img> on another page
       {"GET", "/", "Sec-Fetch-Dest: script\r\n", true},  // a <script> elsewhere
+      {"GET", "/", "Sec-Fetch-Dest: iframe\r\n", true},  // a (hidden) frame of another site
+      {"GET", "/", "Sec-Fetch-Dest: frame\r\n", true},
       {"GET", "/", "Accept: image/avif,image/webp\r\n", true},
       {"GET", "/js/app.js", "", false},
       {"HEAD", "/js/app.js", "", false},

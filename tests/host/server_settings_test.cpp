@@ -149,8 +149,8 @@ TEST(ServerSettings, HostsAreReadInTheFormOfAHostHeader) {
   ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
   std::string own = name;
   for (char& ch : own) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  for (const std::string& expected : {std::string("localhost"), std::string("127.0.0.1"),
-                                      std::string("[::1]"), own})
+  for (const std::string& expected :
+       {std::string("localhost"), std::string("127.0.0.1"), std::string("[::1]"), own})
     EXPECT_NE(std::find(hosts.begin(), hosts.end(), expected), hosts.end())
         << expected << " missing from the default hosts";
   EXPECT_FALSE(data::ReadSettings("/opt/agenda").https);

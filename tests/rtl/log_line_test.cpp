@@ -30,7 +30,8 @@ TEST(LogLine, OneLineOfAtMostTwoKilobytes) {
   const Case cases[] = {
       {"short", "Servidor parado.", "Servidor parado."},
       {"line breaks", "linha 1\nlinha 2\r\nfalsa\tcom tab", "linha 1 linha 2  falsa\tcom tab"},
-      {"exactly the limit", std::string(rtl::kLogLineLimit, 'a'), std::string(rtl::kLogLineLimit, 'a')},
+      {"exactly the limit", std::string(rtl::kLogLineLimit, 'a'),
+       std::string(rtl::kLogLineLimit, 'a')},
       {"a megabyte", "evento " + std::string(1'000'000, 'x'), ""},
   };
   for (const Case& c : cases) {
@@ -45,8 +46,8 @@ TEST(LogLine, OneLineOfAtMostTwoKilobytes) {
     EXPECT_EQ(line.rfind(c.text.substr(0, 100), 0), 0u);
     const std::size_t kept = line.find("\u2026 (");
     ASSERT_NE(kept, std::string::npos);
-    EXPECT_EQ(line.substr(kept), "\u2026 (" + std::to_string(c.text.size() - kept) +
-                                     " bytes omitidos)");
+    EXPECT_EQ(line.substr(kept),
+              "\u2026 (" + std::to_string(c.text.size() - kept) + " bytes omitidos)");
   }
   // A cut never splits a character.
   std::string accents;

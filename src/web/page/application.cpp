@@ -198,8 +198,9 @@ std::string TIWApplication::DescribeRequest(const Request& request) const {
     for (const auto& [name, value] : ParseFormUrlEncoded(request.body)) {
       if ((name == "IW_EVENT" || name == "IW_ACTION") && !value.empty())
         // A name no page of ours has: its size, so the line keeps what failed.
-        event = value.size() <= 100 ? value
-                                    : "(nome de evento de " + std::to_string(value.size()) + " bytes)";
+        event = value.size() <= 100
+                    ? value
+                    : "(nome de evento de " + std::to_string(value.size()) + " bytes)";
     }
   }
   return where + ", evento " + event;

@@ -171,8 +171,7 @@ bool Connection::CheckHost() {
   long skipped = 0;
   if (core_.refusal_log.Allow("host", &skipped))
     core_.log("Pedido recusado (421): o endereço " + address_ + " pediu o servidor \"" +
-              std::string(sent.substr(0, 100)) +
-              "\", que não está em CLINIC_HOSTS" +
+              std::string(sent.substr(0, 100)) + "\", que não está em CLINIC_HOSTS" +
               (skipped ? "; " + std::to_string(skipped) + " recusas no último minuto" : ""));
   SendError(421);
   return false;

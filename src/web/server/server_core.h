@@ -148,9 +148,10 @@ struct ServerCore {
         log(opts.log),
         statics(opts.wwwroot, opts.files),
         workers(opts.workers, opts.max_workers),
-        sessions(std::move(factory), workers.executor(), opts.session_timeout,
-                 [this](const std::string& line) { log(line); },
-                 {opts.max_sessions, opts.max_sessions_per_address}, opts.secure_cookies) {}
+        sessions(
+            std::move(factory), workers.executor(), opts.session_timeout,
+            [this](const std::string& line) { log(line); },
+            {opts.max_sessions, opts.max_sessions_per_address}, opts.secure_cookies) {}
 
   // Lists an open connection of `address`; false when that address already
   // has its most open connections (the connection is listed all the same,

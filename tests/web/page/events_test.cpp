@@ -531,8 +531,8 @@ TEST_F(EventsTest, AFieldOverTheLengthLimitIsRefusedWhole) {
     SCOPED_TRACE(c.what);
     page->ednome->Text = "antes";
     page->last_params.clear();
-    web::Response async = Async("BTNASYNC.DoOnAsyncClick",
-                                {{"EDNOME", "novo"}, {"EDEXIT", "x"}, {c.name, c.value}});
+    web::Response async =
+        Async("BTNASYNC.DoOnAsyncClick", {{"EDNOME", "novo"}, {"EDEXIT", "x"}, {c.name, c.value}});
     EXPECT_EQ(async.status, 400);
     EXPECT_NE(async.body.find(c.sentence), std::string::npos) << async.body;
     EXPECT_NE(async.failure.find(c.sentence), std::string::npos) << async.failure;

@@ -87,9 +87,10 @@ TEST_F(StrangersTest, OnlyTheServersOwnHostNamesAreServed) {
   // session's next request is its second.
   Browser browser(port());
   ASSERT_EQ(browser.Get("/").status, 200);
-  EXPECT_EQ(Ask(port(), "POST", "/$/ev", "Host: evil.test\r\n", "Cookie: " + browser.cookie() + "\r\n")
-                .status,
-            421);
+  EXPECT_EQ(
+      Ask(port(), "POST", "/$/ev", "Host: evil.test\r\n", "Cookie: " + browser.cookie() + "\r\n")
+          .status,
+      421);
   EXPECT_EQ(browser.Get("/$/x").body.rfind("session=" + std::to_string(pages + 1) + " count=2 ", 0),
             0u);
   // One line in the log, however many were refused (once a minute).
@@ -135,10 +136,11 @@ TEST_F(StrangersTest, EveryAnswerCarriesTheSecurityHeaders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NE(c.answer.status, 0);
-    EXPECT_EQ(c.answer.Header("content-security-policy"),
-              c.framable
-                  ? "frame-ancestors 'self'"
-                  : "frame-ancestors 'none'; base-uri 'self'; form-action 'self'; object-src 'none'");
+    EXPECT_EQ(
+        c.answer.Header("content-security-policy"),
+        c.framable
+            ? "frame-ancestors 'self'"
+            : "frame-ancestors 'none'; base-uri 'self'; form-action 'self'; object-src 'none'");
     EXPECT_EQ(c.answer.Header("x-frame-options"), c.framable ? "SAMEORIGIN" : "DENY");
     EXPECT_EQ(c.answer.Header("x-content-type-options"), "nosniff");
     EXPECT_EQ(c.answer.Header("referrer-policy"), "same-origin");
@@ -213,7 +215,8 @@ TEST_F(StrangersTest, OneAddressCannotHoldMoreThanItsConnections) {
   std::vector<std::unique_ptr<Connection>> flood;
   for (int i = 0; i < 4; ++i) {
     flood.push_back(std::make_unique<Connection>(port()));
-    flood.back()->Send("POST /$/ev HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\nab");
+    flood.back()->Send(
+        "POST /$/ev HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\nab");
   }
   std::this_thread::sleep_for(200ms);
   // Its next connections are refused at once and closed.

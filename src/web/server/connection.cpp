@@ -13,7 +13,7 @@
 
 #include "rtl/host_name.h"
 #include "rtl/strings.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 #include "web/server/http_util.h"
 #include "web/server/live_stream.h"
 #include "web/server/mime_types.h"
@@ -338,17 +338,16 @@ void Connection::Route() {
 void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
   const unsigned version = req.version();
   const bool keep_alive = req.keep_alive() && !core_.stopping;
-  // The application shows its sheets (PDF) in a window of its own pages.
-  const bool pdf =
-      raw_path.size() > 4 && rtl::EqualsNoCaseAscii(raw_path.substr(raw_path.size() - 4), ".pdf");
-  const Framing framing = pdf ? Framing::kSameOrigin : Framing::kNone;
+  // The application's modal windows show files (the sheets' PDF) in frames
+  // of its own pages; no other site may frame them.
+  const Framing framing = Framing::kSameOrigin;
   auto status_only = [&](http::status status) {
     auto res = std::make_shared<http::response<http::string_body>>(status, version);
     res->set(http::field::content_type, "text/html; charset=utf-8");
-    res->body() = pages::HttpError(static_cast<int>(status));
+    res->body() = error_pages::HttpError(static_cast<int>(status));
     if (status == http::status::method_not_allowed) res->set(http::field::allow, "GET, HEAD");
     res->prepare_payload();
-    Send(res, keep_alive);
+    Send(res, keep_alive, framing);
   };
   const bool head = req.method() == http::verb::head;
   if (req.method() != http::verb::get && !head) {
@@ -491,7 +490,7 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
   if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
     // DELETE, PUT, OPTIONS, TRACE, PROPFIND...: the application has none;
     // no session is looked up, kept alive or made for them.
-    Response refused = pages::HtmlResponse(405, pages::HttpError(405));
+    Response refused = error_pages::HtmlResponse(405, error_pages::HttpError(405));
     refused.headers["Allow"] = "GET, HEAD, POST";
     SendAppResponse(refused, version, keep_alive, head);
     return;
@@ -578,7 +577,7 @@ void Connection::SendError(int status) {
                                                                  version);
   res->set(http::field::content_type, "text/html; charset=utf-8");
   res->set(http::field::cache_control, "no-store");
-  res->body() = pages::HttpError(status);
+  res->body() = error_pages::HttpError(status);
   res->prepare_payload();
   // After a refused request the rest of the stream cannot be trusted: close.
   Send(res, false);
@@ -601,7 +600,7 @@ void Connection::SendTooLarge() {
       std::make_shared<http::response<http::string_body>>(http::status::payload_too_large, version);
   res->set(http::field::content_type, "application/json; charset=utf-8");
   res->set(http::field::cache_control, "no-store");
-  res->body() = pages::TooLargeEventReply(core_.options.max_body);
+  res->body() = error_pages::TooLargeEventReply(core_.options.max_body);
   res->prepare_payload();
   Send(res, false);
 }

@@ -7,8 +7,9 @@
 // The content policy keeps the pages' inline scripts and handlers working
 // (the templates and the page framework use them): it sets where pages may
 // be framed, base and form targets and plugins, not where scripts come from.
-// The sheets the application shows in its own modal window (PDF files) may
-// be framed by our pages alone: Framing::kSameOrigin.
+// Static files, which the application's modal windows show in frames of its
+// own pages (the sheets' PDF), may be framed by our pages alone:
+// Framing::kSameOrigin. The application's own answers never.
 //
 // Constants and pure functions: any thread may use them.
 #pragma once
@@ -35,7 +36,7 @@ inline constexpr std::array<HeaderField, 4> kSecurityHeaders = {{
     {"Referrer-Policy", "same-origin"},
 }};
 
-// A PDF shown in the application's own modal window (an iframe of our page).
+// A static file, shown perhaps in the application's own modal window.
 inline constexpr std::array<HeaderField, 4> kFramableSecurityHeaders = {{
     {"Content-Security-Policy", "frame-ancestors 'self'"},
     {"X-Frame-Options", "SAMEORIGIN"},

@@ -109,17 +109,17 @@ TEST_F(StrangersTest, EveryAnswerCarriesTheSecurityHeaders) {
   struct Case {
     const char* what;
     HttpResponse answer;
-    bool framable;  // a sheet our own pages show in a frame
+    bool framable;  // a static file, which our own pages may show in a frame
   };
   std::vector<Case> cases = {
       {"page", page, false},
       {"event", Ask(port(), "POST", "/$/ev", host, cookie), false},
       {"expired session", Ask(port(), "POST", "/$/ev", host), false},
-      {"static file", Ask(port(), "GET", "/ok.txt", host), false},
-      {"static HEAD", Ask(port(), "HEAD", "/ok.txt", host), false},
-      {"not modified", Ask(port(), "GET", "/ok.txt", host, "If-None-Match: *\r\n"), false},
-      {"missing file", Ask(port(), "GET", "/nada.txt", host), false},
-      {"method on a file", Ask(port(), "PUT", "/ok.txt", host), false},
+      {"static file", Ask(port(), "GET", "/ok.txt", host), true},
+      {"static HEAD", Ask(port(), "HEAD", "/ok.txt", host), true},
+      {"not modified", Ask(port(), "GET", "/ok.txt", host, "If-None-Match: *\r\n"), true},
+      {"missing file", Ask(port(), "GET", "/nada.txt", host), true},
+      {"method on a file", Ask(port(), "PUT", "/ok.txt", host), true},
       {"method on a page", Ask(port(), "DELETE", "/", host), false},
       {"unknown host", Ask(port(), "GET", "/", "Host: evil.test\r\n"), false},
       {"malformed", Ask(port(), "GET", "/a%zz", host), false},

@@ -544,7 +544,7 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   if (!token || !form->Browser().Knows(*token)) return Refused(true);
   TakeBrowserView(app, *form, pairs, *token);
   if (std::string refused = TooLongField(*form, pairs); !refused.empty()) {
-    Response r = JsonError(400, refused);
+    Response r = error_pages::JsonErrorResponse(400, refused);
     r.failure = std::move(refused);
     return r;
   }

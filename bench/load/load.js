@@ -203,11 +203,13 @@ function report(run, check, extra = {}) {
   };
 }
 
-// The server's session caps raised for a run of `sessions` receptionists
-// who all come from this machine's one address.
+// The server's session and connection caps raised for a run of `sessions`
+// receptionists who all come from this machine's one address (each session
+// keeps one connection, and the monitoring and first loads open more).
 function sessionCaps(sessions) {
   const cap = String(Math.max(200, sessions + 20));
-  return { CLINIC_MAX_SESSIONS: cap, CLINIC_MAX_SESSIONS_PER_ADDRESS: cap };
+  return { CLINIC_MAX_SESSIONS: cap, CLINIC_MAX_SESSIONS_PER_ADDRESS: cap,
+           CLINIC_MAX_CONNECTIONS_PER_ADDRESS: String(Math.max(64, 2 * sessions + 64)) };
 }
 
 function captureStall(folder, db, pid) {

@@ -25,6 +25,7 @@
 #include "rtl/unique_fd.h"
 #include "web/server/connection.h"
 #include "web/server/live_topics.h"
+#include "web/server/security_headers.h"
 #include "web/server/server_core.h"
 
 namespace web {
@@ -83,14 +84,15 @@ struct HttpServer::Impl {
 // accepted and failed repeatedly): the descriptor kept in reserve is freed
 // for a moment to accept it, answer 503 and close it.
 void HttpServer::Impl::RefuseWithSpareDescriptor() {
-  static constexpr char kBusy[] =
+  static const std::string kBusy =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-      "Cache-Control: no-store\r\nConnection: close\r\nRetry-After: 10\r\n"
+      "Cache-Control: no-store\r\nConnection: close\r\nRetry-After: 10\r\n" +
+      SecurityHeaderLines() +
       "Content-Length: 62\r\n\r\nServidor sem recursos no momento. Tente de novo em instantes.\n";
   spare_fd.reset();
   int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd >= 0) {
-    [[maybe_unused]] auto sent = ::send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL);
+    [[maybe_unused]] auto sent = ::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
     ::close(fd);
   }
   spare_fd = rtl::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));

@@ -40,21 +40,24 @@ void ReturnFreedMemory() {
 }  // namespace
 
 SessionManager::Session::Session(std::string id, std::string address,
-                                 std::unique_ptr<SessionApp> app, Executor pool)
+                                 std::unique_ptr<SessionApp> app, Executor pool, std::string cookie)
     : id_(std::move(id)),
       address_(std::move(address)),
+      cookie_(std::move(cookie)),
       strand_(boost::asio::make_strand(pool)),
       app_(std::move(app)) {
   Touch();
 }
 
 SessionManager::SessionManager(SessionFactory factory, Executor pool,
-                               std::chrono::milliseconds timeout, LogFunction log, Limits limits)
+                               std::chrono::milliseconds timeout, LogFunction log, Limits limits,
+                               bool secure_cookies)
     : factory_(std::move(factory)),
       pool_(pool),
       timeout_(timeout),
       log_(std::move(log)),
-      limits_(limits) {}
+      limits_(limits),
+      secure_cookies_(secure_cookies) {}
 
 SessionManager::~SessionManager() {
   EndAll();
@@ -117,7 +120,7 @@ void SessionManager::Session::Stuck(const std::shared_ptr<PendingAnswer>& answer
     // With the cookie: a browser whose first request this is (its session
     // still being made) finds the session with its next one.
     Response r = error_pages::DatabaseStuck(answer->request(), limit);
-    r.headers["Set-Cookie"] = CookieFor(id_);
+    r.headers["Set-Cookie"] = cookie_;
     answer->Send(std::move(r));
   }
   for (const auto& q : queued) q->Give(error_pages::StillWaiting(q->request()));
@@ -225,7 +228,9 @@ bool SessionManager::IsPageLoad(const Request& request) {
   if (request.method != "GET" || !IsPagePath(request.path)) return false;
   if (auto it = request.headers.find("sec-fetch-dest"); it != request.headers.end()) {
     const std::string& dest = it->second;
-    if (dest != "document" && dest != "iframe" && dest != "frame") return false;
+    // Never a frame: no page of ours is framed (the answers forbid it), and
+    // hidden frames of another site's page would take the address's places.
+    if (dest != "document") return false;
   }
   if (auto it = request.headers.find("accept"); it != request.headers.end()) {
     const std::string& accept = it->second;
@@ -299,7 +304,8 @@ Response SessionManager::CreateAndServe(const Request& request,
     // as a stuck one is (with the cookie), and the browser's next requests
     // find this session (answered at once while it waits) instead of
     // holding one more worker each with a new one.
-    session = std::make_shared<Session>(made.id, request.client_address, nullptr, pool_);
+    session = std::make_shared<Session>(made.id, request.client_address, nullptr, pool_,
+                                        CookieFor(made.id));
     session_lock = std::unique_lock(session->lock_);
     {
       std::lock_guard lock(mutex_);
@@ -344,14 +350,13 @@ Response SessionManager::CreateAndServe(const Request& request,
   // Nobody else knows the id yet, or its first request was answered as stuck
   // and is not run (Begin): the browser's later ones queue behind it.
   Response response = Serve(*session, request, answer);
-  response.headers["Set-Cookie"] = CookieFor(made.id);
+  response.headers["Set-Cookie"] = session->cookie_;
   return response;
 }
 
-Response SessionManager::Expired() {
+Response SessionManager::Expired() const {
   Response r = HtmlResponse(200, error_pages::SessionExpired());
-  r.headers["Set-Cookie"] =
-      std::string(kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
+  r.headers["Set-Cookie"] = std::string(kCookieName) + "=; Path=/; Max-Age=0" + CookieAttributes();
   r.headers["X-Session-Expired"] = "1";
   return r;
 }
@@ -360,8 +365,12 @@ Response SessionManager::Unavailable() {
   return HtmlResponse(503, error_pages::HttpError(503));
 }
 
-std::string SessionManager::CookieFor(const std::string& id) {
-  return std::string(kCookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Lax";
+std::string SessionManager::CookieAttributes() const {
+  return secure_cookies_ ? "; HttpOnly; SameSite=Strict; Secure" : "; HttpOnly; SameSite=Strict";
+}
+
+std::string SessionManager::CookieFor(const std::string& id) const {
+  return std::string(kCookieName) + "=" + id + "; Path=/" + CookieAttributes();
 }
 
 void SessionManager::StartReaper() {

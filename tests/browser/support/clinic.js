@@ -11,7 +11,11 @@
 //   await server.stop(); await browser.close();
 //
 // APP_DIR names the application folder (CTest sets it); the default is
-// build/app of this checkout.
+// build/app of this checkout. With CLINIC_TEST_TLS_PROXY naming
+// tests/packaging/tls_proxy.sh, each server is reached through the packaged
+// nginx site over HTTPS (server.url is then https://localhost:<port>/, the
+// server runs with CLINIC_HTTPS=1, and the browser takes the test's
+// self-signed certificate).
 'use strict';
 
 const { spawn, spawnSync } = require('node:child_process');
@@ -102,6 +106,8 @@ function freePort() {
 // Starts agenda-server on the database; resolves once it answers. `app`
 // names another application folder holding an agenda-server (a copy).
 async function startServer({ db, env = {}, app = appDir } = {}) {
+  const proxy = process.env.CLINIC_TEST_TLS_PROXY;
+  if (proxy) env = { CLINIC_HTTPS: '1', ...env };
   const port = await freePort();
   const log = [];
   const child = spawn(path.join(app, 'agenda-server'), [], {
@@ -110,7 +116,7 @@ async function startServer({ db, env = {}, app = appDir } = {}) {
   });
   child.stdout.on('data', (d) => log.push(d.toString()));
   child.stderr.on('data', (d) => log.push(d.toString()));
-  const url = `http://127.0.0.1:${port}/`;
+  let url = `http://127.0.0.1:${port}/`;
   const deadline = Date.now() + 20000;
   for (;;) {
     if (child.exitCode !== null) throw new Error(`agenda-server exited: ${log.join('')}`);
@@ -122,12 +128,28 @@ async function startServer({ db, env = {}, app = appDir } = {}) {
     if (Date.now() > deadline) { child.kill('SIGKILL'); throw new Error(`agenda-server did not start: ${log.join('')}`); }
     await new Promise((r) => setTimeout(r, 100));
   }
+  let proxyDir = null;
+  if (proxy) {
+    proxyDir = tempDir('agenda-tls-');  // the script opens it to nginx's workers
+    const r = spawnSync('bash', [proxy, 'start', String(port), proxyDir], { encoding: 'utf8' });
+    if (r.status !== 0) {
+      child.kill('SIGKILL');
+      throw new Error(`the TLS proxy did not start: ${r.stdout}${r.stderr}`);
+    }
+    url = r.stdout.trim().split('\n')[0];
+    if (!url.startsWith('https://')) throw new Error(`the TLS proxy gave no HTTPS address: ${r.stdout}`);
+  }
   return {
     url,
     port,
     log,
     process: child,
     async stop() {
+      if (proxyDir) {
+        const r = spawnSync('bash', [proxy, 'stop', proxyDir], { encoding: 'utf8' });
+        proxyDir = null;
+        if (r.status !== 0) throw new Error(`the TLS proxy did not stop: ${r.stdout}${r.stderr}`);
+      }
       if (child.exitCode !== null) return;
       const exited = new Promise((r) => child.once('exit', r));
       child.kill('SIGTERM');
@@ -144,7 +166,9 @@ async function launchBrowser() {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      // The TLS proxy's certificate is the test's own, self-signed.
+      ...(process.env.CLINIC_TEST_TLS_PROXY ? ['--ignore-certificate-errors'] : [])],
   });
 }
 

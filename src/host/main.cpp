@@ -103,7 +103,8 @@ int main() {
     options.max_live_streams_per_session =
         static_cast<std::size_t>(settings.max_live_streams_per_session);
     // Monitoring's probe: answered without a session.
-    auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
+    auto health = std::make_shared<host::HealthCheck>(
+        settings.database, std::chrono::seconds(settings.db_wait_limit_seconds), Log);
     options.sessionless[host::kHealthPath] = [health](const web::Request& r) {
       return (*health)(r);
     };

@@ -21,6 +21,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
+const http = require('node:http');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { appDir, createDatabase, query, startServer, openContext } = require('../browser/support/clinic');
@@ -236,6 +237,64 @@ test('a new session stuck in the engine while it is made is answered at the limi
     if (holder) holder.release();
     s.close();
     other.close();
+    await server.stop();
+  }
+});
+
+// GET of a sessionless path: status, text and how long it took.
+function getTimed(url, path) {
+  const started = Date.now();
+  return new Promise((resolve) => {
+    const req = http.get(new URL(path, url), { agent: false, timeout: 30000 }, (res) => {
+      let text = '';
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, text, ms: Date.now() - started }));
+    });
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', (e) => resolve({ status: 0, text: String(e), ms: Date.now() - started }));
+  });
+}
+
+test('the health check answers within 2 s while the engine holds its own read or requests past the limit, 503 with the reason, and 200 once the holder goes on', { skip: behindServer }, async () => {
+  const { db, server, cod, s } = await start();
+  const log = () => server.log.join('');
+  let holder = null;
+  const answers = [];
+  try {
+    await s.open();
+    // The check's own read held: answered at its bound, not when the engine lets go.
+    holder = await stoppedHolder(db, 'UPDATE CONFIGURACOES SET CODCONF = CODCONF;');
+    const own = await getTimed(server.url, '/$/saude');
+    answers.push(own);
+    assert.strictEqual(own.status, 503, own.text);
+    assert.match(own.text, /^indisponível: o banco de dados não respondeu à verificação em 1,5 s/);
+    assert.ok(own.ms < 2000, `the check took ${own.ms} ms`);
+    holder.release();
+
+    // A receptionist's request held past the limit (2 s): the check's read
+    // works, the answer still says the clinic is not served.
+    holder = await stoppedHolder(db);
+    s.details(cod);  // stays inside the engine
+    for (let i = 0; i < 100 && !/cancelada por exceder/.test(log()); i++) await sleep(100);
+    await sleep(1100);  // past the last check's shared second
+    const held = await getTimed(server.url, '/$/saude');
+    answers.push(held);
+    assert.strictEqual(held.status, 503, held.text);
+    assert.match(held.text, /^indisponível: 1 pedido espera no banco de dados há mais de 2 s/);
+    assert.ok(held.ms < 2000, `the check took ${held.ms} ms`);
+
+    holder.release();
+    holder = null;
+    for (let i = 0; i < 100 && !/terminou após/.test(log()); i++) await sleep(100);
+    await sleep(1100);
+    const back = await getTimed(server.url, '/$/saude');
+    answers.push(back);
+    assert.strictEqual(back.status, 200, back.text);
+    assert.match(log(), /Verificação de saúde: indisponível: 1 pedido espera no banco de dados|Verificação de saúde: indisponível: o banco de dados não respondeu/);
+    console.log(`health answers: ${answers.map((a) => `${a.status} in ${a.ms} ms`).join(', ')}`);
+  } finally {
+    if (holder) holder.release();
+    s.close();
     await server.stop();
   }
 });

@@ -47,7 +47,7 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
   const int agendaDia = s.QAgendamentoCODAGENDAMENTO.AsInteger();
   s.TsPadrao.EnsureActive();
   try {
-    agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
+    const agenda::DayHold hold = agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
     const auto overlaps =
         agenda::FindOverlaps(s.Db, s.TsPadrao, agendaDia, hora, medico.minutes, cod);
     const std::string subject = agenda::ConfirmationSubject(dia, hora, medico.code);

@@ -207,7 +207,7 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
   s.TsPadrao.EnsureActive();
   const int agendaDia = s.QAgendamentoCODAGENDAMENTO.AsInteger();
   try {
-    agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
+    const agenda::DayHold hold = agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
     const auto overlaps = agenda::FindOverlaps(s.Db, s.TsPadrao, agendaDia, hora, medico.minutes);
     const std::string subject = agenda::ConfirmationSubject(dia, hora, medico.code);
     if (!agenda::AllConfirmed(overlaps, subject, EDENCAIXE->Text)) {

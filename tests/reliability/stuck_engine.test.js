@@ -133,6 +133,14 @@ test('a request stuck in the engine is answered at the limit, the session\'s nex
     for (let i = 0; i < 100 && !/Pedido que esperava o banco de dados terminou após/.test(log()); i++) await sleep(100);
     assert.match(log(), /Pedido que esperava o banco de dados terminou após \d+ s \(sessão \w+, página Tfprincipal, evento BTNMOSTRAAG\.DoOnAsyncClick\)/);
     assert.strictEqual(log().split('\n').filter((l) => l.includes('terminou após')).length, 1, log());
+    // The receptionist reads with the next answer how it ended, as the log says.
+    const completed = /terminou após.*; ele foi concluído/.test(log());
+    assert.ok(completed || /terminou após.*; ele não foi concluído/.test(log()), log());
+    const told = await s.search('ana');
+    assert.ok(told && told.scripts, JSON.stringify(told));
+    const outcome = completed ? 's e foi concluída. Confira a agenda.' : 's sem ser concluída. Confira a agenda antes de repeti-la.';
+    assert.ok(told.scripts.some((x) => x.includes('A operação que aguardava o banco de dados terminou após') && x.includes(outcome)),
+      JSON.stringify(told.scripts));
 
     const again = booking(500, '10:00');
     assert.ok(await s.book(again), `no booking after the holder went on:\n${log()}`);

@@ -102,7 +102,7 @@ function queryRows(status, stdout, stderr) {
     throw new Error(`query failed: ${stdout}\n${stderr}`);
   }
   const rows = [];
-  for (const block of r.stdout.split(/\n\s*\n/)) {
+  for (const block of stdout.split(/\n\s*\n/)) {
     const row = {};
     let any = false;
     for (const line of block.split('\n')) {

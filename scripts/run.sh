@@ -23,6 +23,7 @@ demo="$app/dados/dados.fdb"
 if [ "${1:-}" = "--pelo-servidor-privado" ]; then
   # Run again inside the private server (below): the demo database through it.
   export CLINIC_DB="$CLINIC_FB_SERVER:$demo"
+  mkdir -p "$app/dados"
   if [ -e "$demo" ]; then "$app/clinic-setup" --upgrade "$CLINIC_DB"; else "$app/clinic-setup" --demo "$CLINIC_DB"; fi
   exec "$app/agenda-server"
 fi
@@ -30,7 +31,6 @@ fi
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 if [ -z "${CLINIC_DB:-}" ]; then
-  mkdir -p "$app/dados"
   exec bash "$root/scripts/firebird-private-server.sh" --keep "$app/servidor-firebird" -- \
     bash "$0" --pelo-servidor-privado
 fi

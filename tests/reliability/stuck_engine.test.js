@@ -10,7 +10,10 @@
 // without it (the database did not answer; it may still be done), answers
 // the session's next requests at once (the previous one still waits) while
 // other sessions are served, and once the holder goes on the session works
-// again. A SIGTERM still ends the server within 10 s, logging the request
+// again, its receptionist reading with the next answer whether the held
+// request was completed. The health answer comes within 2 s all along, 503
+// while its own read or a request is held. A SIGTERM still ends the server
+// within 10 s, logging the request
 // it abandoned. A new session whose making waits the same way is answered
 // the same way, with its cookie, so that its next request finds it. In a
 // real browser, a booking submitted while the session's earlier request
@@ -375,6 +378,11 @@ test('in a real browser, a booking submitted while the session\'s earlier reques
     await page.waitForFunction(() => /(^|\s)in(\s|$)/.test(document.getElementById('cadagenda').className));
     assert.deepEqual(await bookingValues(page), typed);
     assert.equal(query(db, 'SELECT COUNT(*) AS N FROM HORASAGENDAMENTO')[0].N, '1');
+    // The page drawn there told how the details that waited ended, as the log says.
+    assert.equal(page.dialogs.length, 2, page.dialogs.join('|'));
+    assert.match(page.dialogs[1], /terminou após.*; ele foi concluído/.test(log())
+      ? /^A operação que aguardava o banco de dados terminou após \d+ s e foi concluída\. Confira a agenda\.$/
+      : /^A operação que aguardava o banco de dados terminou após \d+ s sem ser concluída\. Confira a agenda antes de repeti-la\.$/);
 
     // Saved from there, once.
     await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
@@ -386,7 +394,7 @@ test('in a real browser, a booking submitted while the session\'s earlier reques
     assert.equal(Number(rows[0].VALOR), 150);
     assert.equal(rows[0].CODCONVENIO, '1');
     assert.equal(rows[0].CODTIPOATENDIMENTO, '2');
-    assert.equal(page.dialogs.length, 1, page.dialogs.join('|'));
+    assert.equal(page.dialogs.length, 2, page.dialogs.join('|'));
     console.log(`details answered as stuck after ${stuckMs} ms; the booking answered as not done after ${submitMs} ms`);
   } finally {
     if (holder) holder.release();

@@ -95,19 +95,18 @@ web::Response HealthCheck::operator()(const web::Request&) {
   std::string failure;
   // Requests held in the engine past the limit: the clinic is not served,
   // whatever a new connection reads.
-  const std::size_t held =
-      wait_limit_.count() > 0 ? db::CountEngineCalls(wait_limit_).longer : 0;
+  const std::size_t held = wait_limit_.count() > 0 ? db::CountEngineCalls(wait_limit_).longer : 0;
   {
     std::unique_lock lock(mutex_);
     const Clock::time_point now = Clock::now();
     if (!probed_ || now - last_probe_ >= kShareResultsWithin) {
       Failure probe = Check(lock);
       if (probe.reason.empty() && held > 0) {
-        probe.reason = std::to_string(held) + (held == 1 ? " pedido espera" : " pedidos esperam") +
-                       " no banco de dados há mais de " +
-                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait_limit_)
-                                          .count()) +
-                       " s";
+        probe.reason =
+            std::to_string(held) + (held == 1 ? " pedido espera" : " pedidos esperam") +
+            " no banco de dados há mais de " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait_limit_).count()) +
+            " s";
         probe.detail = "pedidos presos no banco de dados";
       }
       failure = probe.reason;

@@ -86,8 +86,7 @@ class DayHold {
 // held, the message says by what: another desk's save under way, a save of
 // this server held up in the database for longer than any save takes, or
 // another program connected to the database.
-[[nodiscard]] DayHold LockDayAgenda(db::TIBDatabase& database, db::TIBTransaction& tr,
-                                    int agenda);
+[[nodiscard]] DayHold LockDayAgenda(db::TIBDatabase& database, db::TIBTransaction& tr, int agenda);
 
 struct Overlap {
   int64_t id = 0;

@@ -154,9 +154,9 @@ TEST_F(StuckWorkersTest, ALateEndIsToldWithTheSessionsNextAnswer) {
     const char* path;
     const char* told;
     const char* logged;
-  } cases[] = {{"/$/stuck?2500", "terminou após 2 s e foi concluída", "; ele foi concluído"},
-               {"/$/stuck-falha?2500", "terminou após 2 s sem ser concluída",
-                "; ele não foi concluído"}};
+  } cases[] = {
+      {"/$/stuck?2500", "terminou após 2 s e foi concluída", "; ele foi concluído"},
+      {"/$/stuck-falha?2500", "terminou após 2 s sem ser concluída", "; ele não foi concluído"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Browser a(port());
@@ -167,9 +167,9 @@ TEST_F(StuckWorkersTest, ALateEndIsToldWithTheSessionsNextAnswer) {
       std::this_thread::sleep_for(50ms);
     EXPECT_EQ(LinesWith(c.logged), 1);
     const HttpResponse next = a.Get("/$/depois");
-    EXPECT_NE(next.body.find(std::string("told=A operação que aguardava o banco de dados ") +
-                             c.told),
-              std::string::npos)
+    EXPECT_NE(
+        next.body.find(std::string("told=A operação que aguardava o banco de dados ") + c.told),
+        std::string::npos)
         << next.body;
     EXPECT_EQ(a.Get("/$/depois").body.find("told="), std::string::npos);
   }

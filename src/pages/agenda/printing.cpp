@@ -9,10 +9,10 @@
 
 #include "pages/common/user_session.h"
 #include "pages/agenda/uprincipal.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "printing/print_queue.h"
 #include "printing/record_sheet.h"
-#include "web/server/session_files.h"
+#include "web/session_services.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   if (!slot) return;
 
   const printing::SheetPaths paths =
-      printing::RecordSheetPaths(Sessao().Settings().app_folder, *slot);
+      printing::RecordSheetPaths(UserSession()->Settings().app_folder, *slot);
   std::filesystem::create_directories(paths.pdf_folder);
 
   // The sheet is made again from the current data at every print. A missing
@@ -43,7 +43,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   // either: that file may hold outdated patient or appointment data.
   bool produced = false;
   try {
-    produced = printing::ProduceRecordSheet(Sessao(), *slot, paths.template_file, paths.pdf_file) !=
+    produced = printing::ProduceRecordSheet(*UserSession(), *slot, paths.template_file, paths.pdf_file) !=
                printing::SheetOutcome::kNoSuchSlot;
   } catch (const printing::PrintFailed&) {
     // The report failed while it ran: the not-found document is shown.
@@ -51,7 +51,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   // The sheet is this session's: only its cookie fetches it, and it is
   // removed when the session ends.
   const bool shown = produced && FileExists(paths.pdf_file);
-  if (shown) web::SessionFiles::Shared().Give(paths.pdf_file);
+  if (shown) web::GiveFileToSession(paths.pdf_file);
   IWModalWindow1->Src = shown ? paths.pdf_name : printing::kNotFoundPdfName;
   IWModalWindow1->Show();
 }
@@ -62,7 +62,7 @@ void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/,
   if (!slot) return;
   // Through the server's one print queue; the answer waits for the printing
   // program's outcome, but not longer than a few seconds.
-  const data::Settings settings = Sessao().Settings();
+  const data::Settings settings = UserSession()->Settings();
   const printing::PrintOutcome outcome = printing::PrintQueue::Shared().Send(
       web::CurrentSessionId(), *slot, kPrintAnswerWait,
       [settings](int code) { return printing::RunPrintingProgram(settings, code); });

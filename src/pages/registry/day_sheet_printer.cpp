@@ -8,11 +8,11 @@
 
 #include "data/settings.h"
 #include "pages/common/user_session.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "pages/registry/upesqagenda.h"
 #include "printing/print_queue.h"
 #include "printing/printing_program.h"
-#include "web/server/session_files.h"
+#include "web/session_services.h"
 
 namespace {
 

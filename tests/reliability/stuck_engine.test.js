@@ -327,7 +327,8 @@ test('in a real browser, a booking submitted while the session\'s earlier reques
     'SET GENERATOR GEN_HORASAGENDAMENTO TO 1',
   ]);
   const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
-  const context = await openContext();
+  // No browser: the server stops anyway, so the test ends instead of hanging.
+  const context = await openContext().catch(async (e) => { await server.stop(); throw e; });
   context.setDefaultNavigationTimeout(60000);
   const log = () => server.log.join('');
   let holder = null;

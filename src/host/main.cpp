@@ -112,7 +112,8 @@ int main() {
     options.hosts = settings.hosts;
     options.secure_cookies = settings.https;
     // Monitoring's probe: answered without a session.
-    auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
+    auto health = std::make_shared<host::HealthCheck>(
+        settings.database, std::chrono::seconds(settings.db_wait_limit_seconds), Log);
     options.sessionless[host::kHealthPath] = [health](const web::Request& r) {
       return (*health)(r);
     };

@@ -478,8 +478,8 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
 
   if (const SessionlessHandler* handler = FindSessionless(core_.options, request.path)) {
     ServerCore& core = core_;
-    if (!core_.workers.Post(core_.workers.executor(), [&core, handler, request = std::move(request),
-                                                       reply = std::move(reply)]() mutable {
+    if (!core_.probes.Post(core_.probes.executor(), [&core, handler, request = std::move(request),
+                                                     reply = std::move(reply)]() mutable {
           reply(AnswerSessionless(*handler, request,
                                   [&core](const std::string& line) { core.log(line); }));
         }))

@@ -130,11 +130,13 @@ void HttpServer::Impl::Accept() {
 
 // Twice a second: when every worker has been busy for the saturation delay,
 // the pool gets one more thread and the log says requests are waiting (at
-// most one line a minute while it lasts).
+// most one line a minute while it lasts); the sessionless answers' pool
+// grows the same way, silently, to its second thread.
 void HttpServer::Impl::Supervise() {
   supervisor.expires_after(std::chrono::milliseconds(500));
   supervisor.async_wait([this](boost::system::error_code ec) {
     if (ec || core.stopping) return;
+    core.probes.GrowIfSaturated(core.options.saturation_delay);
     const auto saturated = core.workers.Saturated();
     if (saturated >= core.options.saturation_delay) {
       const bool grew = core.workers.GrowIfSaturated(core.options.saturation_delay);
@@ -316,6 +318,7 @@ void HttpServer::Impl::WaitForWorkers() {
   std::condition_variable joined_cv;
   bool joined = false;  // guarded by mutex
   std::thread joiner([&] {
+    core.probes.CloseAndJoin();
     core.workers.CloseAndJoin();
     std::lock_guard lock(mutex);
     joined = true;

@@ -84,9 +84,11 @@ struct ServerOptions {
 
   // The server's own answers at fixed application paths (a monitoring probe
   // such as "/$/saude"): GET and HEAD of exactly that path run the handler on
-  // a worker thread, with no session looked up or created whatever cookie
-  // the request carries; other methods get 405. A handler that throws gets
-  // a 500 page and one log line. Handlers may run on several workers at once.
+  // threads of their own (one, two while it is busy; not the workers, which
+  // may all be waiting in the database), with no session looked up or
+  // created whatever cookie the request carries; other methods get 405. A
+  // handler that throws gets a 500 page and one log line. Handlers may run on
+  // two threads at once and should end within a bounded time.
   std::map<std::string, std::function<Response(const Request&)>> sessionless;
 
   // Sessions: a new browser beyond either cap gets the "servidor cheio"

@@ -148,6 +148,7 @@ struct ServerCore {
         log(opts.log),
         statics(opts.wwwroot, opts.files),
         workers(opts.workers, opts.max_workers),
+        probes(1, 2),
         sessions(
             std::move(factory), workers.executor(), opts.session_timeout,
             [this](const std::string& line) { log(line); },
@@ -184,6 +185,9 @@ struct ServerCore {
   const Logger log;
   const StaticFiles statics;
   WorkerPool workers;  // declared before sessions: the sessions' strands live on it
+  // The sessionless answers' own threads (a monitoring probe): answered even
+  // while every worker waits inside the database.
+  WorkerPool probes;
   SessionManager sessions;
   std::atomic<bool> stopping{false};
   LogThrottle descriptor_log;  // "too many open files", at most once a minute

@@ -143,17 +143,26 @@ Response SessionManager::Run(Session& session, const Request& request, bool resu
   std::string where;
   Response response = RunApp(session, request, resume, answer, where);
   if (!answer) return response;
-  LogLateEnd(session, session.End(answer), where);
+  LateEnd(session, session.End(answer), where, response.failure.empty());
   return response;
 }
 
-void SessionManager::LogLateEnd(const Session& session, Clock::duration ran,
-                                const std::string& where) {
-  if (ran <= Clock::duration::zero() || !log_) return;
-  log_("Pedido que esperava o banco de dados terminou após " +
-       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ran).count()) +
-       " s (sessão " + session.id_.substr(0, 8) + ", " + where +
-       "); a resposta já tinha sido dada");
+void SessionManager::LateEnd(Session& session, Clock::duration ran, const std::string& where,
+                             bool completed) {
+  if (ran <= Clock::duration::zero()) return;
+  const std::string seconds =
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ran).count());
+  if (log_)
+    log_("Pedido que esperava o banco de dados terminou após " + seconds + " s (sessão " +
+         session.id_.substr(0, 8) + ", " + where + "); a resposta já tinha sido dada; " +
+         (completed ? "ele foi concluído" : "ele não foi concluído"));
+  // Its user was told it might still be done: now they read which.
+  if (session.app_)
+    session.app_->TellLater(
+        completed ? "A operação que aguardava o banco de dados terminou após " + seconds +
+                        " s e foi concluída. Confira a agenda."
+                  : "A operação que aguardava o banco de dados terminou após " + seconds +
+                        " s sem ser concluída. Confira a agenda antes de repeti-la.");
 }
 
 std::shared_ptr<const rtl::StuckHandler> SessionManager::StuckHandlerFor(
@@ -294,7 +303,7 @@ Response SessionManager::CreateAndServe(const Request& request,
       auto it = sessions_.find(session->id_);
       if (it != sessions_.end() && it->second == session) sessions_.erase(it);
     }
-    if (answer) LogLateEnd(*session, session->End(answer), kMaking);
+    if (answer) LateEnd(*session, session->End(answer), kMaking, false);
   };
   try {
     made.id = NewSessionId();
@@ -345,7 +354,7 @@ Response SessionManager::CreateAndServe(const Request& request,
   }
   place.kept = true;
   made.kept = true;
-  if (answer) LogLateEnd(*session, session->End(answer), kMaking);
+  if (answer) LateEnd(*session, session->End(answer), kMaking, true);
   session_lock.unlock();
   // Nobody else knows the id yet, or its first request was answered as stuck
   // and is not run (Begin): the browser's later ones queue behind it.

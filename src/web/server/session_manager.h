@@ -190,9 +190,11 @@ class SessionManager {
   // The handler told when the request's work is stuck in the database (null without `answer`).
   static std::shared_ptr<const rtl::StuckHandler> StuckHandlerFor(
       Session& session, const std::shared_ptr<PendingAnswer>& answer);
-  // The log line of a request that came back `ran` after it was answered as
-  // stuck (none when `ran` is zero: it was not).
-  void LogLateEnd(const Session& session, Clock::duration ran, const std::string& where);
+  // A request that came back `ran` after it was answered as stuck (nothing
+  // when `ran` is zero: it was not): a log line, and its session's next
+  // reply tells the user whether it was completed (its handler ended without
+  // a failure) or not. On the session's worker, with the session locked.
+  void LateEnd(Session& session, Clock::duration ran, const std::string& where, bool completed);
   void ReaperLoop();
   // The session cookie: HttpOnly (no script reads it), SameSite=Strict (no
   // other site's page or link sends it), Secure with secure_cookies_.

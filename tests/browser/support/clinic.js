@@ -67,18 +67,46 @@ function createDatabase(statements = [], mode = '--empty', {closedDays = false} 
   return db;
 }
 
+const isqlArgs = (db) => ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', db];
+const listing = (sql) => `SET LIST ON;\n${sql.replace(/;\s*$/, '')};\n`;
+
 // Rows of a SELECT as objects of column -> text (null for <null>).
 function query(db, sql) {
-  const r = spawnSync('isql-fb', ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', db], {
-    input: `SET LIST ON;\n${sql.replace(/;\s*$/, '')};\n`, env: fbEnv(), encoding: 'utf8',
+  const r = spawnSync('isql-fb', isqlArgs(db), {
+    input: listing(sql), env: fbEnv(), encoding: 'utf8',
     // A load run of minutes stores far more rows than the default 1 MB of output.
     maxBuffer: 512 * 1024 * 1024,
   });
-  if (r.status !== 0 || /Statement failed|SQLSTATE/.test(r.stderr)) {
-    throw new Error(`query failed: ${r.stdout}\n${r.stderr}`);
+  return queryRows(r.status, r.stdout, r.stderr);
+}
+
+// The same in an isql of its own, the caller going on meanwhile (an
+// operator's query beside running sessions); one still running after
+// `timeoutMs` is killed and rejects.
+function queryAsync(db, sql, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('isql-fb', isqlArgs(db), { env: fbEnv(), stdio: ['pipe', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.stderr.on('data', (d) => { err += d; });
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('error', (e) => { clearTimeout(timer); reject(e); });
+    child.on('close', (status, signal) => {
+      clearTimeout(timer);
+      if (signal) return reject(new Error(`query killed after ${timeoutMs} ms`));
+      try { resolve(queryRows(status, out, err)); } catch (e) { reject(e); }
+    });
+    child.stdin.end(listing(sql));
+  });
+}
+
+function queryRows(status, stdout, stderr) {
+  if (status !== 0 || /Statement failed|SQLSTATE/.test(stderr)) {
+    throw new Error(`query failed: ${stdout}\n${stderr}`);
   }
   const rows = [];
-  for (const block of r.stdout.split(/\n\s*\n/)) {
+  for (const block of stdout.split(/\n\s*\n/)) {
     const row = {};
     let any = false;
     for (const line of block.split('\n')) {
@@ -208,6 +236,7 @@ module.exports = {
   createDatabase,
   execSql,
   query,
+  queryAsync,
   startServer,
   launchBrowser,
   tempDir,

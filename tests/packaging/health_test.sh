@@ -11,8 +11,7 @@ export FIREBIRD=${FIREBIRD:-$app/firebird}
 tmp=$(mktemp -d /tmp/agenda-saude-XXXXXX)
 trap 'stop_agenda_server; rm -rf "$tmp" "${SERVER_LOG:-}"' EXIT
 
-"$app/clinic-setup" --demo "$tmp/dados.fdb" > /dev/null
-start_agenda_server "$app/agenda-server" "$tmp/dados.fdb"
+start_demo_server "$app" "$tmp"
 
 http GET '/$/saude'
 [ "$HTTP_STATUS" = 200 ] || fail "com o banco presente: status $HTTP_STATUS ($HTTP_BODY)"

@@ -51,6 +51,13 @@ start_agenda_server() {
   fail "o servidor $exe não começou a atender"
 }
 
+# A new demo database in folder $2 and the agenda server $1/agenda-server on it.
+start_demo_server() {
+  local app=$1 dir=$2
+  "$app/clinic-setup" --demo "$dir/dados.fdb" > /dev/null
+  start_agenda_server "$app/agenda-server" "$dir/dados.fdb"
+}
+
 stop_agenda_server() {
   [ -n "${SERVER_PID:-}" ] || return 0
   kill -TERM "$SERVER_PID" 2>/dev/null || true

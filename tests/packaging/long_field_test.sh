@@ -13,8 +13,7 @@ export FIREBIRD=${FIREBIRD:-$app/firebird}
 tmp=$(mktemp -d /tmp/agenda-campo-XXXXXX)
 trap 'stop_agenda_server; rm -rf "$tmp" "${SERVER_LOG:-}"' EXIT
 
-"$app/clinic-setup" --demo "$tmp/dados.fdb" > /dev/null
-start_agenda_server "$app/agenda-server" "$tmp/dados.fdb"
+start_demo_server "$app" "$tmp"
 base="http://127.0.0.1:$SERVER_PORT"
 
 curl -s -c "$tmp/jar" -o "$tmp/page.html" "$base/"

@@ -15,8 +15,7 @@ tmp=$(mktemp -d /tmp/agenda-tls-teste-XXXXXX)
 proxy="$(dirname "$0")/tls_proxy.sh"
 trap 'bash "$proxy" stop "$tmp/nginx" || true; stop_agenda_server; rm -rf "$tmp" "${SERVER_LOG:-}"' EXIT
 
-"$app/clinic-setup" --demo "$tmp/dados.fdb" > /dev/null
-CLINIC_HTTPS=1 start_agenda_server "$app/agenda-server" "$tmp/dados.fdb"
+CLINIC_HTTPS=1 start_demo_server "$app" "$tmp"
 mkdir "$tmp/nginx"
 addresses=$(bash "$proxy" start "$SERVER_PORT" "$tmp/nginx")
 https_url=$(sed -n 1p <<< "$addresses")

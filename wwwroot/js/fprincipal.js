@@ -23,6 +23,8 @@
  * - Rescheduling: dragging an event or "Remarcar" (BTNREMARCAR, a new date
  *   and time typed) asks naming the old and the new time, then submits
  *   BTNMOVEAG with EDCOD, EDREMDATA and EDREMHORA.
+ * - In the month view a click on a day opens that day in the day view: a day
+ *   there has no time, so it is never chosen for a booking.
  * - Small comforts: the chosen date and time shown in the dialogs, focus on
  *   the search box, and a fee typed with a point read as a decimal comma.
  */
@@ -165,6 +167,17 @@
       var antes = event.start.clone().subtract(delta);
       remarca(event.id, event.title, antes.format('DD/MM/YYYY') + ' às ' + antes.format('HH:mm'),
               event.start.format('DD/MM/YYYY'), event.start.format('HH:mm'), desfaz);
+    };
+  }
+
+  // Only a time can be chosen for a booking; a day of the month view opens
+  // in the day view instead.
+  if ($.fullCalendar && $.fullCalendar.Calendar && $.fullCalendar.Calendar.defaults) {
+    $.fullCalendar.Calendar.defaults.selectAllow = function(escolha) {
+      return escolha.start.hasTime();
+    };
+    $.fullCalendar.Calendar.defaults.dayClick = function(dia) {
+      if (!dia.hasTime()) $('#calendar').fullCalendar('changeView', 'agendaDay', dia);
     };
   }
 

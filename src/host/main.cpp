@@ -22,6 +22,7 @@
 #include "host/private_sheets.h"
 #include "pages/agenda/uprincipal.h"
 #include "printing/day_sheet.h"
+#include "printing/print_queue.h"
 #include "printing/record_sheet.h"
 #include "rtl/executable_folder.h"
 #include "schema_version.h"
@@ -111,6 +112,9 @@ int main() {
     // Printed sheets are served only to the session that printed them.
     const host::PrivateSheets sheets(
         options.wwwroot, {printing::kRecordSheetNamePrefix, printing::kDaySheetNamePrefix}, Log);
+    // A sheet left in the spool (and its file), a printing program ended at
+    // its limit: the operator reads them here, the receptionist in words.
+    printing::PrintQueue::Shared().SetLog(Log);
     web::HttpServer server(options, host::HealingSessions(web::MakeSessionFactory()));
     try {
       server.Start();

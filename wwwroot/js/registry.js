@@ -20,6 +20,8 @@
  * - mostraPacientes(rows, aviso): the patients page's list, searched as the
  *   receptionist types (busca_digitando.js clicks BTNPESQDIGITA), and the
  *   notice (plain text, "" for none) saying the list was cut.
+ * - The registration page's "Salvar" names the patient not saved when the
+ *   session expired before it arrived (IW.notSaved).
  * Texts taken from table cells are put into the page with .text(), never as HTML.
  */
 (function (window, document, $) {
@@ -237,6 +239,18 @@
     e.preventDefault();
     clickControl($(this).attr('data-clica'));
   });
+
+  // The registration page's "Salvar" when the session expired before it
+  // reached the server: the message names the patient whose record was
+  // not saved (iw.js keeps it for the expired-session page).
+  if (window.IW && window.IW.notSaved) {
+    window.IW.notSaved(function (control) {
+      var nome = byId('EDNOME');
+      if (control !== 'BTNSALVAR' || !nome) return '';
+      var quem = $.trim(nome.value);
+      return 'O cadastro ' + (quem ? 'de ' + quem : 'do paciente') + ' não foi salvo.';
+    });
+  }
 
   $(function () {
     setUpTables();

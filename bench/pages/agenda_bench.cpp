@@ -35,7 +35,7 @@
 #include "clinic_db_setup.h"
 #include "data/settings.h"
 #include "rtl/executable_folder.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "host/ServerController.h"
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"

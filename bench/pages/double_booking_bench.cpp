@@ -23,7 +23,7 @@
 #include "../timing.h"
 #include "clinic_db_setup.h"
 #include "data/settings.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "pages/agenda/booking_rules.h"
 #include "rtl/datetime.h"
 #include "rtl/executable_folder.h"

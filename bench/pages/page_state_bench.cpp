@@ -23,7 +23,7 @@
 #include "../timing.h"
 #include "clinic_db_setup.h"
 #include "data/settings.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "pages/agenda/uprincipal.h"
 #include "rtl/executable_folder.h"
 #include "web/page/application.h"

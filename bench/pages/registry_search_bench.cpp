@@ -27,7 +27,7 @@
 #include "clinic_db_setup.h"
 #include "data/settings.h"
 #include "rtl/executable_folder.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/transaction.h"

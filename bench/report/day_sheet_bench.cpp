@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "printing/day_sheet.h"
 #include "printing_layout/day_sheet_layout.h"
 #include "report/cairo_handles.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "printing/record_sheet.h"
 #include "printing_layout/record_sheet_layout.h"
 #include "report/layout_file.h"

@@ -11,6 +11,9 @@
 //     ... data::StateLabel(slot.state) ...
 //   }
 //
+// Not data::ReadSlot (time_slot.h): SPAGENDA lists every slot of the day,
+// free ones too, with the plan and kind by name, as the day list shows them.
+//
 // Runs on the thread that holds the session (its request lock); the
 // functions keep nothing.
 #pragma once

@@ -3,7 +3,7 @@
 // session's request thread (the module is locked with its session).
 #include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/error.h"
 
 namespace {
@@ -65,8 +65,8 @@ std::string TIWUserSession::Reattach() {
                           ? QHoraAgendaCODPACIENTE.AsInteger()
                           : 0;
 
-  Db.Reconnect();  // throws while the database stays down: connectionLost_ stays set
-  connectionLost_ = false;
+  Db.Reconnect();  // throws while the database stays down: connection_lost_ stays set
+  connection_lost_ = false;
   IWUserSessionBaseCreate();
   for (db::TIBQuery* q : open) {
     if (q->Active()) continue;

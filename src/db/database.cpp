@@ -22,7 +22,7 @@ TIBDatabase::~TIBDatabase() {
     // A failing detach at destruction has nobody to report to; the
     // attachment handle is released regardless.
   }
-  for (TIBQuery* q : std::vector<TIBQuery*>(dataSets_)) q->SetDatabase(nullptr);
+  for (TIBQuery* q : std::vector<TIBQuery*>(data_sets_)) q->SetDatabase(nullptr);
   for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
     t->SetDefaultDatabase(nullptr);
 }
@@ -42,8 +42,8 @@ std::vector<unsigned char> TIBDatabase::BuildDpb(bool create) const {
   if (!user.empty()) dpb->insertString(&s, isc_dpb_user_name, user.c_str());
   if (!password.empty()) dpb->insertString(&s, isc_dpb_password, password.c_str());
   dpb->insertString(&s, isc_dpb_lc_ctype, "UTF8");
-  const std::string forceWrite = Params.Values("force_write");
-  if (!forceWrite.empty()) dpb->insertInt(&s, isc_dpb_force_write, forceWrite == "0" ? 0 : 1);
+  const std::string force_write = Params.Values("force_write");
+  if (!force_write.empty()) dpb->insertInt(&s, isc_dpb_force_write, force_write == "0" ? 0 : 1);
   // A server that does not answer (network lost) fails the attach within
   // seconds instead of the client library's minutes; the embedded engine
   // ignores it.
@@ -95,7 +95,7 @@ void TIBDatabase::Reconnect() {
   // changes, and the datasets keep what the session had under way.
   IAttachment* fresh = Attach();
   if (attachment_) {
-    for (TIBQuery* q : std::vector<TIBQuery*>(dataSets_)) q->DatabaseClosing();
+    for (TIBQuery* q : std::vector<TIBQuery*>(data_sets_)) q->DatabaseClosing();
     for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) t->DatabaseClosing();
     // The old attachment is gone on the engine's side: detach may fail, and
     // the handle is released either way.
@@ -118,7 +118,7 @@ void TIBDatabase::CreateDatabase() {
 
 void TIBDatabase::Close() {
   if (!attachment_) return;
-  for (TIBQuery* q : std::vector<TIBQuery*>(dataSets_)) q->DatabaseClosing();
+  for (TIBQuery* q : std::vector<TIBQuery*>(data_sets_)) q->DatabaseClosing();
   for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) t->DatabaseClosing();
   IAttachment* att = attachment_;
   attachment_ = nullptr;
@@ -181,13 +181,14 @@ void TIBDatabase::AddTransaction(TIBTransaction* t) {
 void TIBDatabase::RemoveTransaction(TIBTransaction* t) {
   transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), t),
                       transactions_.end());
-  if (defaultTransaction_ == t) defaultTransaction_ = nullptr;
+  if (default_transaction_ == t) default_transaction_ = nullptr;
 }
 void TIBDatabase::AddDataSet(TIBQuery* q) {
-  if (std::find(dataSets_.begin(), dataSets_.end(), q) == dataSets_.end()) dataSets_.push_back(q);
+  if (std::find(data_sets_.begin(), data_sets_.end(), q) == data_sets_.end())
+    data_sets_.push_back(q);
 }
 void TIBDatabase::RemoveDataSet(TIBQuery* q) {
-  dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), q), dataSets_.end());
+  data_sets_.erase(std::remove(data_sets_.begin(), data_sets_.end(), q), data_sets_.end());
 }
 
 }  // namespace db

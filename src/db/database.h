@@ -38,8 +38,8 @@ class TIBDatabase {
   TStrings Params;           // "user_name=sysdba", "password=...", optional "force_write=0|1"
   bool LoginPrompt = false;  // kept for fidelity: no prompt is ever shown
 
-  void SetDefaultTransaction(TIBTransaction* transaction) { defaultTransaction_ = transaction; }
-  TIBTransaction* DefaultTransaction() const { return defaultTransaction_; }
+  void SetDefaultTransaction(TIBTransaction* transaction) { default_transaction_ = transaction; }
+  TIBTransaction* DefaultTransaction() const { return default_transaction_; }
 
   // Attaches. While the database is known to be down (db/outage.h) it fails
   // at once, but for one try per retry interval.
@@ -78,9 +78,9 @@ class TIBDatabase {
   Firebird::IAttachment* Attach() const;  // a new attachment, owned by the caller
 
   Firebird::IAttachment* attachment_ = nullptr;  // owned; released by Close()
-  TIBTransaction* defaultTransaction_ = nullptr;
+  TIBTransaction* default_transaction_ = nullptr;
   std::vector<TIBTransaction*> transactions_;
-  std::vector<TIBQuery*> dataSets_;
+  std::vector<TIBQuery*> data_sets_;
 };
 
 }  // namespace db

@@ -54,7 +54,7 @@ TFieldType TypeOfColumn(const Column& c) {
     case SQL_TIMESTAMP: return ftDateTime;
     case SQL_TEXT: return ftFixedChar;
     case SQL_VARYING: return ftString;
-    case SQL_BLOB: return c.subType == 1 ? ftMemo : ftBlob;
+    case SQL_BLOB: return c.sub_type == 1 ? ftMemo : ftBlob;
     case SQL_BOOLEAN: return ftBoolean;
     default: return ftInteger;
   }
@@ -162,15 +162,15 @@ Cell CellFromEdit(const EditValue& v) {
 TIBQuery::TIBQuery(std::string name) : Name(std::move(name)), impl_(std::make_unique<Impl>()) {
   SQL.OnChange = [this] {
     Close();
-    impl_->paramSource = "\x01";  // re-parse parameter names on next use
+    impl_->param_source = "\x01";  // re-parse parameter names on next use
   };
-  impl_->paramSource = "\x01";
+  impl_->param_source = "\x01";
 }
 
 TIBQuery::~TIBQuery() {
   state_ = dsInactive;
   impl_->stmt.reset();
-  impl_->genStmt.reset();
+  impl_->gen_stmt.reset();
   if (master_) master_->RemoveDetail(this);
   for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->DataSetGone();
   for (TIBTransaction* t : registered_) t->RemoveDataSet(this);
@@ -181,7 +181,7 @@ void TIBQuery::SetDatabase(TIBDatabase* database) {
   if (database_ == database) return;
   Close();
   impl_->stmt.reset();
-  impl_->genStmt.reset();
+  impl_->gen_stmt.reset();
   if (database_) database_->RemoveDataSet(this);
   database_ = database;
   if (database_) database_->AddDataSet(this);
@@ -223,62 +223,63 @@ void TIBQuery::RemoveDataSource(TDataSource* source) {
 
 // --- fields ------------------------------------------------------------------
 
-TField& TIBQuery::AddField(std::string fieldName, TFieldType type, int size, std::string name) {
+TField& TIBQuery::AddField(std::string field_name, TFieldType type, int size, std::string name) {
   if (!persistent_) fields_.clear();
   persistent_ = true;
-  fieldName = rtl::UpperAscii(fieldName);
-  if (name.empty()) name = Name + fieldName;
+  field_name = rtl::UpperAscii(field_name);
+  if (name.empty()) name = Name + field_name;
   if ((type == ftString || type == ftFixedChar) && size <= 0)
     throw DataSetError(name + ": o tamanho de um campo de texto deve ser informado");
-  fields_.push_back(std::unique_ptr<TField>(new TField(this, fieldName, name, type, size, fkData)));
+  fields_.push_back(
+      std::unique_ptr<TField>(new TField(this, field_name, name, type, size, fkData)));
   TField& f = *fields_.back();
   f.index_ = static_cast<int>(fields_.size() - 1);
-  impl_->boundLayout.clear();
+  impl_->bound_layout.clear();
   return f;
 }
 
-TField& TIBQuery::AddCalcField(std::string fieldName, TFieldType type, std::string name) {
+TField& TIBQuery::AddCalcField(std::string field_name, TFieldType type, std::string name) {
   if (!persistent_) fields_.clear();
   persistent_ = true;
-  fieldName = rtl::UpperAscii(fieldName);
-  if (name.empty()) name = Name + fieldName;
+  field_name = rtl::UpperAscii(field_name);
+  if (name.empty()) name = Name + field_name;
   int scale = 0;
   const int storage = StorageOfCalc(type, 0, scale);
   if (storage < 0) throw DataSetError(name + ": campos calculados são numéricos ou datas");
   fields_.push_back(
-      std::unique_ptr<TField>(new TField(this, fieldName, name, type, 0, fkCalculated)));
+      std::unique_ptr<TField>(new TField(this, field_name, name, type, 0, fkCalculated)));
   TField& f = *fields_.back();
   f.index_ = static_cast<int>(fields_.size() - 1);
   f.storage_ = storage;
   f.scale_ = scale;
-  impl_->boundLayout.clear();
+  impl_->bound_layout.clear();
   return f;
 }
 
-TField* TIBQuery::FindField(std::string_view fieldName) {
+TField* TIBQuery::FindField(std::string_view field_name) {
   for (auto& f : fields_)
-    if (f->fieldName_.size() == fieldName.size() &&
-        std::equal(fieldName.begin(), fieldName.end(), f->fieldName_.begin(),
+    if (f->field_name_.size() == field_name.size() &&
+        std::equal(field_name.begin(), field_name.end(), f->field_name_.begin(),
                    [](char a, char b) { return rtl::UpperAscii(a) == b; }))
       return f.get();
   return nullptr;
 }
 
-TField& TIBQuery::FieldByName(std::string_view fieldName) {
-  if (TField* f = FindField(fieldName)) return *f;
-  throw DataSetError(Name + ": campo '" + std::string(fieldName) + "' não encontrado");
+TField& TIBQuery::FieldByName(std::string_view field_name) {
+  if (TField* f = FindField(field_name)) return *f;
+  throw DataSetError(Name + ": campo '" + std::string(field_name) + "' não encontrado");
 }
 
 // --- parameters --------------------------------------------------------------
 
 TParams& TIBQuery::Params() {
-  if (impl_->paramSource == "\x01") {
+  if (impl_->param_source == "\x01") {
     std::string text = SQL.Text();
     std::string converted;
     std::vector<std::string> names;
     if (ParamCheck) ParseParams(text, converted, names);
     impl_->params.Rebuild(names);
-    impl_->paramSource = std::move(text);
+    impl_->param_source = std::move(text);
   }
   return impl_->params;
 }
@@ -322,9 +323,9 @@ void TIBQuery::BindFields() {
     layout += c.name;
     layout += '/';
     layout += std::to_string(c.type) + ',' + std::to_string(c.scale) + ',' +
-              std::to_string(c.length) + ',' + std::to_string(c.subType) + ';';
+              std::to_string(c.length) + ',' + std::to_string(c.sub_type) + ';';
   }
-  if (layout == impl_->boundLayout && (!fields_.empty() || cols.empty())) return;
+  if (layout == impl_->bound_layout && (!fields_.empty() || cols.empty())) return;
 
   if (persistent_) {
     for (auto& fp : fields_) {
@@ -332,25 +333,25 @@ void TIBQuery::BindFields() {
       if (f.kind_ == fkCalculated) continue;
       int found = -1;
       for (std::size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].name == f.fieldName_) {
+        if (cols[i].name == f.field_name_) {
           found = static_cast<int>(i);
           break;
         }
       if (found < 0)
-        throw DataSetError(Name + ": campo '" + f.fieldName_ + "' não encontrado (" + f.name_ +
+        throw DataSetError(Name + ": campo '" + f.field_name_ + "' não encontrado (" + f.name_ +
                            ")");
       int storage = 0, scale = 0;
       if (!StorageOfColumn(cols[found], storage, scale) || !Compatible(f.type_, storage, scale))
-        throw DataSetError(Name + ": o campo '" + f.fieldName_ + "' (" + f.name_ + ") espera " +
+        throw DataSetError(Name + ": o campo '" + f.field_name_ + "' (" + f.name_ + ") espera " +
                            FieldTypeName(f.type_) + ", mas a coluna do banco é de outro tipo");
       f.column_ = found;
       f.storage_ = storage;
       f.scale_ = scale;
-      const unsigned colChars = cols[found].maxChars;
-      f.maxChars_ = static_cast<int>(colChars);
+      const unsigned col_chars = cols[found].max_chars;
+      f.max_chars_ = static_cast<int>(col_chars);
       if (f.size_ > 0 && (f.type_ == ftString || f.type_ == ftFixedChar) &&
-          (colChars == 0 || static_cast<unsigned>(f.size_) < colChars))
-        f.maxChars_ = f.size_;
+          (col_chars == 0 || static_cast<unsigned>(f.size_) < col_chars))
+        f.max_chars_ = f.size_;
     }
   } else {
     // Fields of the statement's columns; a repeated name gets _1, _2, ...
@@ -362,11 +363,11 @@ void TIBQuery::BindFields() {
         throw DataSetError(Name + ": a coluna " + c.name + " tem um tipo que esta camada não lê");
       std::string name = c.name;
       for (int n = 1;
-           std::any_of(next.begin(), next.end(), [&](auto& f) { return f->fieldName_ == name; });
+           std::any_of(next.begin(), next.end(), [&](auto& f) { return f->field_name_ == name; });
            ++n)
         name = c.name + "_" + std::to_string(n);
       const TFieldType type = TypeOfColumn(c);
-      const int size = (type == ftString || type == ftFixedChar) ? static_cast<int>(c.maxChars)
+      const int size = (type == ftString || type == ftFixedChar) ? static_cast<int>(c.max_chars)
                        : type == ftBCD                           ? scale
                                                                  : 0;
       next.push_back(
@@ -376,11 +377,11 @@ void TIBQuery::BindFields() {
       f.column_ = static_cast<int>(i);
       f.storage_ = storage;
       f.scale_ = scale;
-      f.maxChars_ = static_cast<int>(c.maxChars);
+      f.max_chars_ = static_cast<int>(c.max_chars);
     }
     fields_ = std::move(next);
   }
-  impl_->nullBytes = static_cast<unsigned>((fields_.size() + 7) / 8);
+  impl_->null_bytes = static_cast<unsigned>((fields_.size() + 7) / 8);
   impl_->plan.clear();
   for (auto& fp : fields_) {
     Impl::Plan pl{fp->storage_, 0, 0, 0, 0, false};
@@ -388,13 +389,13 @@ void TIBQuery::BindFields() {
       const Column& c = cols[fp->column_];
       pl.type = c.type;
       pl.offset = c.offset;
-      pl.nullOffset = c.nullOffset;
+      pl.null_offset = c.null_offset;
       pl.length = c.length;
-      pl.trim = c.type == SQL_TEXT && (c.charSet & 0xFF) != 1;  // OCTETS keeps its bytes
+      pl.trim = c.type == SQL_TEXT && (c.char_set & 0xFF) != 1;  // OCTETS keeps its bytes
     }
     impl_->plan.push_back(pl);
   }
-  impl_->boundLayout = layout;
+  impl_->bound_layout = layout;
 }
 
 uint8_t* TIBQuery::EncodeFetched() {
@@ -404,12 +405,12 @@ uint8_t* TIBQuery::EncodeFetched() {
   std::vector<Impl::Piece>& pieces = im.pieces;
   pieces.resize(n);
   im.blobs.clear();
-  std::size_t need = im.nullBytes + 8 * n;
+  std::size_t need = im.null_bytes + 8 * n;
   for (std::size_t k = 0; k < n; ++k) {
     const Impl::Plan& pl = im.plan[k];
     Impl::Piece& pc = pieces[k];
     pc.null = pl.type == 0 || pl.type == SQL_NULL ||
-              *reinterpret_cast<const short*>(buf + pl.nullOffset) != 0;
+              *reinterpret_cast<const short*>(buf + pl.null_offset) != 0;
     pc.len = 0;
     if (pc.null) continue;
     if (pl.storage == stText) {
@@ -437,9 +438,9 @@ uint8_t* TIBQuery::EncodeFetched() {
     }
   }
   uint8_t* row = im.arena.Alloc(need);
-  std::memset(row, 0, im.nullBytes);
-  uint32_t off = static_cast<uint32_t>(im.nullBytes + 8 * n);
-  uint8_t* slot = row + im.nullBytes;
+  std::memset(row, 0, im.null_bytes);
+  uint32_t off = static_cast<uint32_t>(im.null_bytes + 8 * n);
+  uint8_t* slot = row + im.null_bytes;
   for (std::size_t k = 0; k < n; ++k, slot += 8) {
     const Impl::Plan& pl = im.plan[k];
     const Impl::Piece& pc = pieces[k];
@@ -535,17 +536,17 @@ uint8_t* TIBQuery::EncodeFetched() {
 uint8_t* TIBQuery::EncodeEdit(const std::vector<EditValue>& values) {
   Impl& im = *impl_;
   const std::size_t n = fields_.size();
-  std::size_t need = im.nullBytes + 8 * n;
+  std::size_t need = im.null_bytes + 8 * n;
   for (std::size_t k = 0; k < n; ++k) {
     const int st = fields_[k]->storage_;
     if (!values[k].null && (st == stText || st == stBlob)) need += values[k].s.size();
   }
   uint8_t* row = im.arena.Alloc(need);
-  std::memset(row, 0, im.nullBytes);
-  uint32_t off = static_cast<uint32_t>(im.nullBytes + 8 * n);
+  std::memset(row, 0, im.null_bytes);
+  uint32_t off = static_cast<uint32_t>(im.null_bytes + 8 * n);
   for (std::size_t k = 0; k < n; ++k) {
     const EditValue& v = values[k];
-    uint8_t* slot = row + im.nullBytes + 8 * k;
+    uint8_t* slot = row + im.null_bytes + 8 * k;
     std::memset(slot, 0, 8);
     if (v.null) {
       row[k >> 3] |= static_cast<uint8_t>(1u << (k & 7));
@@ -635,14 +636,14 @@ void TIBQuery::Open() {
   im.eof = im.rows.empty();
   im.pending.clear();
   if (OnCalcFields) {
-    bool hasCalc = false;
-    for (auto& f : fields_) hasCalc |= f->kind_ == fkCalculated;
-    if (hasCalc)
+    bool has_calc = false;
+    for (auto& f : fields_) has_calc |= f->kind_ == fkCalculated;
+    if (has_calc)
       for (uint8_t* row : im.rows) {
-        im.calcRow = row;
+        im.calc_row = row;
         RunCalcFields();
       }
-    im.calcRow = nullptr;
+    im.calc_row = nullptr;
   }
   if (AfterOpen) AfterOpen(*this);
   for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->MasterRowChanged();
@@ -660,8 +661,8 @@ int64_t TIBQuery::ExecSQL() {
     if (!p) throw DataSetError(Name + ": parâmetro '" + names[i] + "' não encontrado");
     im.stmt->Bind(i, *p, tr);
   }
-  rowsAffected_ = im.stmt->Execute(tr);
-  return rowsAffected_;
+  rows_affected_ = im.stmt->Execute(tr);
+  return rows_affected_;
 }
 
 void TIBQuery::Close() {
@@ -685,10 +686,10 @@ void TIBQuery::TransactionEnded() {
 void TIBQuery::DatabaseClosing() {
   Close();
   impl_->stmt.reset();
-  impl_->genStmt.reset();
-  if (updateObject_)
+  impl_->gen_stmt.reset();
+  if (update_object_)
     for (int k = 0; k < 3; ++k)
-      updateObject_->StatementFor(static_cast<TIBUpdateSQL::Kind>(k)).reset();
+      update_object_->StatementFor(static_cast<TIBUpdateSQL::Kind>(k)).reset();
 }
 
 void TIBQuery::CheckActive() const {
@@ -764,14 +765,14 @@ bool TIBQuery::Bof() const {
 
 int TIBQuery::RecNo() const {
   if (state_ == dsInactive) return 0;
-  if (state_ == dsInsert) return impl_->insertPos + 1;
+  if (state_ == dsInsert) return impl_->insert_pos + 1;
   return impl_->cur + 1;
 }
 
-void TIBQuery::SetRecNo(int recNo) {
+void TIBQuery::SetRecNo(int rec_no) {
   CheckActive();
   CheckBrowseMode();
-  MoveTo(recNo - 1);
+  MoveTo(rec_no - 1);
   impl_->eof = impl_->bof = impl_->rows.empty();
 }
 
@@ -785,8 +786,8 @@ Cell TIBQuery::CurrentCell(const TField& f) const {
   const Impl& im = *impl_;
   switch (state_) {
     case dsCalcFields:
-      if (im.calcRow) return CellFromRow(im, im.calcRow, f, f.storage_);
-      return CellFromEdit((*im.calcEdit)[f.index_]);
+      if (im.calc_row) return CellFromRow(im, im.calc_row, f, f.storage_);
+      return CellFromEdit((*im.calc_edit)[f.index_]);
     case dsEdit:
     case dsInsert: return CellFromEdit(im.edit[f.index_]);
     case dsBrowse:
@@ -796,11 +797,11 @@ Cell TIBQuery::CurrentCell(const TField& f) const {
   }
 }
 
-Cell TIBQuery::RowCell(const TField& f, int recNo) const {
+Cell TIBQuery::RowCell(const TField& f, int rec_no) const {
   const Impl& im = *impl_;
-  if (state_ == dsInactive || recNo < 1 || recNo > static_cast<int>(im.rows.size()))
-    throw DataSetError(Name + ": registro " + std::to_string(recNo) + " não existe");
-  return CellFromRow(im, im.rows[recNo - 1], f, f.storage_);
+  if (state_ == dsInactive || rec_no < 1 || rec_no > static_cast<int>(im.rows.size()))
+    throw DataSetError(Name + ": registro " + std::to_string(rec_no) + " não existe");
+  return CellFromRow(im, im.rows[rec_no - 1], f, f.storage_);
 }
 
 void TIBQuery::StoreValue(TField& f, EditValue value) {
@@ -808,20 +809,20 @@ void TIBQuery::StoreValue(TField& f, EditValue value) {
   if (state_ == dsCalcFields) {
     if (f.kind_ != fkCalculated)
       throw DataSetError(f.name_ + ": só campos calculados podem ser alterados no cálculo");
-    if (im.calcRow) {
-      uint8_t* slot = im.calcRow + im.nullBytes + 8 * f.index_;
+    if (im.calc_row) {
+      uint8_t* slot = im.calc_row + im.null_bytes + 8 * f.index_;
       const uint8_t bit = static_cast<uint8_t>(1u << (f.index_ & 7));
       if (value.null) {
-        im.calcRow[f.index_ >> 3] |= bit;
+        im.calc_row[f.index_ >> 3] |= bit;
       } else {
-        im.calcRow[f.index_ >> 3] &= static_cast<uint8_t>(~bit);
+        im.calc_row[f.index_ >> 3] &= static_cast<uint8_t>(~bit);
         if (f.storage_ == stInt || f.storage_ == stBool)
           std::memcpy(slot, &value.i, 8);
         else
           std::memcpy(slot, &value.d, 8);
       }
     } else {
-      (*im.calcEdit)[f.index_] = std::move(value);
+      (*im.calc_edit)[f.index_] = std::move(value);
     }
     return;
   }
@@ -841,29 +842,29 @@ void TIBQuery::FieldChanged(TField&) {
 void TIBQuery::RunCalcFields() {
   if (!OnCalcFields) return;
   Impl& im = *impl_;
-  bool hasCalc = false;
-  for (auto& f : fields_) hasCalc |= f->kind_ == fkCalculated;
-  if (!hasCalc) return;
+  bool has_calc = false;
+  for (auto& f : fields_) has_calc |= f->kind_ == fkCalculated;
+  if (!has_calc) return;
   const TDataSetState saved = state_;
-  if (!im.calcRow) im.calcEdit = &im.edit;
+  if (!im.calc_row) im.calc_edit = &im.edit;
   // Calculated values start empty for every computation.
   for (auto& f : fields_) {
     if (f->kind_ != fkCalculated) continue;
-    if (im.calcRow)
-      im.calcRow[f->index_ >> 3] |= static_cast<uint8_t>(1u << (f->index_ & 7));
+    if (im.calc_row)
+      im.calc_row[f->index_ >> 3] |= static_cast<uint8_t>(1u << (f->index_ & 7));
     else
-      (*im.calcEdit)[f->index_] = EditValue{};
+      (*im.calc_edit)[f->index_] = EditValue{};
   }
   state_ = dsCalcFields;
   try {
     OnCalcFields(*this);
   } catch (...) {
     state_ = saved;
-    im.calcEdit = nullptr;
+    im.calc_edit = nullptr;
     throw;
   }
   state_ = saved;
-  im.calcEdit = nullptr;
+  im.calc_edit = nullptr;
 }
 
 // --- editing -----------------------------------------------------------------
@@ -910,23 +911,23 @@ void TIBQuery::BeginNewRow(bool append) {
       const std::string text = "SELECT GEN_ID(" + GeneratorField.Generator + ", " +
                                std::to_string(GeneratorField.IncrementBy) + ") FROM RDB$DATABASE";
       TIBTransaction& tr = *Transaction();
-      if (!im.genStmt || im.genStmt->Text() != text ||
-          im.genStmt->Attachment() != database_->Handle()) {
-        im.genStmt.reset();
+      if (!im.gen_stmt || im.gen_stmt->Text() != text ||
+          im.gen_stmt->Attachment() != database_->Handle()) {
+        im.gen_stmt.reset();
         auto st = std::make_unique<Statement>();
         st->Prepare(*database_, tr, text, false, Name);
-        im.genStmt = std::move(st);
+        im.gen_stmt = std::move(st);
       }
-      im.genStmt->Execute(tr);
-      const Column& c = im.genStmt->Columns().at(0);
+      im.gen_stmt->Execute(tr);
+      const Column& c = im.gen_stmt->Columns().at(0);
       int64_t v = 0;
-      std::memcpy(&v, im.genStmt->OutBuffer() + c.offset, 8);
+      std::memcpy(&v, im.gen_stmt->OutBuffer() + c.offset, 8);
       fresh[key.index_].null = false;
       fresh[key.index_].i = v;
     }
   }
   im.edit = std::move(fresh);
-  im.insertPos = append ? static_cast<int>(im.rows.size()) : std::max(im.cur, 0);
+  im.insert_pos = append ? static_cast<int>(im.rows.size()) : std::max(im.cur, 0);
   state_ = dsInsert;
   modified_ = false;
   RunCalcFields();
@@ -945,13 +946,14 @@ void TIBQuery::Post() {
   change.values = im.edit;
   if (state_ == dsEdit) change.old = DecodeRow(im.rows[im.cur]);
   if (!CachedUpdates) {
-    if (!updateObject_) throw DataSetError(Name + ": este conjunto de dados não pode ser alterado");
+    if (!update_object_)
+      throw DataSetError(Name + ": este conjunto de dados não pode ser alterado");
     ApplyChange(change);  // on failure the row stays in edit or insert state
   }
   uint8_t* row = EncodeEdit(im.edit);
   if (state_ == dsInsert) {
-    im.rows.insert(im.rows.begin() + im.insertPos, row);
-    im.cur = im.insertPos;
+    im.rows.insert(im.rows.begin() + im.insert_pos, row);
+    im.cur = im.insert_pos;
   } else {
     im.rows[im.cur] = row;
   }
@@ -966,11 +968,11 @@ void TIBQuery::Post() {
 
 void TIBQuery::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
-  const bool wasInsert = state_ == dsInsert;
+  const bool was_insert = state_ == dsInsert;
   impl_->edit.clear();
   state_ = dsBrowse;
   modified_ = false;
-  if (wasInsert) RowChanged();
+  if (was_insert) RowChanged();
 }
 
 void TIBQuery::Delete() {
@@ -986,7 +988,8 @@ void TIBQuery::Delete() {
   change.kind = Change::kDelete;
   change.old = DecodeRow(im.rows[im.cur]);
   if (!CachedUpdates) {
-    if (!updateObject_) throw DataSetError(Name + ": este conjunto de dados não pode ser alterado");
+    if (!update_object_)
+      throw DataSetError(Name + ": este conjunto de dados não pode ser alterado");
     ApplyChange(change);
   } else {
     im.pending.push_back(std::move(change));
@@ -1025,21 +1028,21 @@ void TIBQuery::ApplyUpdates() {
 }
 
 void TIBQuery::ApplyChange(Change& change) {
-  if (!updateObject_) throw DataSetError(Name + ": não há comandos de gravação (UpdateObject)");
+  if (!update_object_) throw DataSetError(Name + ": não há comandos de gravação (UpdateObject)");
   if (!database_ || !database_->Connected())
     throw DataSetError(Name + ": o banco de dados não está conectado");
   const TIBUpdateSQL::Kind kind = change.kind == Change::kInsert   ? TIBUpdateSQL::ukInsert
                                   : change.kind == Change::kModify ? TIBUpdateSQL::ukModify
                                                                    : TIBUpdateSQL::ukDelete;
   TIBTransaction& tr = *Transaction();
-  std::unique_ptr<Statement>& st = updateObject_->StatementFor(kind);
-  const std::string text = updateObject_->SQLFor(kind).Text();
+  std::unique_ptr<Statement>& st = update_object_->StatementFor(kind);
+  const std::string text = update_object_->SQLFor(kind).Text();
   if (rtl::Trim(text).empty())
-    throw DataSetError(updateObject_->Name + ": o comando de gravação está vazio");
+    throw DataSetError(update_object_->Name + ": o comando de gravação está vazio");
   if (!st || st->Text() != text || st->Attachment() != database_->Handle()) {
     st.reset();
     auto s = std::make_unique<Statement>();
-    s->Prepare(*database_, tr, text, true, updateObject_->Name);
+    s->Prepare(*database_, tr, text, true, update_object_->Name);
     st = std::move(s);
   }
   const std::vector<std::string>& names = st->ParamNames();
@@ -1048,7 +1051,7 @@ void TIBQuery::ApplyChange(Change& change) {
     const bool old = name.rfind("OLD_", 0) == 0;
     TField* f = FindField(old ? std::string_view(name).substr(4) : std::string_view(name));
     if (!f || f->kind_ == fkCalculated)
-      throw DataSetError(updateObject_->Name + ": o parâmetro " + name +
+      throw DataSetError(update_object_->Name + ": o parâmetro " + name +
                          " não corresponde a um campo de " + Name);
     const std::vector<EditValue>& vals =
         (old && !change.old.empty()) || change.values.empty() ? change.old : change.values;

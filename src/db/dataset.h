@@ -7,7 +7,7 @@
 //   q.Close();
 //   q.SQL.Clear();
 //   q.SQL.Add("SELECT * FROM MEDICOS");
-//   q.SQL.Add("WHERE CODMEDICO=:COD");           // values are bound, never spliced
+//   q.SQL.Add("WHERE CODMEDICO=:COD");           // values are bound, never spliced (*)
 //   q.ParamByName("COD").SetAsInteger(cod);
 //   q.Open();                                    // runs it and fetches every row
 //   for (q.First(); !q.Eof(); q.Next())
@@ -19,6 +19,12 @@
 //   s.QHoraAgendaHORA.SetAsString("08:30");      // fields convert and check their texts
 //   s.QHoraAgenda.Post();                        // cached; AfterPost applies it
 //   s.TsPadrao.EnsureActive(); s.TsPadrao.CommitRetaining();   // the commit step
+//
+// (*) Except where the statement's text is fixed with a code written into it:
+// the agenda's doctor look-ups and calendar events (AbreAgenda and
+// OpenCalendarEvents in calendar_script.cpp, the booking dialog's doctor in
+// booking.cpp) and the details dialog (details.cpp) end with an int written
+// as decimal digits (rtl::IntToStr), never with text from the browser.
 //
 // Grids and lookup lists read row N without moving the cursor:
 //   for (int n = 1; n <= q.RecordCount(); ++n) q.FieldByName("NOME").AsStringAt(n);
@@ -113,8 +119,8 @@ class TIBQuery {
   bool CachedUpdates = false;  // posted rows wait in the cache until applied
   bool ParamCheck = true;      // :NAME in the text are parameters
   TIBGeneratorField GeneratorField;
-  void SetUpdateObject(TIBUpdateSQL* updateObject) { updateObject_ = updateObject; }
-  TIBUpdateSQL* UpdateObject() const { return updateObject_; }
+  void SetUpdateObject(TIBUpdateSQL* update_object) { update_object_ = update_object; }
+  TIBUpdateSQL* UpdateObject() const { return update_object_; }
   // Master link: parameters named like the master's fields follow it.
   void SetMasterSource(TDataSource* master);
   TDataSource* MasterSource() const { return master_; }
@@ -131,11 +137,11 @@ class TIBQuery {
   // persistent fields binds only those: further columns are ignored, and a
   // missing or incompatible column makes Open() fail naming the field.
   // size: characters for text, scale for ftBCD. name defaults to Name+column.
-  TField& AddField(std::string fieldName, TFieldType type, int size = 0, std::string name = {});
+  TField& AddField(std::string field_name, TFieldType type, int size = 0, std::string name = {});
   // A calculated field (numeric or date types), set by OnCalcFields.
-  TField& AddCalcField(std::string fieldName, TFieldType type, std::string name = {});
-  TField& FieldByName(std::string_view fieldName);
-  TField* FindField(std::string_view fieldName);
+  TField& AddCalcField(std::string field_name, TFieldType type, std::string name = {});
+  TField& FieldByName(std::string_view field_name);
+  TField* FindField(std::string_view field_name);
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   TField& Fields(int index) { return *fields_.at(static_cast<std::size_t>(index)); }
 
@@ -154,7 +160,7 @@ class TIBQuery {
   // Runs a statement that returns no rows (insert, update, DDL). Returns the
   // number of rows it affected.
   int64_t ExecSQL();
-  int64_t RowsAffected() const { return rowsAffected_; }
+  int64_t RowsAffected() const { return rows_affected_; }
 
   // --- Navigation --------------------------------------------------------
   void First();
@@ -167,7 +173,7 @@ class TIBQuery {
   bool Eof() const;
   bool Bof() const;
   int RecNo() const;
-  void SetRecNo(int recNo);
+  void SetRecNo(int rec_no);
   int RecordCount() const;
   bool IsEmpty() const { return RecordCount() == 0; }
   void FetchAll() {}  // every row is fetched at Open()
@@ -201,7 +207,7 @@ class TIBQuery {
  private:
   friend class TField;
   Cell CurrentCell(const TField& f) const;
-  Cell RowCell(const TField& f, int recNo) const;
+  Cell RowCell(const TField& f, int rec_no) const;
   void StoreValue(TField& f, EditValue value);
   void ApplyChange(Change& change);
   uint8_t* EncodeFetched();
@@ -220,7 +226,7 @@ class TIBQuery {
   std::unique_ptr<Impl> impl_;
   TIBDatabase* database_ = nullptr;
   TIBTransaction* transaction_ = nullptr;
-  TIBUpdateSQL* updateObject_ = nullptr;
+  TIBUpdateSQL* update_object_ = nullptr;
   TDataSource* master_ = nullptr;
   std::vector<TDataSource*> sources_;
   std::vector<TIBTransaction*> registered_;  // transactions told about this query
@@ -228,7 +234,7 @@ class TIBQuery {
   bool persistent_ = false;  // fields declared by AddField/AddCalcField
   TDataSetState state_ = dsInactive;
   bool modified_ = false;
-  int64_t rowsAffected_ = 0;
+  int64_t rows_affected_ = 0;
 };
 
 using TDataSet = TIBQuery;

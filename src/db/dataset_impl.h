@@ -78,7 +78,7 @@ struct Change {
 struct TIBQuery::Impl {
   std::unique_ptr<Statement> stmt;
   TParams params;
-  std::string paramSource;  // SQL text the params were parsed from
+  std::string param_source;  // SQL text the params were parsed from
 
   RowArena arena;
   std::vector<uint8_t*> rows;
@@ -87,23 +87,23 @@ struct TIBQuery::Impl {
   bool bof = true;
 
   std::vector<EditValue> edit;
-  int insertPos = 0;
+  int insert_pos = 0;
   std::vector<Change> pending;
   bool applying = false;
 
-  std::unique_ptr<Statement> genStmt;
+  std::unique_ptr<Statement> gen_stmt;
 
   // Context of OnCalcFields: the row whose calculated fields are computed.
-  uint8_t* calcRow = nullptr;
-  std::vector<EditValue>* calcEdit = nullptr;
-  TDataSetState savedState = dsInactive;
+  uint8_t* calc_row = nullptr;
+  std::vector<EditValue>* calc_edit = nullptr;
+  TDataSetState saved_state = dsInactive;
 
   // How each field is read from the output message (built by BindFields).
   struct Plan {
     int storage;
     unsigned type;  // SQL_* of the column, 0 for calculated fields
     unsigned offset;
-    unsigned nullOffset;
+    unsigned null_offset;
     unsigned length;
     bool trim;  // fixed text: drop the padding blanks
   };
@@ -116,11 +116,11 @@ struct TIBQuery::Impl {
   std::vector<Piece> pieces;
   std::vector<std::string> blobs;
 
-  unsigned nullBytes = 0;
-  std::string boundLayout;  // column names/types the fields were bound to
+  unsigned null_bytes = 0;
+  std::string bound_layout;  // column names/types the fields were bound to
 
   static bool RowNull(const uint8_t* row, int slot) { return (row[slot >> 3] >> (slot & 7)) & 1; }
-  const uint8_t* Slot(const uint8_t* row, int slot) const { return row + nullBytes + 8 * slot; }
+  const uint8_t* Slot(const uint8_t* row, int slot) const { return row + null_bytes + 8 * slot; }
 };
 
 // Reads a field's value from a row or an edit buffer.

@@ -7,27 +7,27 @@
 
 namespace db {
 
-TDataSource::TDataSource(std::string name, TIBQuery* dataSet) : Name(std::move(name)) {
-  SetDataSet(dataSet);
+TDataSource::TDataSource(std::string name, TIBQuery* data_set) : Name(std::move(name)) {
+  SetDataSet(data_set);
 }
 
 TDataSource::~TDataSource() {
   for (TIBQuery* d : std::vector<TIBQuery*>(details_)) d->SetMasterSource(nullptr);
-  if (dataSet_) dataSet_->RemoveDataSource(this);
+  if (data_set_) data_set_->RemoveDataSource(this);
 }
 
-void TDataSource::SetDataSet(TIBQuery* dataSet) {
-  if (dataSet_ == dataSet) return;
-  if (dataSet_) dataSet_->RemoveDataSource(this);
-  dataSet_ = dataSet;
-  if (dataSet_) dataSet_->AddDataSource(this);
+void TDataSource::SetDataSet(TIBQuery* data_set) {
+  if (data_set_ == data_set) return;
+  if (data_set_) data_set_->RemoveDataSource(this);
+  data_set_ = data_set;
+  if (data_set_) data_set_->AddDataSource(this);
 }
 
 void TDataSource::Edit() {
-  if (!dataSet_) throw DataSetError(Name + ": sem conjunto de dados");
-  const TDataSetState s = dataSet_->State();
+  if (!data_set_) throw DataSetError(Name + ": sem conjunto de dados");
+  const TDataSetState s = data_set_->State();
   if (s == dsEdit || s == dsInsert) return;
-  dataSet_->Edit();
+  data_set_->Edit();
 }
 
 void TDataSource::AddDetail(TIBQuery* detail) {
@@ -44,7 +44,7 @@ void TDataSource::MasterRowChanged() {
 }
 
 void TDataSource::DataSetGone() {
-  dataSet_ = nullptr;
+  data_set_ = nullptr;
 }
 
 }  // namespace db

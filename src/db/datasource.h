@@ -16,16 +16,16 @@ namespace db {
 
 class TDataSource {
  public:
-  explicit TDataSource(std::string name = "DataSource", TIBQuery* dataSet = nullptr);
+  explicit TDataSource(std::string name = "DataSource", TIBQuery* data_set = nullptr);
   ~TDataSource();
   TDataSource(const TDataSource&) = delete;
   TDataSource& operator=(const TDataSource&) = delete;
 
   std::string Name;
 
-  void SetDataSet(TIBQuery* dataSet);
-  TIBQuery* DataSet() const { return dataSet_; }
-  TDataSetState State() const { return dataSet_ ? dataSet_->State() : dsInactive; }
+  void SetDataSet(TIBQuery* data_set);
+  TIBQuery* DataSet() const { return data_set_; }
+  TDataSetState State() const { return data_set_ ? data_set_->State() : dsInactive; }
   // Edit state for the query (no effect when already editing or inserting).
   void Edit();
 
@@ -38,7 +38,7 @@ class TDataSource {
   void DataSetGone();
 
  private:
-  TIBQuery* dataSet_ = nullptr;
+  TIBQuery* data_set_ = nullptr;
   std::vector<TIBQuery*> details_;
 };
 

@@ -56,8 +56,8 @@ inline constexpr const char* kDatabaseUnavailableMessage =
 
 class DatabaseError : public rtl::Error {
  public:
-  DatabaseError(const std::string& message, std::vector<long> codes, int sqlCode = 0)
-      : rtl::Error(message), codes_(std::move(codes)), sqlCode_(sqlCode) {}
+  DatabaseError(const std::string& message, std::vector<long> codes, int sql_code = 0)
+      : rtl::Error(message), codes_(std::move(codes)), sql_code_(sql_code) {}
 
   // The first ISC error code of the status vector (0 when none).
   long GdsCode() const { return codes_.empty() ? 0 : codes_.front(); }
@@ -68,7 +68,7 @@ class DatabaseError : public rtl::Error {
       if (c == code) return true;
     return false;
   }
-  int SqlCode() const { return sqlCode_; }
+  int SqlCode() const { return sql_code_; }
 
   // The user reads neither the engine's English text nor file names: a
   // record another desk holds says so, anything else that the database is
@@ -100,7 +100,7 @@ class DatabaseError : public rtl::Error {
 
  private:
   std::vector<long> codes_;
-  int sqlCode_;
+  int sql_code_;
 };
 
 class DataSetError : public rtl::Error {

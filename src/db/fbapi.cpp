@@ -49,7 +49,7 @@ void Throw(IStatus* status) {
   Util()->formatStatus(buffer, sizeof buffer, status);
   std::vector<long> codes;
   const intptr_t* v = status->getErrors();
-  int sqlCode = 0;
+  int sql_code = 0;
   // Status vector: pairs of (argument kind, value), ending with isc_arg_end.
   while (v && *v != isc_arg_end) {
     const intptr_t kind = v[0];
@@ -67,7 +67,7 @@ void Throw(IStatus* status) {
       message =
           "O banco de dados demorou demais para responder e a operação foi cancelada; o que ela "
           "faria não foi gravado. Tente de novo em instantes.";
-  DatabaseError error(message, std::move(codes), sqlCode);
+  DatabaseError error(message, std::move(codes), sql_code);
   if (error.IsConnectionLost()) NoteConnectionLost(message);
   throw error;
 }
@@ -96,8 +96,8 @@ void Cursor::Close() {
   rs_ = nullptr;  // close() released it
 }
 
-unsigned BytesPerChar(unsigned charSet) {
-  switch (charSet & 0xFF) {
+unsigned BytesPerChar(unsigned char_set) {
+  switch (char_set & 0xFF) {
     case 4: return 4;  // UTF8
     case 3: return 3;  // UNICODE_FSS
     default: return 1;

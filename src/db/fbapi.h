@@ -82,6 +82,6 @@ inline constexpr int kIscDateOffset = 15018;
 inline constexpr double kIscTimeUnitsPerDay = 864000000.0;  // 1/10000 s
 
 // Bytes a character takes in a character set (UTF8 4, UNICODE_FSS 3, others 1).
-unsigned BytesPerChar(unsigned charSet);
+unsigned BytesPerChar(unsigned char_set);
 
 }  // namespace db::fb

@@ -103,49 +103,49 @@ const char* FieldTypeName(TFieldType type) {
 }
 
 bool TField::IsNull() const {
-  return dataSet_->CurrentCell(*this).null;
+  return data_set_->CurrentCell(*this).null;
 }
 std::string TField::AsString() const {
-  return Display(dataSet_->CurrentCell(*this), type_, storage_, scale_);
+  return Display(data_set_->CurrentCell(*this), type_, storage_, scale_);
 }
 int TField::AsInteger() const {
   return static_cast<int>(AsLargeInt());
 }
 int64_t TField::AsLargeInt() const {
-  return CellToInt(dataSet_->CurrentCell(*this), storage_, scale_);
+  return CellToInt(data_set_->CurrentCell(*this), storage_, scale_);
 }
 double TField::AsFloat() const {
-  return CellToDouble(dataSet_->CurrentCell(*this), storage_, scale_);
+  return CellToDouble(data_set_->CurrentCell(*this), storage_, scale_);
 }
 rtl::TDateTime TField::AsDateTime() const {
-  return CellToDateTime(dataSet_->CurrentCell(*this), storage_, scale_);
+  return CellToDateTime(data_set_->CurrentCell(*this), storage_, scale_);
 }
 bool TField::AsBoolean() const {
   return AsLargeInt() != 0;
 }
 
 int64_t TField::AsScaled(int scale) const {
-  const Cell c = dataSet_->CurrentCell(*this);
+  const Cell c = data_set_->CurrentCell(*this);
   if (c.null) return 0;
   if (storage_ == stInt) return RescaleExact(c.i, scale_, scale);
   if (storage_ == stText || storage_ == stBlob) return rtl::StrToScaled(c.s, scale);
   return std::llround(CellToDouble(c, storage_, scale_) * static_cast<double>(rtl::kPow10[scale]));
 }
 
-bool TField::IsNullAt(int recNo) const {
-  return dataSet_->RowCell(*this, recNo).null;
+bool TField::IsNullAt(int rec_no) const {
+  return data_set_->RowCell(*this, rec_no).null;
 }
-std::string TField::AsStringAt(int recNo) const {
-  return Display(dataSet_->RowCell(*this, recNo), type_, storage_, scale_);
+std::string TField::AsStringAt(int rec_no) const {
+  return Display(data_set_->RowCell(*this, rec_no), type_, storage_, scale_);
 }
-int TField::AsIntegerAt(int recNo) const {
-  return static_cast<int>(CellToInt(dataSet_->RowCell(*this, recNo), storage_, scale_));
+int TField::AsIntegerAt(int rec_no) const {
+  return static_cast<int>(CellToInt(data_set_->RowCell(*this, rec_no), storage_, scale_));
 }
-double TField::AsFloatAt(int recNo) const {
-  return CellToDouble(dataSet_->RowCell(*this, recNo), storage_, scale_);
+double TField::AsFloatAt(int rec_no) const {
+  return CellToDouble(data_set_->RowCell(*this, rec_no), storage_, scale_);
 }
-rtl::TDateTime TField::AsDateTimeAt(int recNo) const {
-  return CellToDateTime(dataSet_->RowCell(*this, recNo), storage_, scale_);
+rtl::TDateTime TField::AsDateTimeAt(int rec_no) const {
+  return CellToDateTime(data_set_->RowCell(*this, rec_no), storage_, scale_);
 }
 
 void TField::SetAsString(std::string_view text) {
@@ -158,11 +158,11 @@ void TField::SetAsString(std::string_view text) {
   switch (storage_) {
     case stText:
     case stBlob: {
-      if (maxChars_ > 0 && storage_ == stText) {
+      if (max_chars_ > 0 && storage_ == stText) {
         const std::size_t n = rtl::Utf8Length(text);
-        if (n > static_cast<std::size_t>(maxChars_))
-          throw DataSetError("O campo " + fieldName_ + " aceita no máximo " +
-                             std::to_string(maxChars_) + " caracteres (foram informados " +
+        if (n > static_cast<std::size_t>(max_chars_))
+          throw DataSetError("O campo " + field_name_ + " aceita no máximo " +
+                             std::to_string(max_chars_) + " caracteres (foram informados " +
                              std::to_string(n) + ")");
       }
       v.s.assign(text);
@@ -182,7 +182,7 @@ void TField::SetAsString(std::string_view text) {
         v.i = rtl::StrToInt64(t);
         if ((type_ == ftInteger && (v.i < INT32_MIN || v.i > INT32_MAX)) ||
             (type_ == ftSmallint && (v.i < -32768 || v.i > 32767)))
-          throw rtl::ConvertError("'" + t + "' está fora do limite do campo " + fieldName_);
+          throw rtl::ConvertError("'" + t + "' está fora do limite do campo " + field_name_);
       }
       break;
     }
@@ -213,7 +213,7 @@ void TField::SetAsString(std::string_view text) {
         v.d = rtl::StrToDateTime(text);
       break;
   }
-  dataSet_->StoreValue(*this, std::move(v));
+  data_set_->StoreValue(*this, std::move(v));
 }
 
 void TField::SetAsLargeInt(int64_t value) {
@@ -223,7 +223,7 @@ void TField::SetAsLargeInt(int64_t value) {
     case stInt:
       if (scale_ > 0) {
         if (value > INT64_MAX / rtl::kPow10[scale_] || value < INT64_MIN / rtl::kPow10[scale_])
-          throw rtl::ConvertError("Valor fora do limite do campo " + fieldName_);
+          throw rtl::ConvertError("Valor fora do limite do campo " + field_name_);
         v.i = value * rtl::kPow10[scale_];
       } else {
         v.i = value;
@@ -234,7 +234,7 @@ void TField::SetAsLargeInt(int64_t value) {
     case stBlob: SetAsString(std::to_string(value)); return;
     default: v.d = static_cast<double>(value); break;
   }
-  dataSet_->StoreValue(*this, std::move(v));
+  data_set_->StoreValue(*this, std::move(v));
 }
 
 void TField::SetAsFloat(double value) {
@@ -253,7 +253,7 @@ void TField::SetAsFloat(double value) {
     case stTime: v.d = rtl::TimeOf(value); break;
     default: v.d = value; break;
   }
-  dataSet_->StoreValue(*this, std::move(v));
+  data_set_->StoreValue(*this, std::move(v));
 }
 
 void TField::SetAsDateTime(rtl::TDateTime value) {
@@ -271,9 +271,9 @@ void TField::SetAsDateTime(rtl::TDateTime value) {
                       ? rtl::DateTimeToStr(value)
                       : std::string());
       return;
-    default: throw DataSetError("O campo " + fieldName_ + " não aceita data ou hora");
+    default: throw DataSetError("O campo " + field_name_ + " não aceita data ou hora");
   }
-  dataSet_->StoreValue(*this, std::move(v));
+  data_set_->StoreValue(*this, std::move(v));
 }
 
 void TField::SetAsBoolean(bool value) {
@@ -285,14 +285,14 @@ void TField::SetAsScaled(int64_t scaled, int scale) {
     EditValue v;
     v.null = false;
     v.i = RescaleExact(scaled, scale, scale_);
-    dataSet_->StoreValue(*this, std::move(v));
+    data_set_->StoreValue(*this, std::move(v));
     return;
   }
   SetAsString(rtl::ScaledToStr(scaled, scale));
 }
 
 void TField::Clear() {
-  dataSet_->StoreValue(*this, EditValue{});
+  data_set_->StoreValue(*this, EditValue{});
 }
 
 void TField::Assign(const TField& source) {
@@ -301,8 +301,8 @@ void TField::Assign(const TField& source) {
     return;
   }
   if (source.storage_ == stInt && storage_ == stInt) {
-    SetAsScaled(dataSet_ == source.dataSet_ ? source.AsScaled(source.scale_)
-                                            : source.AsScaled(source.scale_),
+    SetAsScaled(data_set_ == source.data_set_ ? source.AsScaled(source.scale_)
+                                              : source.AsScaled(source.scale_),
                 source.scale_);
     return;
   }

@@ -12,7 +12,7 @@
 // browsing query there) and convert what they get: SetAsString("") clears the
 // field; a text longer than the column is refused with a message naming the
 // field; a text that is not a number, date or time is refused with
-// rtl::ConvertError. AsStringAt(recNo) and friends read a fetched row by its
+// rtl::ConvertError. AsStringAt(rec_no) and friends read a fetched row by its
 // number (1-based) without moving the cursor, for grids and lookup lists.
 //
 // Fields are owned by their query and live as long as it does. One thread at
@@ -56,7 +56,7 @@ class TField {
   TField& operator=(const TField&) = delete;
 
   // Column name (FieldByName looks this up), e.g. "NOME".
-  const std::string& FieldName() const { return fieldName_; }
+  const std::string& FieldName() const { return field_name_; }
   // Component name, e.g. "QPacienteNOME" (query name + column when not given).
   const std::string& Name() const { return name_; }
   TFieldType DataType() const { return type_; }
@@ -65,8 +65,8 @@ class TField {
   int Size() const { return size_; }
   // The longest text SetAsString takes, in characters (0: no limit); known
   // once the dataset has been opened.
-  int MaxChars() const { return maxChars_; }
-  TIBQuery& DataSet() const { return *dataSet_; }
+  int MaxChars() const { return max_chars_; }
+  TIBQuery& DataSet() const { return *data_set_; }
   int Index() const { return index_; }
 
   // Current row.
@@ -81,12 +81,12 @@ class TField {
   // Exact value of a decimal, scaled by 10^scale (150,50 with scale 2 -> 15050).
   int64_t AsScaled(int scale) const;
 
-  // Fetched row recNo (1..RecordCount), cursor unchanged.
-  bool IsNullAt(int recNo) const;
-  std::string AsStringAt(int recNo) const;
-  int AsIntegerAt(int recNo) const;
-  double AsFloatAt(int recNo) const;
-  rtl::TDateTime AsDateTimeAt(int recNo) const;
+  // Fetched row rec_no (1..RecordCount), cursor unchanged.
+  bool IsNullAt(int rec_no) const;
+  std::string AsStringAt(int rec_no) const;
+  int AsIntegerAt(int rec_no) const;
+  double AsFloatAt(int rec_no) const;
+  rtl::TDateTime AsDateTimeAt(int rec_no) const;
 
   // Setters: the query must be in edit or insert state (calculated fields
   // only inside OnCalcFields).
@@ -103,17 +103,17 @@ class TField {
 
  private:
   friend class TIBQuery;
-  TField(TIBQuery* dataSet, std::string fieldName, std::string name, TFieldType type, int size,
+  TField(TIBQuery* data_set, std::string field_name, std::string name, TFieldType type, int size,
          TFieldKind kind)
-      : dataSet_(dataSet),
-        fieldName_(std::move(fieldName)),
+      : data_set_(data_set),
+        field_name_(std::move(field_name)),
         name_(std::move(name)),
         type_(type),
         size_(size),
         kind_(kind) {}
 
-  TIBQuery* dataSet_;
-  std::string fieldName_;
+  TIBQuery* data_set_;
+  std::string field_name_;
   std::string name_;
   TFieldType type_;
   int size_;
@@ -123,7 +123,7 @@ class TField {
   int column_ = -1;   // column of the statement's result; -1 for calculated fields
   int storage_ = 0;   // how the value is stored (see dataset.cpp)
   int scale_ = 0;     // decimal scale of the stored value
-  int maxChars_ = 0;  // longest text accepted (0 = no limit)
+  int max_chars_ = 0;  // longest text accepted (0 = no limit)
 };
 
 }  // namespace db

@@ -28,7 +28,7 @@ namespace db {
 // Where the outage lines go (null: nowhere); the retry interval for
 // attaches while the database is down, and the interval between log lines.
 void SetOutageLog(EngineLog log, std::chrono::milliseconds retry = std::chrono::seconds(1),
-                  std::chrono::milliseconds logEvery = std::chrono::minutes(1));
+                  std::chrono::milliseconds log_every = std::chrono::minutes(1));
 
 // An engine call failed with a connection-level error (`detail`: the
 // engine's text, for the log).

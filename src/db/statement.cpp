@@ -31,17 +31,17 @@ std::vector<Column> Describe(IMessageMetadata* meta) {
     const char* alias = meta->getAlias(&s, i);
     const char* relation = meta->getRelation(&s, i);
     c.type = meta->getType(&s, i) & ~1u;
-    c.subType = meta->getSubType(&s, i);
+    c.sub_type = meta->getSubType(&s, i);
     c.scale = meta->getScale(&s, i);
     c.length = meta->getLength(&s, i);
-    c.charSet = meta->getCharSet(&s, i);
+    c.char_set = meta->getCharSet(&s, i);
     c.offset = meta->getOffset(&s, i);
-    c.nullOffset = meta->getNullOffset(&s, i);
+    c.null_offset = meta->getNullOffset(&s, i);
     fb::Check(s);
     c.name = alias ? alias : "";
     c.relation = relation ? relation : "";
     if (c.type == SQL_TEXT || c.type == SQL_VARYING)
-      c.maxChars = c.length / fb::BytesPerChar(c.charSet);
+      c.max_chars = c.length / fb::BytesPerChar(c.char_set);
   }
   return cols;
 }
@@ -143,18 +143,18 @@ void ParseParams(const std::string& sql, std::string& converted, std::vector<std
 Statement::~Statement() = default;
 
 void Statement::Prepare(TIBDatabase& database, TIBTransaction& transaction, const std::string& text,
-                        bool paramCheck, const std::string& owner) {
+                        bool param_check, const std::string& owner) {
   owner_ = owner;
   stmt_.reset();
-  inMeta_.reset();
-  outMeta_.reset();
+  in_meta_.reset();
+  out_meta_.reset();
   text_.clear();
   std::string converted;
-  if (paramCheck) {
-    ParseParams(text, converted, paramNames_);
+  if (param_check) {
+    ParseParams(text, converted, param_names_);
   } else {
     converted = text;
-    paramNames_.clear();
+    param_names_.clear();
   }
   attachment_ = database.Handle();
   if (!attachment_) throw DataSetError(owner + ": o banco de dados não está conectado");
@@ -174,26 +174,26 @@ void Statement::Prepare(TIBDatabase& database, TIBTransaction& transaction, cons
   type_ = stmt->getType(&s2);
   IMessageMetadata* in = stmt->getInputMetadata(&s2);
   fb::Check(s2);
-  inMeta_.reset(in);
+  in_meta_.reset(in);
   CheckStatusWrapper& s3 = fb::Status();
   IMessageMetadata* out = stmt->getOutputMetadata(&s3);
   fb::Check(s3);
-  outMeta_.reset(out);
+  out_meta_.reset(out);
 
   inputs_ = Describe(in);
   columns_ = Describe(out);
   for (Column& c : columns_) c.name = rtl::UpperAscii(c.name);
   CheckStatusWrapper& s4 = fb::Status();
-  inBuffer_.assign(in->getMessageLength(&s4), 0);
-  outBuffer_.assign(out->getMessageLength(&s4), 0);
+  in_buffer_.assign(in->getMessageLength(&s4), 0);
+  out_buffer_.assign(out->getMessageLength(&s4), 0);
   fb::Check(s4);
-  if (inputs_.size() != paramNames_.size()) {
+  if (inputs_.size() != param_names_.size()) {
     // Positional "?" markers written by hand: name them by position.
-    paramNames_.clear();
-    for (std::size_t k = 0; k < inputs_.size(); ++k) paramNames_.push_back(std::to_string(k + 1));
+    param_names_.clear();
+    for (std::size_t k = 0; k < inputs_.size(); ++k) param_names_.push_back(std::to_string(k + 1));
   }
   // Every input starts NULL.
-  for (const Column& c : inputs_) *reinterpret_cast<short*>(&inBuffer_[c.nullOffset]) = -1;
+  for (const Column& c : inputs_) *reinterpret_cast<short*>(&in_buffer_[c.null_offset]) = -1;
   text_ = text;
 }
 
@@ -203,14 +203,14 @@ bool Statement::IsSelect() const {
 
 void Statement::Bind(unsigned index, const TParam& p, TIBTransaction& transaction) {
   const Column& c = inputs_.at(index);
-  unsigned char* data = &inBuffer_[c.offset];
-  short* nullFlag = reinterpret_cast<short*>(&inBuffer_[c.nullOffset]);
-  const std::string& name = paramNames_.at(index);
+  unsigned char* data = &in_buffer_[c.offset];
+  short* null_flag = reinterpret_cast<short*>(&in_buffer_[c.null_offset]);
+  const std::string& name = param_names_.at(index);
   if (p.IsNull()) {
-    *nullFlag = -1;
+    *null_flag = -1;
     return;
   }
-  *nullFlag = 0;
+  *null_flag = 0;
   const int digits = -c.scale;
   switch (c.type) {
     case SQL_SHORT:
@@ -293,7 +293,7 @@ void Statement::Bind(unsigned index, const TParam& p, TIBTransaction& transactio
       if (s.size() > c.length)
         throw DataSetError(owner_ + ": o valor do parâmetro " + name + " tem " +
                            std::to_string(rtl::Utf8Length(s)) + " caracteres; o máximo é " +
-                           std::to_string(c.maxChars));
+                           std::to_string(c.max_chars));
       if (c.type == SQL_VARYING) {
         const uint16_t len = static_cast<uint16_t>(s.size());
         std::memcpy(data, &len, sizeof len);
@@ -315,7 +315,7 @@ void Statement::Bind(unsigned index, const TParam& p, TIBTransaction& transactio
       std::memcpy(data, &id, sizeof id);
       break;
     }
-    case SQL_NULL: *nullFlag = 0; break;
+    case SQL_NULL: *null_flag = 0; break;
     default: Unsupported(owner_, name);
   }
 }
@@ -326,8 +326,8 @@ IResultSet* Statement::OpenCursor(TIBTransaction& transaction) {
   IResultSet* rs = nullptr;
   {
     EngineCall call(attachment_, text_);
-    rs = stmt_->openCursor(&st, transaction.Handle(), inMeta_.get(), inBuffer_.data(),
-                           outMeta_.get(), 0);
+    rs = stmt_->openCursor(&st, transaction.Handle(), in_meta_.get(), in_buffer_.data(),
+                           out_meta_.get(), 0);
   }
   fb::Check(st);
   return rs;
@@ -338,7 +338,7 @@ bool Statement::FetchNext(IResultSet* cursor) {
   int r;
   {
     EngineCall call(attachment_, text_);
-    r = cursor->fetchNext(&st, outBuffer_.data());
+    r = cursor->fetchNext(&st, out_buffer_.data());
   }
   fb::Check(st);
   return r == IStatus::RESULT_OK;
@@ -349,9 +349,9 @@ int64_t Statement::Execute(TIBTransaction& transaction) {
   CheckStatusWrapper& st = fb::Status();
   {
     EngineCall call(attachment_, text_);
-    stmt_->execute(&st, transaction.Handle(), inMeta_.get(), inBuffer_.data(),
-                   columns_.empty() ? nullptr : outMeta_.get(),
-                   columns_.empty() ? nullptr : outBuffer_.data());
+    stmt_->execute(&st, transaction.Handle(), in_meta_.get(), in_buffer_.data(),
+                   columns_.empty() ? nullptr : out_meta_.get(),
+                   columns_.empty() ? nullptr : out_buffer_.data());
   }
   fb::Check(st);
   CheckStatusWrapper& s2 = fb::Status();

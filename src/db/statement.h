@@ -26,13 +26,13 @@ struct Column {
   std::string name;      // alias as the statement names it, upper case
   std::string relation;  // table it comes from (may be empty)
   unsigned type = 0;     // SQL_* without the nullable bit
-  int subType = 0;
+  int sub_type = 0;
   int scale = 0;        // <= 0 for numbers
   unsigned length = 0;  // bytes in the message
-  unsigned charSet = 0;
+  unsigned char_set = 0;
   unsigned offset = 0;
-  unsigned nullOffset = 0;
-  unsigned maxChars = 0;  // for text: characters the column holds
+  unsigned null_offset = 0;
+  unsigned max_chars = 0;  // for text: characters the column holds
 };
 
 // The end (just past the closing quote) of the quoted text or name that
@@ -51,18 +51,18 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  // Prepares text (with :NAME parameters when paramCheck) on the database.
+  // Prepares text (with :NAME parameters when param_check) on the database.
   void Prepare(TIBDatabase& database, TIBTransaction& transaction, const std::string& text,
-               bool paramCheck, const std::string& owner);
+               bool param_check, const std::string& owner);
   const std::string& Text() const { return text_; }
   bool IsSelect() const;
 
-  const std::vector<std::string>& ParamNames() const { return paramNames_; }
+  const std::vector<std::string>& ParamNames() const { return param_names_; }
   // Writes the value of p into input position index.
   void Bind(unsigned index, const TParam& p, TIBTransaction& transaction);
 
   const std::vector<Column>& Columns() const { return columns_; }
-  const unsigned char* OutBuffer() const { return outBuffer_.data(); }
+  const unsigned char* OutBuffer() const { return out_buffer_.data(); }
 
   // Opens a cursor with the bound input (the caller fetches with FetchNext).
   Firebird::IResultSet* OpenCursor(TIBTransaction& transaction);
@@ -76,17 +76,17 @@ class Statement {
 
  private:
   fb::FbRef<Firebird::IStatement> stmt_;
-  fb::FbRef<Firebird::IMessageMetadata> inMeta_;
-  fb::FbRef<Firebird::IMessageMetadata> outMeta_;
+  fb::FbRef<Firebird::IMessageMetadata> in_meta_;
+  fb::FbRef<Firebird::IMessageMetadata> out_meta_;
   Firebird::IAttachment* attachment_ = nullptr;
   std::string text_;
   std::string owner_;
   unsigned type_ = 0;
-  std::vector<std::string> paramNames_;
+  std::vector<std::string> param_names_;
   std::vector<Column> inputs_;
   std::vector<Column> columns_;
-  std::vector<unsigned char> inBuffer_;
-  std::vector<unsigned char> outBuffer_;
+  std::vector<unsigned char> in_buffer_;
+  std::vector<unsigned char> out_buffer_;
 };
 
 // Reads a whole blob into a string.

@@ -45,7 +45,7 @@ TIBTransaction::~TIBTransaction() {
     if (st.getState() & IStatus::STATE_ERRORS) handle_->release();
     handle_ = nullptr;
   }
-  for (TIBQuery* q : std::vector<TIBQuery*>(dataSets_)) q->TransactionEnded();
+  for (TIBQuery* q : std::vector<TIBQuery*>(data_sets_)) q->TransactionEnded();
   if (database_) database_->RemoveTransaction(this);
 }
 
@@ -127,7 +127,7 @@ void TIBTransaction::RollbackRetaining() {
 }
 
 void TIBTransaction::CloseDataSets() {
-  for (TIBQuery* q : std::vector<TIBQuery*>(dataSets_)) q->TransactionEnded();
+  for (TIBQuery* q : std::vector<TIBQuery*>(data_sets_)) q->TransactionEnded();
 }
 
 void TIBTransaction::DatabaseClosing() {
@@ -140,10 +140,11 @@ void TIBTransaction::DatabaseClosing() {
 }
 
 void TIBTransaction::AddDataSet(TIBQuery* q) {
-  if (std::find(dataSets_.begin(), dataSets_.end(), q) == dataSets_.end()) dataSets_.push_back(q);
+  if (std::find(data_sets_.begin(), data_sets_.end(), q) == data_sets_.end())
+    data_sets_.push_back(q);
 }
 void TIBTransaction::RemoveDataSet(TIBQuery* q) {
-  dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), q), dataSets_.end());
+  data_sets_.erase(std::remove(data_sets_.begin(), data_sets_.end(), q), data_sets_.end());
 }
 
 }  // namespace db

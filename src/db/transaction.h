@@ -63,7 +63,7 @@ class TIBTransaction {
   void CloseDataSets();
   Firebird::ITransaction* handle_ = nullptr;  // owned
   TIBDatabase* database_ = nullptr;
-  std::vector<TIBQuery*> dataSets_;
+  std::vector<TIBQuery*> data_sets_;
 };
 
 }  // namespace db

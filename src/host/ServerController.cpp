@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "web/page/application.h"
 
 TIWServerController::TIWServerController(const data::Settings& settings) : settings_(settings) {

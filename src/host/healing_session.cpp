@@ -3,12 +3,11 @@
 #include <memory>
 #include <utility>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/error.h"
 #include "db/outage.h"
 #include "web/page/application.h"
-#include "web/page/escape.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 
 namespace host {
 
@@ -67,16 +66,9 @@ class HealingSession : public web::SessionApp {
 }  // namespace
 
 web::Response DatabaseUnavailable(const web::Request& request) {
-  if (request.path == "/$/async") {
-    web::Response r;
-    r.status = 503;
-    r.content_type = "application/json; charset=utf-8";
-    r.headers["Cache-Control"] = "no-store";
-    r.headers["Retry-After"] = "5";
-    r.body = "{\"error\":" + web::JsonString(db::kDatabaseUnavailableMessage) + "}";
-    return r;
-  }
-  web::Response r = web::pages::FailureResponse(503, db::kDatabaseUnavailableMessage);
+  web::Response r = web::IsEventPath(request.path)
+                        ? web::error_pages::JsonErrorResponse(503, db::kDatabaseUnavailableMessage)
+                        : web::error_pages::FailureResponse(503, db::kDatabaseUnavailableMessage);
   r.headers["Retry-After"] = "5";
   return r;
 }

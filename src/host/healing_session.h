@@ -21,7 +21,7 @@ namespace host {
 web::SessionFactory HealingSessions(web::SessionFactory pages);
 
 // The answer to a request while the database cannot be reached: JSON with
-// the message for the pages' events (/$/async), a 503 page otherwise.
+// the message for the pages' events (web::IsEventPath), a 503 page otherwise.
 web::Response DatabaseUnavailable(const web::Request& request);
 
 }  // namespace host

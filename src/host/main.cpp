@@ -83,16 +83,17 @@ int main() {
     // minute while it stays away, and when it comes back.
     db::SetOutageLog(Log);
 
-    auto* controller = static_cast<TIWServerController*>(web::ServerController());
+    // The server's options come from the settings, as the controller's do;
+    // the body limit is the framework's default on both sides
+    // (web::kDefaultMaxBodyBytes), which the pages check before posting.
     web::ServerOptions options;
     // Every interface by default, so the receptionists' machines reach the
     // server; tests listen on loopback only.
     options.address = settings.address;
-    options.port = static_cast<std::uint16_t>(controller->Port);
+    options.port = static_cast<std::uint16_t>(settings.port);
     options.wwwroot = app / "wwwroot";
     options.files = app / "files";
-    options.session_timeout = std::chrono::seconds(controller->SessionTimeoutSeconds());
-    options.max_body = controller->MaxPostBytes;
+    options.session_timeout = std::chrono::seconds(settings.session_timeout_seconds);
     options.log = Log;
     // A stop ends within 10 s: requests still inside the engine after half
     // the deadline are cancelled; past it, what is left is abandoned.

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "data/day_appointments.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/dataset.h"
 #include "printing/record_sheet.h"
 #include "printing_layout/day_sheet_layout.h"

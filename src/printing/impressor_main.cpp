@@ -25,7 +25,7 @@
 #include <string>
 
 #include "data/settings.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "printing/day_sheet.h"
 #include "printing/printing_program.h"
 #include "printing/record_sheet.h"

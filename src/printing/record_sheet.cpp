@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "printing_layout/record_sheet_layout.h"
 #include "report/report.h"
 

@@ -67,16 +67,16 @@ std::string_view Strip(std::string_view s) {
   return s;
 }
 
-// Reads 1..maxDigits decimal digits at pos.
-bool ReadNumber(std::string_view s, std::size_t& pos, int minDigits, int maxDigits, int& out) {
+// Reads 1..max_digits decimal digits at pos.
+bool ReadNumber(std::string_view s, std::size_t& pos, int min_digits, int max_digits, int& out) {
   int n = 0;
   int value = 0;
-  while (pos < s.size() && n < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
+  while (pos < s.size() && n < max_digits && s[pos] >= '0' && s[pos] <= '9') {
     value = value * 10 + (s[pos] - '0');
     ++pos;
     ++n;
   }
-  if (n < minDigits) return false;
+  if (n < min_digits) return false;
   if (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') return false;  // too many digits
   out = value;
   return true;
@@ -132,8 +132,8 @@ void SetClockForTesting(std::function<TDateTime()> clock) {
   g_clock = std::move(clock);
 }
 
-ScopedClock::ScopedClock(TDateTime fixedNow) {
-  SetClockForTesting([fixedNow] { return fixedNow; });
+ScopedClock::ScopedClock(TDateTime fixed_now) {
+  SetClockForTesting([fixed_now] { return fixed_now; });
 }
 ScopedClock::~ScopedClock() {
   SetClockForTesting(nullptr);

@@ -32,7 +32,7 @@ void SetClockForTesting(std::function<TDateTime()> clock);
 // Installs a fixed "now" for its lifetime, restoring the real clock after.
 class ScopedClock {
  public:
-  explicit ScopedClock(TDateTime fixedNow);
+  explicit ScopedClock(TDateTime fixed_now);
   ~ScopedClock();
   ScopedClock(const ScopedClock&) = delete;
   ScopedClock& operator=(const ScopedClock&) = delete;

@@ -15,9 +15,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace web {
+
+// The fields of a form-urlencoded body, decoded, in their order.
+using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 // One HTTP request as the page framework sees it.
 struct Request {
@@ -27,6 +33,11 @@ struct Request {
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;                            // the whole request body
   std::string client_address;                  // the peer's IP address, as text
+  // The body's form fields as naming the request for the log parsed them
+  // (DescribeRequest keeps its parse here: web::KeepPostedFields), read again by
+  // its handling (web::PostedFields) instead of a second parse; empty until
+  // then. Only the thread running the request's application code touches it.
+  mutable std::optional<FormFields> form;
 };
 
 // The answer to one request.

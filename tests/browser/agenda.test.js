@@ -98,6 +98,15 @@ async function chooseFirstResult() {
   });
 }
 
+// A fresh agenda on the next day (the calendar's own button), the slot at
+// `time` chosen: the patient search is open.
+async function openSearchTomorrow(time) {
+  await openAgenda();
+  await page.click('.fc-next-button');
+  await selectSlot(time);
+  await visible('#pesqpac');
+}
+
 async function search(text) {
   await page.fill('#EDPESQPAC', text);
   await page.click('#pesquisar');
@@ -143,10 +152,7 @@ test('a past date is refused with "Data e hora menor que a atual!!"', async () =
 });
 
 test('a future time opens the search; 2 characters are refused, 3 are searched', async () => {
-  await openAgenda();
-  await page.click('.fc-next-button');
-  await selectSlot('00:00:00');
-  await visible('#pesqpac');
+  await openSearchTomorrow('00:00:00');
   assert.equal(await page.inputValue('#DATAAG'), isoDate(1).split('-').reverse().join('/'));
   assert.equal(await page.inputValue('#HORAAG'), '00:00');
   assert.equal((await page.textContent('#LBPESQPAC')).trim(), 'Digite a Pesquisa no espaço acima');
@@ -162,17 +168,18 @@ test('a future time opens the search; 2 characters are refused, 3 are searched',
 });
 
 test('"ana sil" finds ANA DA SILVA, D\'AVILA is found, and no match gives an empty list', async () => {
-  await openAgenda();
-  await page.click('.fc-next-button');
-  await selectSlot('00:00:00');
-  await visible('#pesqpac');
-  await search('ana sil');
-  assert.deepEqual(await resultNames(), ['ANA DA SILVA']);
-  await search("d'avila");
-  assert.deepEqual(await resultNames(), ["MARIA D'AVILA"]);
-  await search('zzzz');
-  assert.deepEqual(await resultNames(), []);
-  assert.ok(await page.$('#tab_pac1'));
+  await openSearchTomorrow('00:00:00');
+  // What is typed, and the names listed, in that order.
+  const searches = [
+    ['ana sil', ['ANA DA SILVA']],
+    ["d'avila", ["MARIA D'AVILA"]],
+    ['zzzz', []],
+  ];
+  for (const [typed, names] of searches) {
+    await search(typed);
+    assert.deepEqual(await resultNames(), names, typed);
+  }
+  assert.ok(await page.$('#tab_pac1'));  // the empty list is still a table
   // Enter in the search box searches too.
   await page.fill('#EDPESQPAC', 'pagina 0');
   await page.press('#EDPESQPAC', 'Enter');
@@ -181,10 +188,7 @@ test('"ana sil" finds ANA DA SILVA, D\'AVILA is found, and no match gives an emp
 });
 
 test('a whole booking: time, patient, plan, kind and fee, saved and shown', async () => {
-  await openAgenda();
-  await page.click('.fc-next-button');
-  await selectSlot('10:30:00');
-  await visible('#pesqpac');
+  await openSearchTomorrow('10:30:00');
   await search('ana sil');
   await chooseFirstResult();
   await visible('#cadagenda');
@@ -218,10 +222,7 @@ test('a whole booking: time, patient, plan, kind and fee, saved and shown', asyn
 });
 
 test('a patient named with markup books and shows as typed', async () => {
-  await openAgenda();
-  await page.click('.fc-next-button');
-  await selectSlot('11:00:00');
-  await visible('#pesqpac');
+  await openSearchTomorrow('11:00:00');
   await search('brien');
   assert.deepEqual(await resultNames(), ['O\'Brien <b>"x"</b>']);
   assert.equal(await page.$('#tab_pac1 b'), null);
@@ -254,10 +255,7 @@ test('double-click opens the details, with empty plan and kind when they are nul
 });
 
 test('the paged grid shows 1-7, 8-14, 15 and stays at the ends', async () => {
-  await openAgenda();
-  await page.click('.fc-next-button');
-  await selectSlot('00:00:00');
-  await visible('#pesqpac');
+  await openSearchTomorrow('00:00:00');
   await search('pagina');
   await page.click('#aba-paginas');
   const grid = () => page.$$eval('#TBLGRIDPESQPAC tbody tr', (rows) => rows.map((r) => r.children[1].textContent));

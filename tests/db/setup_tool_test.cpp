@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "rtl/datetime.h"
 #include "rtl/process.h"
 #include "test_database.h"

@@ -15,7 +15,7 @@
 
 #include "data/settings.h"
 #include "data/time_slot.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/database.h"
 #include "db/transaction.h"
 #include "db/error.h"
@@ -257,7 +257,7 @@ TEST_F(SessionTest, ReadSlotByItsCode) {
     const std::optional<data::SlotRow> slot = data::ReadSlot(s.Db, s.TsPadrao, c.code);
     ASSERT_TRUE(slot) << c.code;
     EXPECT_EQ(slot->code, c.code);
-    EXPECT_EQ(slot->dayAgenda, 1) << c.code;
+    EXPECT_EQ(slot->day_agenda, 1) << c.code;
     EXPECT_EQ(slot->doctor, 1) << c.code;
     ASSERT_TRUE(slot->date) << c.code;
     EXPECT_EQ(*slot->date, kDay) << c.code;
@@ -523,37 +523,50 @@ TEST(SessionSettings, EnvironmentAndDefaults) {
                                "CLINIC_SESSION_TIMEOUT_SECONDS",
                                "CLINIC_PRINTER_PROGRAM",
                                "CLINIC_PRINT_SPOOL"};
+  // Each setting as text: its variable (nullptr: it follows the row above),
+  // what it reads without any variable, the value set, what it reads then.
+  using Read = std::string (*)(const data::Settings&);
+  struct Case {
+    const char* name;
+    Read read;
+    const char* unset;
+    const char* value;
+    const char* set;
+  };
+  const Case cases[] = {
+      {"CLINIC_DB", [](const data::Settings& s) { return s.database.location; },
+       "/opt/agenda/dados/dados.fdb", "127.0.0.1:/srv/clinica/dados.fdb",
+       "127.0.0.1:/srv/clinica/dados.fdb"},
+      {"CLINIC_DB_USER", [](const data::Settings& s) { return s.database.user; }, "sysdba",
+       "recepcao", "recepcao"},
+      {"CLINIC_PORT", [](const data::Settings& s) { return std::to_string(s.port); }, "3070",
+       "65535", "65535"},
+      {"CLINIC_ADDRESS", [](const data::Settings& s) { return s.address; }, "0.0.0.0", "::1",
+       "::1"},
+      {"CLINIC_SESSION_TIMEOUT",
+       [](const data::Settings& s) { return std::to_string(s.session_timeout_minutes); }, "10",
+       "30", "30"},
+      {nullptr, [](const data::Settings& s) { return std::to_string(s.session_timeout_seconds); },
+       "600", nullptr, "1800"},
+      {"CLINIC_PRINTER_PROGRAM", [](const data::Settings& s) { return s.printer_program; },
+       "/opt/agenda/impressor", "/usr/local/bin/ficha", "/usr/local/bin/ficha"},
+      {"CLINIC_PRINT_SPOOL", [](const data::Settings& s) { return s.print_spool; },
+       "/opt/agenda/spool", "/var/spool/fichas", "/var/spool/fichas"},
+  };
   for (const char* name : names) unsetenv(name);
   const data::Settings defaults = data::ReadSettings("/opt/agenda/");
   EXPECT_EQ(defaults.app_folder, "/opt/agenda");
-  EXPECT_EQ(defaults.database.location, "/opt/agenda/dados/dados.fdb");
-  EXPECT_EQ(defaults.database.user, "sysdba");
+  for (const Case& c : cases)
+    EXPECT_EQ(c.read(defaults), c.unset) << (c.name ? c.name : "(row above)");
   const std::string builtIn = defaults.database.password;
   EXPECT_EQ(builtIn.size(), 9u);
-  EXPECT_EQ(defaults.port, 3070);
-  EXPECT_EQ(defaults.address, "0.0.0.0");
-  EXPECT_EQ(defaults.session_timeout_minutes, 10);
-  EXPECT_EQ(defaults.session_timeout_seconds, 600);
-  EXPECT_EQ(defaults.printer_program, "/opt/agenda/impressor");
-  EXPECT_EQ(defaults.print_spool, "/opt/agenda/spool");
-  setenv("CLINIC_DB", "127.0.0.1:/srv/clinica/dados.fdb", 1);
-  setenv("CLINIC_DB_USER", "recepcao", 1);
+  for (const Case& c : cases)
+    if (c.name) setenv(c.name, c.value, 1);
   setenv("CLINIC_DB_PASSWORD", "outra", 1);
-  setenv("CLINIC_PORT", "65535", 1);
-  setenv("CLINIC_ADDRESS", "::1", 1);
-  setenv("CLINIC_SESSION_TIMEOUT", "30", 1);
-  setenv("CLINIC_PRINTER_PROGRAM", "/usr/local/bin/ficha", 1);
-  setenv("CLINIC_PRINT_SPOOL", "/var/spool/fichas", 1);
   const data::Settings set = data::ReadSettings("/opt/agenda");
-  EXPECT_EQ(set.database.location, "127.0.0.1:/srv/clinica/dados.fdb");
-  EXPECT_EQ(set.database.user, "recepcao");
+  for (const Case& c : cases)
+    EXPECT_EQ(c.read(set), c.set) << (c.name ? c.name : "(row above)");
   EXPECT_EQ(set.database.password, "outra");
-  EXPECT_EQ(set.port, 65535);
-  EXPECT_EQ(set.address, "::1");
-  EXPECT_EQ(set.session_timeout_minutes, 30);
-  EXPECT_EQ(set.session_timeout_seconds, 1800);
-  EXPECT_EQ(set.printer_program, "/usr/local/bin/ficha");
-  EXPECT_EQ(set.print_spool, "/var/spool/fichas");
   for (const char* name : names) unsetenv(name);
   EXPECT_EQ(data::ReadSettings("/opt/agenda").database.password, builtIn);
 }

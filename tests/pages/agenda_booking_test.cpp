@@ -12,8 +12,8 @@
 
 #include "agenda_test_support.h"
 #include "pages/agenda/agenda_scripts.h"
-#include "pages/registry/SweetAlerts.h"
-#include "web/page/escape.h"
+#include "pages/common/SweetAlerts.h"
+#include "web/common/escape.h"
 #include "rtl/datetime.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "pages/agenda/uprincipal.h"
 #include "rtl/datetime.h"
 #include "script_lines.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "pages/agenda/uprincipal.h"
 #include "pages/registry/upesqagenda.h"
 #include "registry_test_support.h"

@@ -14,7 +14,7 @@
 
 #include "clinic_db_setup.h"
 #include "data/patient_search.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/script.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "pages/agenda/uprincipal.h"
 #include "pages/common/whatsapp.h"
 #include "pages/registry/uconf.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "pages/registry/patient_history.h"
 #include "pages/registry/ucadpaciente.h"
 #include "pages/registry/upesqpacientes.h"

@@ -1,4 +1,4 @@
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/day_appointments.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "pdf_check.h"
 #include "printing/day_sheet.h"
 #include "printing_layout/day_sheet_layout.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "pdf_check.h"
 #include "printing/printing_program.h"
 #include "printing/record_sheet.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace agenda {
 namespace {

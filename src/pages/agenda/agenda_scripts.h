@@ -5,7 +5,7 @@
 //
 // Every fixed piece is written exactly as the page has always sent it. Texts
 // that come from the database are escaped here for where they land, with the
-// escapers of web/page/escape.h. Codes are integers
+// escapers of web/common/escape.h. Codes are integers
 // and are written as such. A plain name comes out unchanged.
 //
 // Pure functions over their arguments: any thread may call them. The page

@@ -16,7 +16,6 @@
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/booking_rules.h"
 #include "pages/agenda/uprincipal.h"
-#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
 #include "rtl/datetime.h"
 #include "rtl/error.h"
@@ -26,7 +25,7 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
   int cod = 0;
   if (!rtl::TryStrToInt(EDCOD->Text, cod) || cod <= 0)
     throw rtl::Error("Abra a consulta na agenda de novo: o código dela não veio.");
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   const rtl::TDateTime dia = rtl::StrToDate(EDREMDATA->Text);
   const rtl::TDateTime hora = rtl::StrToTime(EDREMHORA->Text);
 
@@ -44,39 +43,30 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
   // calendar follows the appointment there.
   s.Agendamento(medico.code, dia);
   calendar_moved_to_ = agenda::IsoDate(dia);
-  const int agendaDia = s.QAgendamentoCODAGENDAMENTO.AsInteger();
-  s.TsPadrao.EnsureActive();
-  try {
-    agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
-    const auto overlaps =
-        agenda::FindOverlaps(s.Db, s.TsPadrao, agendaDia, hora, medico.minutes, cod);
-    const std::string subject = agenda::ConfirmationSubject(dia, hora, medico.code);
-    if (!agenda::AllConfirmed(overlaps, subject, EDENCAIXE->Text)) {
-      s.TsPadrao.RollbackRetaining();
-      AbreAgenda(medico_text);
-      AddToInitProc(agenda::OverlapConfirmScript(overlaps, subject, "BTNMOVEAG"));
-      return;
-    }
-    db::TIBQuery q("Remarca");
-    q.SetDatabase(&s.Db);
-    q.SetTransaction(&s.TsPadrao);
-    q.SQL.Add(
-        "UPDATE HORASAGENDAMENTO SET CODAGENDAMENTO = :AGENDA, HORA = :HORA, ENCAIXE = :ENCAIXE "
-        "WHERE CODHORAAGENDAMENTO = :COD");
-    q.ParamByName("AGENDA").SetAsInteger(agendaDia);
-    q.ParamByName("HORA").SetAsTime(hora - rtl::DateOf(hora));
-    if (overlaps.empty())
-      q.ParamByName("ENCAIXE").Clear();
-    else
-      q.ParamByName("ENCAIXE").SetAsInteger(1);
-    q.ParamByName("COD").SetAsInteger(cod);
-    q.ExecSQL();
-    s.TsPadrao.CommitRetaining();
-  } catch (...) {
-    s.TsPadrao.RollbackRetaining();
-    throw;
+  const int day_agenda = s.QAgendamentoCODAGENDAMENTO.AsInteger();
+  const std::optional<std::string> ask = agenda::GuardedStore(
+      s.Db, s.TsPadrao, {day_agenda, dia, hora, medico, cod, EDENCAIXE->Text}, "BTNMOVEAG",
+      [&](bool overbooked) {
+        db::TIBQuery q("Remarca");
+        q.SetDatabase(&s.Db);
+        q.SetTransaction(&s.TsPadrao);
+        q.SQL.Add(
+            "UPDATE HORASAGENDAMENTO SET CODAGENDAMENTO = :AGENDA, HORA = :HORA, ENCAIXE = "
+            ":ENCAIXE WHERE CODHORAAGENDAMENTO = :COD");
+        q.ParamByName("AGENDA").SetAsInteger(day_agenda);
+        q.ParamByName("HORA").SetAsTime(hora - rtl::DateOf(hora));
+        if (overbooked)
+          q.ParamByName("ENCAIXE").SetAsInteger(1);
+        else
+          q.ParamByName("ENCAIXE").Clear();
+        q.ParamByName("COD").SetAsInteger(cod);
+        q.ExecSQL();
+      });
+  if (ask) {
+    AbreAgenda(medico_text);
+    AddToInitProc(*ask);
+    return;
   }
-  pages::AnnounceDoctorChange(medico.code);
   EDENCAIXE->Text.clear();
   AbreAgenda(medico_text);
 }

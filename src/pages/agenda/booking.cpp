@@ -2,20 +2,20 @@
 // (btnjanpac), the patient search (btnpesqpac), the new time slot with its
 // defaults (btncadagenda) and the save (BTNSALVAAGENDA).
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "data/patient_search.h"
-#include "pages/common/live_agenda.h"
 #include "pages/common/user_session.h"
 #include "pages/common/working_days.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/booking_rules.h"
 #include "pages/agenda/uprincipal.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "rtl/datetime.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr auto kSearchPause = std::chrono::milliseconds(200);
 }  // namespace
 
 void Tfprincipal::btnjanpacAsyncClick(web::TObject* /*Sender*/, web::TStringList* /*EventParams*/) {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   const rtl::TDateTime chosen = rtl::StrToDate(dataag->Text);
   const rtl::TDateTime hora = rtl::StrToTime(horaag->Text);
   const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, EDCODMEDAG->Text);
@@ -119,7 +119,7 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
                                          web::TStringList* /*EventParams*/) {
   // Every input is checked before anything is written: the doctor and the
   // patient exist, the time is not past.
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   const agenda::DoctorRef doctor = agenda::RequireDoctor(s.Db, s.TsPadrao, EDCODMEDAG->Text);
   const int medico = doctor.code;
   const agenda::PatientRef paciente = agenda::RequirePatient(s.Db, s.TsPadrao, EDCODPAC->Text);
@@ -152,7 +152,7 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT * FROM MEDICOS");
-  q.SQL.Add("WHERE CODMEDICO=" + rtl::IntToStr(medico));
+  q.SQL.Add("WHERE CODMEDICO=" + rtl::IntToStr(medico));  // the fixed text splices the code
   q.Open();
 
   slot.Append();
@@ -183,7 +183,7 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
   // Refused or waiting for the overbooking's confirmation, the booking goes
   // on in the page drawn after this submit.
   KeepPendingBookingInNextRendering();
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   db::TIBQuery& slot = s.QHoraAgenda;
   if (slot.State() != db::dsInsert) {
     // Only a new appointment is ever saved here; a stored one is not rewritten.
@@ -204,26 +204,18 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
   // --- double booking: the check and the store hold the day agenda's row,
   // so another desk saving on this doctor and day waits, then sees this
   // appointment.
-  s.TsPadrao.EnsureActive();
-  const int agendaDia = s.QAgendamentoCODAGENDAMENTO.AsInteger();
-  try {
-    agenda::LockDayAgenda(s.Db, s.TsPadrao, agendaDia);
-    const auto overlaps = agenda::FindOverlaps(s.Db, s.TsPadrao, agendaDia, hora, medico.minutes);
-    const std::string subject = agenda::ConfirmationSubject(dia, hora, medico.code);
-    if (!agenda::AllConfirmed(overlaps, subject, EDENCAIXE->Text)) {
-      s.TsPadrao.RollbackRetaining();
-      AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());
-      AddToInitProc(agenda::OverlapConfirmScript(overlaps, subject, "BTNSALVAAGENDA"));
-      return;
-    }
-    if (!overlaps.empty()) s.QHoraAgendaENCAIXE.SetAsInteger(1);
-    slot.Post();
-    s.TsPadrao.CommitRetaining();
-  } catch (...) {
-    s.TsPadrao.RollbackRetaining();
-    throw;
+  const std::optional<std::string> ask = agenda::GuardedStore(
+      s.Db, s.TsPadrao,
+      {s.QAgendamentoCODAGENDAMENTO.AsInteger(), dia, hora, medico, 0, EDENCAIXE->Text},
+      "BTNSALVAAGENDA", [&](bool overbooked) {
+        if (overbooked) s.QHoraAgendaENCAIXE.SetAsInteger(1);
+        slot.Post();
+      });
+  if (ask) {
+    AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());
+    AddToInitProc(*ask);
+    return;
   }
-  pages::AnnounceDoctorChange(medico.code);
   EDENCAIXE->Text.clear();
   // --- end double booking
   AbreAgenda(s.QMedAge.FieldByName("CODMEDICO").AsString());

@@ -10,9 +10,10 @@
 #include "db/error.h"
 #include "db/transaction.h"
 #include "pages/agenda/agenda_scripts.h"
+#include "pages/common/live_agenda.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace agenda {
 
@@ -188,6 +189,29 @@ std::string OverlapConfirmScript(const std::vector<Overlap>& overlaps, const std
   for (const Overlap& o : overlaps) codes += (codes.empty() ? "" : ",") + std::to_string(o.id);
   return "confirmaEncaixe(\"" + web::JsEscape(OverlapWarning(overlaps)) + "\", \"" +
          web::JsEscape(subject + codes) + "\", \"" + web::JsEscape(button) + "\");";
+}
+
+std::optional<std::string> GuardedStore(db::TIBDatabase& database, db::TIBTransaction& tr,
+                                        const GuardedSlot& slot, const std::string& button,
+                                        const std::function<void(bool overbooked)>& store) {
+  tr.EnsureActive();
+  try {
+    LockDayAgenda(database, tr, slot.agenda);
+    const auto overlaps =
+        FindOverlaps(database, tr, slot.agenda, slot.time, slot.doctor.minutes, slot.moving);
+    const std::string subject = ConfirmationSubject(slot.day, slot.time, slot.doctor.code);
+    if (!AllConfirmed(overlaps, subject, slot.confirmed)) {
+      tr.RollbackRetaining();
+      return OverlapConfirmScript(overlaps, subject, button);
+    }
+    store(!overlaps.empty());
+    tr.CommitRetaining();
+  } catch (...) {
+    tr.RollbackRetaining();
+    throw;
+  }
+  pages::AnnounceDoctorChange(slot.doctor.code);
+  return std::nullopt;
 }
 
 }  // namespace agenda

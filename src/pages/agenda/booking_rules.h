@@ -16,11 +16,18 @@
 // carries the codes of the appointments shown in the warning, and only
 // those count as confirmed (one that appeared since warns again).
 //
+// GuardedStore is that whole sequence for any store of an appointment into a
+// day agenda (a booking, a move; a series or a waiting-list booking later):
+// lock the day, look for overlaps, ask for confirmation or store, commit or
+// roll back, announce.
+//
 // Functions over the session's connection and transaction handed in; they run
 // on the worker thread that holds the session (tests call them directly).
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,5 +98,26 @@ std::string OverlapWarning(const std::vector<Overlap>& overlaps);
 // subject and codes into EDENCAIXE and clicks `button` again.
 std::string OverlapConfirmScript(const std::vector<Overlap>& overlaps, const std::string& subject,
                                  const std::string& button);
+
+// A store of one appointment at `time` on day agenda `agenda` (the doctor's
+// day `day`); `moving` is the appointment that moves (0: a new one), whose own
+// time does not count as an overlap; `confirmed` is what EDENCAIXE holds.
+struct GuardedSlot {
+  int agenda = 0;
+  rtl::TDateTime day = 0;
+  rtl::TDateTime time = 0;
+  DoctorRef doctor;
+  int64_t moving = 0;
+  std::string confirmed;
+};
+// In `tr` (made active here): locks the day agenda, finds the overlaps; when
+// each is confirmed, calls store(overbooked), commits (retaining) and
+// announces the doctor's change, returning nothing. When an overlap is not
+// confirmed, rolls back (retaining) and returns the script asking for the
+// confirmation, which clicks `button` again. Any failure rolls back and
+// rethrows.
+std::optional<std::string> GuardedStore(db::TIBDatabase& database, db::TIBTransaction& tr,
+                                        const GuardedSlot& slot, const std::string& button,
+                                        const std::function<void(bool overbooked)>& store);
 
 }  // namespace agenda

@@ -11,9 +11,9 @@
 namespace agenda {
 
 // Opens `q` on the doctor's appointments from fifteen days ago onward (the
-// five-line statement of the calendar; `code` is the doctor's code as
-// decimal text of a whole number) and goes to the first row.
-void OpenCalendarEvents(db::TIBQuery& q, const std::string& code);
+// five-line statement of the calendar, whose text ends with the doctor's
+// code written as decimal digits) and goes to the first row.
+void OpenCalendarEvents(db::TIBQuery& q, int doctor);
 
 // Appends one event block per row of `q` (from the current row on, blocks
 // separated by ",") to `script`, and each event's state to `states` (see

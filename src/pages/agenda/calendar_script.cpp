@@ -51,14 +51,14 @@ std::string PlaceScript(web::TIWAppForm& page, std::string& moved_to) {
 
 namespace agenda {
 
-void OpenCalendarEvents(db::TIBQuery& q, const std::string& code) {
+void OpenCalendarEvents(db::TIBQuery& q, int doctor) {
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT A.*, H.*, P.nome  FROM agendamento A");
   q.SQL.Add("  JOIN horasagendamento H ON H.codagendamento=A.codagendamento");
   q.SQL.Add("  JOIN pacientes P ON P.codpaciente=H.codpaciente");
   q.SQL.Add("WHERE A.data>=current_date - 15");
-  q.SQL.Add("AND A.codmedico=" + code);
+  q.SQL.Add("AND A.codmedico=" + rtl::IntToStr(doctor));  // the fixed text splices the code
   q.Open();
   q.First();
 }
@@ -103,7 +103,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
   // before the page gets any script.
   const int cod = rtl::StrToInt(CodMedico);
   const std::string code = rtl::IntToStr(cod);
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
 
   s.QMedAge.Close();
   s.QMedAge.ParamByName("CODMEDICO").SetAsInteger(cod);
@@ -113,7 +113,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT * FROM MEDICOS");
-  q.SQL.Add("WHERE CODMEDICO=" + code);
+  q.SQL.Add("WHERE CODMEDICO=" + code);  // the fixed text splices the code
   q.Open();
   const std::string nome = q.FieldByName("NOME").AsString();
 
@@ -135,7 +135,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
 
   // Read before the rows: a change stored meanwhile is announced again.
   const std::uint64_t changes = pages::DoctorChangeCounter(cod);
-  agenda::OpenCalendarEvents(q, code);
+  agenda::OpenCalendarEvents(q, cod);
   agenda::AppendCalendarEvents(q, minutes, script, states);
   // The rows are in the script now: a doctor's calendar is not kept in the
   // session until its next use of this query (it grows with the agenda).
@@ -154,7 +154,7 @@ void Tfprincipal::AbreAgenda(const std::string& CodMedico) {
 }
 
 void Tfprincipal::AbreAgendaSemMedico() {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   agenda::CalendarHead head;
   head.slot_duration = MinparaHora(agenda::kDefaultSlotMinutes);
   head.min_time = SettingTime(s.Qconf, "HORAINICIAL");

@@ -22,7 +22,9 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
   int cod = 0;
   if (!rtl::TryStrToInt(EDCOD->Text, cod)) return;
 
-  db::TIBQuery& q = Sessao().QPesquisa;
+  // Not data::ReadSlot: the dialog runs its own fixed statement, on the
+  // session's QPesquisa, for the fee, plan, kind, note and state times.
+  db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();
   q.SQL.Add(
@@ -34,7 +36,7 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
   q.SQL.Add("LEFT join convenios c on c.codconvenio=hr.codconvenio");
   q.SQL.Add("LEFT join tipoatendimento t on t.codtipoatendimento=hr.codtipoatendimento");
   q.SQL.Add("LEFT join pacientes p on p.codpaciente=hr.codpaciente");
-  q.SQL.Add("WHERE hr.codhoraagendamento=" + rtl::IntToStr(cod));
+  q.SQL.Add("WHERE hr.codhoraagendamento=" + rtl::IntToStr(cod));  // the fixed text splices it
   q.Open();
   if (q.IsEmpty()) return;  // no such appointment: the dialog does not open
 
@@ -63,7 +65,7 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
 
 void Tfprincipal::btnpesqmedicoAsyncClick(web::TObject* /*Sender*/,
                                           web::TStringList* /*EventParams*/) {
-  db::TIBQuery& q = Sessao().QPesquisa;
+  db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT * FROM MEDICOS");

@@ -27,14 +27,14 @@ void Tfprincipal::CriaAgendaAoVivo() {
 
 void Tfprincipal::BTNATUALIZAAGAsyncClick(web::TObject* /*Sender*/,
                                           web::TStringList* /*EventParams*/) {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, EDAOVIVO->Text);
   const std::uint64_t changes = pages::DoctorChangeCounter(medico.code);
   db::TIBQuery q("AgendaAoVivo");
   q.SetDatabase(&s.Db);
   q.SetTransaction(&s.TsPadrao);
   s.TsPadrao.EnsureActive();
-  agenda::OpenCalendarEvents(q, rtl::IntToStr(medico.code));
+  agenda::OpenCalendarEvents(q, medico.code);
   std::string events;
   std::string states;
   agenda::AppendCalendarEvents(q, medico.minutes, events, states);

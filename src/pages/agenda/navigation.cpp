@@ -19,7 +19,7 @@
 // doctor was opened). The day agenda is positioned (found or created), its
 // time slots are read, and then the list page is shown.
 void Tfprincipal::BTNAGENDAClick(web::TObject* /*Sender*/) {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   int medico = 1;
   if (s.QMedAge.Active() && !s.QMedAge.IsEmpty())
     medico = s.QMedAge.FieldByName("CODMEDICO").AsInteger();

@@ -37,7 +37,7 @@ void Tfprincipal::ClaimPendingBooking() {
 }
 
 void Tfprincipal::CheckPendingBooking() {
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   db::TIBQuery& slot = s.QHoraAgenda;
   if (slot.State() != db::dsInsert) return;  // nothing under way: the handler says so
   if (booking_owner_ != WebApplication()->CurrentInstance()) throw rtl::Error(kOtherTab);

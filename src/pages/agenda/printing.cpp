@@ -12,7 +12,7 @@
 #include "pages/agenda/uprincipal.h"
 #include "printing/printing_program.h"
 #include "printing/record_sheet.h"
-#include "web/server/session_files.h"
+#include "web/session_services.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   if (!slot) return;
 
   const printing::SheetPaths paths =
-      printing::RecordSheetPaths(Sessao().Settings().app_folder, *slot);
+      printing::RecordSheetPaths(UserSession()->Settings().app_folder, *slot);
   std::filesystem::create_directories(paths.pdf_folder);
 
   // The sheet is made again from the current data at every print. A missing
@@ -40,7 +40,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   // either: that file may hold outdated patient or appointment data.
   bool produced = false;
   try {
-    produced = printing::ProduceRecordSheet(Sessao(), *slot, paths.template_file, paths.pdf_file) !=
+    produced = printing::ProduceRecordSheet(*UserSession(), *slot, paths.template_file, paths.pdf_file) !=
                printing::SheetOutcome::kNoSuchSlot;
   } catch (const printing::PrintFailed&) {
     // The report failed while it ran: the not-found document is shown.
@@ -48,7 +48,7 @@ void Tfprincipal::btnimprimirAsyncClick(web::TObject* /*Sender*/,
   // The sheet is this session's: only its cookie fetches it, and it is
   // removed when the session ends.
   const bool shown = produced && FileExists(paths.pdf_file);
-  if (shown) web::SessionFiles::Shared().Give(paths.pdf_file);
+  if (shown) web::GiveFileToSession(paths.pdf_file);
   IWModalWindow1->Src = shown ? paths.pdf_name : printing::kNotFoundPdfName;
   IWModalWindow1->Show();
 }
@@ -59,7 +59,7 @@ void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/,
   if (!slot) return;
   // Through the server's one print queue; the answer comes when the
   // printing program is done, or says the sheet waits its turn.
-  const data::Settings settings = Sessao().Settings();
+  const data::Settings settings = UserSession()->Settings();
   const int code = *slot;
   pages::SendToPrinter("ficha " + std::to_string(code), printing::PrintedSheet::kRecordSheet,
                        [settings, code] { return printing::RunPrintingProgram(settings, code); });

@@ -2,7 +2,6 @@
 // the memo's tag hook and the patient query PesqPac.
 #include "pages/agenda/uprincipal.h"
 
-#include <stdexcept>
 
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
@@ -55,52 +54,78 @@ web::TIWLabel* SearchLabel(Tfprincipal* page, const char* name) {
   return label;
 }
 
+// The control's event runs the page's `handler`.
+web::TIWAsyncEvent Async(Tfprincipal* page,
+                         void (Tfprincipal::*handler)(web::TObject*, web::TStringList*)) {
+  return [page, handler](web::TObject* Sender, web::TStringList* EventParams) {
+    (page->*handler)(Sender, EventParams);
+  };
+}
+web::TNotifyEvent Click(Tfprincipal* page, void (Tfprincipal::*handler)(web::TObject*)) {
+  return [page, handler](web::TObject* Sender) { (page->*handler)(Sender); };
+}
+
 }  // namespace
 
 Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
-  TIWUserSession& s = Sessao();
-  using web::TObject;
-  using web::TStringList;
-  auto async = [this](void (Tfprincipal::*handler)(TObject*, TStringList*)) {
-    return [this, handler](TObject* Sender, TStringList* EventParams) {
-      (this->*handler)(Sender, EventParams);
-    };
-  };
-  auto click = [this](void (Tfprincipal::*handler)(TObject*)) {
-    return [this, handler](TObject* Sender) { (this->*handler)(Sender); };
-  };
+  TIWUserSession& s = *UserSession();
+  CriaCabecalho(s);
+  CriaCalendario();
+  CriaPesquisaPaciente(s);
+  CriaMarcacao(s);
+  CriaPesquisaMedico();
+  CriaDetalhes();
+  CriaImpressao();
+  CriaNovoPaciente();
+  CriaLinkWhatsApp();
+  CriaAgendaAoVivo();
+}
 
-  QPesqPac.SetDatabase(&s.Db);
-  QPesqPac.SetTransaction(&s.TsPadrao);
-  QPesqPac.CachedUpdates = false;
-  QPesqPac.ParamCheck = true;
-
+void Tfprincipal::CriaCabecalho(TIWUserSession& s) {
   lbemp = pages::NewClinicNameLabel(this, "lbemp", s);
-
   BTNAGENDA = Button(this, "BTNAGENDA");
-  BTNAGENDA->OnClick = click(&Tfprincipal::BTNAGENDAClick);
+  BTNAGENDA->OnClick = Click(this, &Tfprincipal::BTNAGENDAClick);
   BTNpacientes = Button(this, "BTNpacientes");
-  BTNpacientes->OnClick = click(&Tfprincipal::BTNpacientesClick);
-  btnpesqmedico = Button(this, "btnpesqmedico");
-  btnpesqmedico->OnAsyncClick = async(&Tfprincipal::btnpesqmedicoAsyncClick);
+  BTNpacientes->OnClick = Click(this, &Tfprincipal::BTNpacientesClick);
+  BTNCONF = Button(this, "BTNCONF");
+  BTNCONF->OnClick = Click(this, &Tfprincipal::BTNCONFClick);
+  btnmedicos = Button(this, "btnmedicos");
+  btnmedicos->OnClick = Click(this, &Tfprincipal::btnmedicosClick);
+  LKPACI = new web::TIWLink(this, "LKPACI");
+  LKPACI->Caption = "Pesquisar e cadastrar pacientes";
+  LKPACI->OnClick = Click(this, &Tfprincipal::BTNpacientesClick);
+  LKPACI->DoSubmitValidation = false;
+  LKPACI->Underline = true;
+}
 
+void Tfprincipal::CriaCalendario() {
+  BTNABREAG = Button(this, "BTNABREAG");
+  BTNABREAG->OnClick = Click(this, &Tfprincipal::BTNABREAGClick);
+  EDCODMEDAG = Edit(this, "EDCODMEDAG", "EDCODMEDAG");
+  // The time chosen in the calendar, shown by the search dialog.
   dataag = Edit(this, "dataag", "dataag");
   dataag->Css = "form-control";
   dataag->SetStylesOff();
   horaag = Edit(this, "horaag", "dataag");
   horaag->Css = "form-control";
   horaag->SetStylesOff();
+}
 
-  memoobs = new web::TIWDBMemo(this, "memoobs");
-  memoobs->DataSource = pages::Bind(s.DsHoraAgenda);
-  memoobs->DataField = "OBS";  // stored with the appointment
-  memoobs->Css = "form-control";
-  memoobs->SubmitOnAsyncEvent = true;
-  memoobs->AutoEditable = false;
-  memoobs->SetStylesOff();
-  memoobs->OnHTMLTag = [this](TObject* ASender, web::TIWHTMLTag* ATag) {
-    memoobsHTMLTag(ASender, ATag);
-  };
+void Tfprincipal::CriaPesquisaPaciente(TIWUserSession& s) {
+  QPesqPac.SetDatabase(&s.Db);
+  QPesqPac.SetTransaction(&s.TsPadrao);
+  QPesqPac.CachedUpdates = false;
+  QPesqPac.ParamCheck = true;
+
+  btnjanpac = Button(this, "btnjanpac");
+  btnjanpac->OnAsyncClick = Async(this, &Tfprincipal::btnjanpacAsyncClick);
+  edpesqpac = Edit(this, "edpesqpac", "");
+  edpesqpac->Css = "form-control";
+  edpesqpac->ScriptEvents.Add("onKeyDown", {"if (event.keyCode == 13)", "{",
+                                            "   BTNPESQPAC.click();", "} ", "return true;"});
+  btnpesqpac = Button(this, "btnpesqpac");
+  btnpesqpac->OnAsyncClick = Async(this, &Tfprincipal::btnpesqpacAsyncClick);
+  LBPESQPAC = SearchLabel(this, "LBPESQPAC");
 
   GRIDPESQPAC = new web::TIWDBGrid(this, "GRIDPESQPAC");
   GRIDPESQPAC->DataSource = pages::Bind(DsPesqPac);
@@ -114,47 +139,30 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   GRIDPESQPAC->AddColumn("CODPACIENTE", "Código", 90);
   GRIDPESQPAC->AddColumn("NOME", "Nome");
   GRIDPESQPAC->AddColumn("DATANASC", "Data Nasc.", 110);
-
-  edpesqpac = Edit(this, "edpesqpac", "");
-  edpesqpac->Css = "form-control";
-  edpesqpac->ScriptEvents.Add("onKeyDown", {"if (event.keyCode == 13)", "{",
-                                            "   BTNPESQPAC.click();", "} ", "return true;"});
-
-  btnjanpac = Button(this, "btnjanpac");
-  btnjanpac->OnAsyncClick = async(&Tfprincipal::btnjanpacAsyncClick);
-  btnpesqpac = Button(this, "btnpesqpac");
-  btnpesqpac->OnAsyncClick = async(&Tfprincipal::btnpesqpacAsyncClick);
   btnant = Button(this, "btnant");
-  btnant->OnAsyncClick = async(&Tfprincipal::btnantAsyncClick);
+  btnant->OnAsyncClick = Async(this, &Tfprincipal::btnantAsyncClick);
   btnprox = Button(this, "btnprox");
-  btnprox->OnAsyncClick = async(&Tfprincipal::btnproxAsyncClick);
+  btnprox->OnAsyncClick = Async(this, &Tfprincipal::btnproxAsyncClick);
 
-  LBPESQPAC = SearchLabel(this, "LBPESQPAC");
-
-  btncadagenda = Button(this, "btncadagenda");
-  btncadagenda->OnAsyncClick = async(&Tfprincipal::btncadagendaAsyncClick);
-
-  LBTBLMED = SearchLabel(this, "LBTBLMED");
-
-  BTNABREAG = Button(this, "BTNABREAG");
-  BTNABREAG->OnClick = click(&Tfprincipal::BTNABREAGClick);
-  EDCODMEDAG = Edit(this, "EDCODMEDAG", "EDCODMEDAG");
   EDCODPAC = Edit(this, "EDCODPAC", "EDCODPAC");
   EDCODPAC->SetStylesOff();
+  btncadagenda = Button(this, "btncadagenda");
+  btncadagenda->OnAsyncClick = Async(this, &Tfprincipal::btncadagendaAsyncClick);
+}
+
+void Tfprincipal::CriaMarcacao(TIWUserSession& s) {
+  // The dialog's title lines: the patient's name and the date and time,
+  // drawn by the server when a refused save brings the dialog back (set by
+  // btncadagenda).
+  LBCADPACIENTE = new web::TIWLabel(this, "LBCADPACIENTE");
+  LBCADPACIENTE->Caption.clear();
+  LBCADPACIENTE->SetStylesOff();
+  LBCADHORARIO = new web::TIWLabel(this, "LBCADHORARIO");
+  LBCADHORARIO->Caption.clear();
+  LBCADHORARIO->SetStylesOff();
 
   LKCONVENIO = BookingLookup(this, "LKCONVENIO", s, s.DsConvenios, "CODCONVENIO", false);
-
   LKTIPO = BookingLookup(this, "LKTIPO", s, s.DsTipo, "CODTIPOATENDIMENTO", true);
-
-  BTNSALVAAGENDA = Button(this, "BTNSALVAAGENDA");
-  BTNSALVAAGENDA->OnClick = click(&Tfprincipal::BTNSALVAAGENDAClick);
-  BTNCONF = Button(this, "BTNCONF");
-  BTNCONF->OnClick = click(&Tfprincipal::BTNCONFClick);
-  EDCOD = Edit(this, "EDCOD", "EDCOD");
-  BTNMOSTRAAG = Button(this, "BTNMOSTRAAG");
-  BTNMOSTRAAG->OnAsyncClick = async(&Tfprincipal::BTNMOSTRAAGAsyncClick);
-  btnimprimir = Button(this, "btnimprimir");
-  btnimprimir->OnAsyncClick = async(&Tfprincipal::btnimprimirAsyncClick);
 
   EDVALOR = new web::TIWDBEdit(this, "EDVALOR");
   EDVALOR->DataSource = pages::Bind(s.DsHoraAgenda);
@@ -166,20 +174,39 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   EDVALOR->SetStylesOff();
   EDVALOR->StyleRenderOptions.RenderZIndex = true;
 
-  btnmedicos = Button(this, "btnmedicos");
-  btnmedicos->OnClick = click(&Tfprincipal::btnmedicosClick);
+  memoobs = new web::TIWDBMemo(this, "memoobs");
+  memoobs->DataSource = pages::Bind(s.DsHoraAgenda);
+  memoobs->DataField = "OBS";  // stored with the appointment
+  memoobs->Css = "form-control";
+  memoobs->SubmitOnAsyncEvent = true;
+  memoobs->AutoEditable = false;
+  memoobs->SetStylesOff();
+  memoobs->OnHTMLTag = [this](web::TObject* ASender, web::TIWHTMLTag* ATag) {
+    memoobsHTMLTag(ASender, ATag);
+  };
 
-  LKPACI = new web::TIWLink(this, "LKPACI");
-  LKPACI->Caption = "Pesquisar e cadastrar pacientes";
-  LKPACI->OnClick = click(&Tfprincipal::BTNpacientesClick);
-  LKPACI->DoSubmitValidation = false;
-  LKPACI->Underline = true;
-
-  // --- appointment life (booking_rules.h, appointment_state.cpp)
+  BTNSALVAAGENDA = Button(this, "BTNSALVAAGENDA");
+  BTNSALVAAGENDA->OnClick = Click(this, &Tfprincipal::BTNSALVAAGENDAClick);
+  // The overbooking's confirmation (booking_rules.h; a move uses it too)
+  // and the closed day's.
   EDENCAIXE = Edit(this, "EDENCAIXE", "");
   EDENCAIXE->SetStylesOff();
   EDDIAFECHADO = Edit(this, "EDDIAFECHADO", "");
   EDDIAFECHADO->SetStylesOff();
+}
+
+void Tfprincipal::CriaPesquisaMedico() {
+  btnpesqmedico = Button(this, "btnpesqmedico");
+  btnpesqmedico->OnAsyncClick = Async(this, &Tfprincipal::btnpesqmedicoAsyncClick);
+  LBTBLMED = SearchLabel(this, "LBTBLMED");
+}
+
+void Tfprincipal::CriaDetalhes() {
+  EDCOD = Edit(this, "EDCOD", "EDCOD");
+  BTNMOSTRAAG = Button(this, "BTNMOSTRAAG");
+  BTNMOSTRAAG->OnAsyncClick = Async(this, &Tfprincipal::BTNMOSTRAAGAsyncClick);
+  // The appointment's life: its note and state, the state buttons
+  // (state_buttons.cpp) and "Remarcar" (appointment_move.cpp).
   AGOBS = new web::TIWLabel(this, "AGOBS");
   AGOBS->SetStylesOff();
   AGESTADO = new web::TIWLabel(this, "AGESTADO");
@@ -189,30 +216,20 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   EDESTADO = Edit(this, "EDESTADO", "");
   EDESTADO->SetStylesOff();
   BTNMUDAESTADO = Button(this, "BTNMUDAESTADO");
-  BTNMUDAESTADO->OnAsyncClick = async(&Tfprincipal::BTNMUDAESTADOAsyncClick);
+  BTNMUDAESTADO->OnAsyncClick = Async(this, &Tfprincipal::BTNMUDAESTADOAsyncClick);
   EDREMDATA = Edit(this, "EDREMDATA", "");
   EDREMDATA->SetStylesOff();
   EDREMHORA = Edit(this, "EDREMHORA", "");
   EDREMHORA->SetStylesOff();
   BTNMOVEAG = Button(this, "BTNMOVEAG");
-  BTNMOVEAG->OnClick = click(&Tfprincipal::BTNMOVEAGClick);
-  // --- end appointment life
+  BTNMOVEAG->OnClick = Click(this, &Tfprincipal::BTNMOVEAGClick);
+}
 
-  // The booking dialog's title lines: the patient's name and the date and
-  // time, drawn by the server when a refused save brings the dialog back
-  // (set by btncadagenda).
-  LBCADPACIENTE = new web::TIWLabel(this, "LBCADPACIENTE");
-  LBCADPACIENTE->Caption.clear();
-  LBCADPACIENTE->SetStylesOff();
-  LBCADHORARIO = new web::TIWLabel(this, "LBCADHORARIO");
-  LBCADHORARIO->Caption.clear();
-  LBCADHORARIO->SetStylesOff();
-
+void Tfprincipal::CriaImpressao() {
+  btnimprimir = Button(this, "btnimprimir");
+  btnimprimir->OnAsyncClick = Async(this, &Tfprincipal::btnimprimirAsyncClick);
   btnenviaimpressao = Button(this, "btnenviaimpressao");
-  btnenviaimpressao->OnAsyncClick = async(&Tfprincipal::btnenviaimpressaoAsyncClick);
-
-  CriaNovoPaciente();
-
+  btnenviaimpressao->OnAsyncClick = Async(this, &Tfprincipal::btnenviaimpressaoAsyncClick);
   IWModalWindow1 = new web::TIWModalWindow(this, "IWModalWindow1");
   IWModalWindow1->Title = "Imprimir";
   IWModalWindow1->WidthPercent = 70;
@@ -220,21 +237,12 @@ Tfprincipal::Tfprincipal(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) 
   IWModalWindow1->CloseButtonVisible = true;
   IWModalWindow1->CloseOnEscKey = true;
   IWModalWindow1->Draggable = true;
-
-  CriaLinkWhatsApp();
-  CriaAgendaAoVivo();
 }
 
 Tfprincipal::~Tfprincipal() {
   // The grid is destroyed by the base class after QPesqPac and DsPesqPac are
   // gone: it must not keep pointing at them.
   GRIDPESQPAC->DataSource.reset();
-}
-
-TIWUserSession& Tfprincipal::Sessao() const {
-  TIWUserSession* s = WebApplication()->DataAs<TIWUserSession>();
-  if (!s) throw std::logic_error("A página da agenda precisa dos dados da sessão.");
-  return *s;
 }
 
 void Tfprincipal::AddReplyScript(const std::string& script) {
@@ -258,15 +266,15 @@ void Tfprincipal::IWAppFormCreate() {
 
 void Tfprincipal::IWAppFormShow() {
   // Back from the day list's "+": that doctor, day and time, ready to book.
-  TIWUserSession::HorarioPedido pedido = Sessao().MarcarNoHorario;
-  Sessao().MarcarNoHorario = {};
+  TIWUserSession::HorarioPedido pedido = UserSession()->MarcarNoHorario;
+  UserSession()->MarcarNoHorario = {};
   if (pedido.medico != 0) {
     EDCODMEDAG->Text = rtl::IntToStr(pedido.medico);
     AbreAgenda(EDCODMEDAG->Text);
     AddToInitProc(agenda::BookAtScript(pedido.dia, pedido.hora));
     return;
   }
-  db::TIBQuery& medico = Sessao().QMedAge;
+  db::TIBQuery& medico = UserSession()->QMedAge;
   if (medico.Active() && !medico.IsEmpty()) {
     AbreAgenda(medico.FieldByName("CODMEDICO").AsString());
     return;
@@ -277,7 +285,7 @@ void Tfprincipal::IWAppFormShow() {
 }
 
 bool Tfprincipal::AbrePrimeiroMedico() {
-  db::TIBQuery& q = Sessao().QPesquisa;
+  db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT * FROM MEDICOS");

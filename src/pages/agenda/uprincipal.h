@@ -9,7 +9,7 @@
 //   calendar_script.cpp  AbreAgenda and MinparaHora (the FullCalendar set-up script)
 //   booking.cpp          btnjanpac, btnpesqpac, btncadagenda, BTNSALVAAGENDA handlers
 //   details.cpp          appointment details, doctor picker, paging of the patient grid
-//   appointment_state.cpp  arrival, consultation, done, missed, cancel (nothing deleted)
+//   state_buttons.cpp  arrival, consultation, done, missed, cancel (nothing deleted)
 //   booking_rules.cpp    checks of every booking step, the double-booking guard
 //   appointment_move.cpp rescheduling (Remarcar, drag)
 //   printing.cpp         btnimprimir, btnenviaimpressao (record sheet, printing program)
@@ -80,7 +80,7 @@ class Tfprincipal : public web::TIWAppForm {
   // the browser's confirmaDiaFechado; see btnjanpac).
   web::TIWEdit* EDDIAFECHADO;
   // The details dialog's observations and state, and the state change
-  // (appointment_state.cpp): EDESTADO holds the new state, EDCOD the code.
+  // (state_buttons.cpp): EDESTADO holds the new state, EDCOD the code.
   web::TIWLabel* AGOBS;
   web::TIWLabel* AGESTADO;
   // The states of the calendar's events as JSON (set by AbreAgenda).
@@ -143,12 +143,24 @@ class Tfprincipal : public web::TIWAppForm {
   void btnantAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void btnproxAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
 
+  // The constructor makes the controls one dialog at a time: the page's
+  // header and links, the calendar, the patient search ("pesqpac"), the
+  // booking ("cadagenda"), the doctor picker ("jn_pesqmedico"), the details
+  // ("jn_mostraagenda"), printing, and the three below.
+  void CriaCabecalho(TIWUserSession& s);
+  void CriaCalendario();
+  void CriaPesquisaPaciente(TIWUserSession& s);
+  void CriaMarcacao(TIWUserSession& s);
+  void CriaPesquisaMedico();
+  void CriaDetalhes();
+  void CriaImpressao();
+
   // Walk-in patient (walk_in.cpp).
   void CriaNovoPaciente();  // the form's controls, made by the constructor
   void BTNNOVOPACAGAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   void BTNSALVANOVOPACAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   // State changes: arrival, consultation, done, missed, cancelled
-  // (appointment_state.cpp).
+  // (state_buttons.cpp).
   void BTNMUDAESTADOAsyncClick(web::TObject* Sender, web::TStringList* EventParams);
   // Rescheduling ("Remarcar" or a drag; appointment_move.cpp).
   void BTNMOVEAGClick(web::TObject* Sender);
@@ -205,14 +217,12 @@ class Tfprincipal : public web::TIWAppForm {
   void PendingBookingRendered();
 
  private:
-  // The session's data module (the owner's Data slot).
-  TIWUserSession& Sessao() const;
   // Scripts of the current asynchronous reply.
   void AddReplyScript(const std::string& script);
 
   std::string booking_owner_;  // page instance of the booking under way (see above)
   std::vector<int> novo_convenios_;  // plan codes of LKNOVOCONV's items, as last listed
-  // Saves the walk-in patient typed in the form; throws registry::Refusal.
+  // Saves the walk-in patient typed in the form; throws pages::Refusal.
   void SalvaNovoPaciente();
   bool booking_follows_ = false;  // see KeepPendingBookingInNextRendering
   // The day (yyyy-mm-dd) an appointment was just moved to: the calendar

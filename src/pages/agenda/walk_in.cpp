@@ -13,11 +13,11 @@
 
 #include "pages/agenda/uprincipal.h"
 #include "pages/common/user_session.h"
-#include "pages/registry/patient_checks.h"
-#include "pages/registry/refusal.h"
+#include "pages/common/patient_checks.h"
+#include "pages/common/refusal.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ web::TIWButton* FormButton(Tfprincipal* page, const char* name, const char* capt
 // The typed text without control characters, refused when longer than its
 // column.
 std::string Texto(const web::TIWEdit* edit, const char* campo, int largura) {
-  std::string texto = registry::WithoutControlCharacters(edit->Text);
+  std::string texto = pages::WithoutControlCharacters(edit->Text);
   const std::size_t tamanho = rtl::Utf8Length(texto);
   if (tamanho > static_cast<std::size_t>(largura)) {
-    throw registry::Refusal(std::string("O campo ") + campo + " aceita no máximo " +
+    throw pages::Refusal(std::string("O campo ") + campo + " aceita no máximo " +
                             std::to_string(largura) + " caracteres; o digitado tem " +
                             std::to_string(tamanho) + ".");
   }
@@ -103,7 +103,7 @@ void Tfprincipal::CriaNovoPaciente() {
 void Tfprincipal::BTNNOVOPACAGAsyncClick(web::TObject* /*Sender*/,
                                          web::TStringList* /*EventParams*/) {
   // The plans as they are now, by name.
-  db::TIBQuery& q = Sessao().QPesquisa;
+  db::TIBQuery& q = UserSession()->QPesquisa;
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("SELECT CODCONVENIO, DESCRICAO FROM CONVENIOS ORDER BY DESCRICAO");
@@ -135,8 +135,8 @@ void Tfprincipal::BTNSALVANOVOPACAsyncClick(web::TObject* /*Sender*/,
                                             web::TStringList* /*EventParams*/) {
   try {
     SalvaNovoPaciente();
-  } catch (const registry::Refusal& e) {
-    AddReplyScript(registry::RefusalScript(e.what()));
+  } catch (const pages::Refusal& e) {
+    AddReplyScript(pages::RefusalScript(e.what()));
   }
 }
 
@@ -148,23 +148,23 @@ void Tfprincipal::SalvaNovoPaciente() {
 
   const std::string nome = Texto(EDNOVONOME, "Nome", kNomeMax);
   if (nome.empty())
-    throw registry::Refusal("Digite o nome do paciente: um cadastro sem nome não pode ser salvo.");
+    throw pages::Refusal("Digite o nome do paciente: um cadastro sem nome não pode ser salvo.");
   const std::string celular = Texto(EDNOVOCEL, "Celular", kCelularMax);
-  const std::string nascTexto = rtl::Trim(EDNOVONASC->Text);
+  const std::string nasc_texto = rtl::Trim(EDNOVONASC->Text);
   rtl::TDateTime nasc = 0;
-  const bool temNasc = !nascTexto.empty();
-  if (temNasc) {
-    if (!rtl::TryStrToDate(nascTexto, nasc))
-      throw registry::Refusal("Data de nascimento inválida (\"" + nascTexto +
+  const bool tem_nasc = !nasc_texto.empty();
+  if (tem_nasc) {
+    if (!rtl::TryStrToDate(nasc_texto, nasc))
+      throw pages::Refusal("Data de nascimento inválida (\"" + nasc_texto +
                               "\"): digite a data como dd/mm/aaaa.");
-    registry::ConfereNascimento(nasc, nascTexto);
+    pages::ConfereNascimento(nasc, nasc_texto);
   }
-  TIWUserSession& s = Sessao();
+  TIWUserSession& s = *UserSession();
   int convenio = 0;
   const int item = LKNOVOCONV->ItemIndex;
   if (item >= 0) {
     if (item >= static_cast<int>(novo_convenios_.size()))
-      throw registry::Refusal("Convênio inválido: escolha o convênio na lista de novo.");
+      throw pages::Refusal("Convênio inválido: escolha o convênio na lista de novo.");
     convenio = novo_convenios_[static_cast<std::size_t>(item)];
     db::TIBQuery& q = s.QPesquisa;
     q.Close();
@@ -175,17 +175,17 @@ void Tfprincipal::SalvaNovoPaciente() {
     const bool existe = q.FieldByName("N").AsInteger() > 0;
     q.Close();
     if (!existe)
-      throw registry::Refusal("O convênio escolhido não existe mais: abra o formulário de novo.");
+      throw pages::Refusal("O convênio escolhido não existe mais: abra o formulário de novo.");
   }
 
-  if (temNasc && !confirmado) {
-    if (auto igual = registry::ProcuraPacienteIgual(s.QPesquisa, nome, nasc, 0)) {
+  if (tem_nasc && !confirmado) {
+    if (auto igual = pages::ProcuraPacienteIgual(s.QPesquisa, nome, nasc, 0)) {
       // "Abrir o cadastro existente" books the patient already registered.
       const std::string usar = "$('#pesqpac').modal('hide'); cadAgenda(" +
                                std::to_string(igual->codigo) + ", \"" + web::JsEscape(igual->nome) +
                                "\");";
       AddReplyScript(
-          registry::AvisoPacienteIgualScript(*igual, "EDNOVOCONFIRMA", "BTNSALVANOVOPAC", usar));
+          pages::AvisoPacienteIgualScript(*igual, "EDNOVOCONFIRMA", "BTNSALVANOVOPAC", usar));
       return;
     }
   }
@@ -200,9 +200,9 @@ void Tfprincipal::SalvaNovoPaciente() {
   try {
     p.FieldByName("NOME").SetAsString(nome);
     p.FieldByName("CELULAR").SetAsString(celular);
-    if (temNasc) p.FieldByName("DATANASC").SetAsDateTime(nasc);
+    if (tem_nasc) p.FieldByName("DATANASC").SetAsDateTime(nasc);
     if (convenio != 0) p.FieldByName("CODCONVENIO").SetAsInteger(convenio);
-    registry::ConferePaciente(p);
+    pages::ConferePaciente(p);
     p.Post();  // the session's after-post handling applies it
   } catch (...) {
     if (p.State() == db::dsInsert || p.State() == db::dsEdit) p.Cancel();

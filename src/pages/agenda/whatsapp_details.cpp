@@ -1,9 +1,10 @@
 #include "pages/agenda/whatsapp_details.h"
 
 #include "pages/agenda/uprincipal.h"
+#include "pages/common/user_session.h"
 #include "pages/common/whatsapp_links.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace agenda {
 
@@ -34,5 +35,5 @@ void Tfprincipal::BTNLINKWHATSAPPAsyncClick(web::TObject* /*Sender*/,
     AddReplyScript("clinicaWhatsApp(\"\", \"Abra uma consulta do calendário.\");");
     return;
   }
-  AddReplyScript(agenda::WhatsAppScript(Sessao(), cod));
+  AddReplyScript(agenda::WhatsAppScript(*UserSession(), cod));
 }

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "data/time_slot.h"
-#include "data/user_session.h"
-#include "web/server/live_topics.h"
+#include "data/UserSessionUnit.h"
+#include "web/session_services.h"
 
 namespace pages {
 
@@ -13,7 +13,7 @@ std::string DoctorTopic(int doctor) {
 }
 
 void AnnounceDoctorChange(int doctor) {
-  web::LiveTopics::Shared().Publish(DoctorTopic(doctor));
+  web::PublishTopic(DoctorTopic(doctor));
 }
 
 void AnnounceAppointmentChange(TIWUserSession& session, int slot) {
@@ -22,12 +22,12 @@ void AnnounceAppointmentChange(TIWUserSession& session, int slot) {
 }
 
 std::uint64_t DoctorChangeCounter(int doctor) {
-  return web::LiveTopics::Shared().Counter(DoctorTopic(doctor));
+  return web::TopicCounter(DoctorTopic(doctor));
 }
 
 std::string ListenToDoctorScript(int doctor, std::uint64_t counter) {
   const std::string topic = DoctorTopic(doctor);
-  web::LiveTopics::Shared().Grant(topic);
+  web::GrantTopic(topic);
   return "AgendaAoVivo.ouve(" + std::to_string(doctor) + ", \"" + topic + "\", " +
          std::to_string(counter) + ");";
 }

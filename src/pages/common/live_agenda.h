@@ -1,5 +1,5 @@
 // The clinic's live notices: each doctor's appointments are one topic of
-// web::LiveTopics ("medico-<code>"). A handler that stored a change of a
+// the server's live topics ("medico-<code>", web/session_services.h). A handler that stored a change of a
 // doctor's appointments (booked, cancelled, moved, a new state) announces it
 // after its commit; every agenda page showing that doctor then asks for the
 // calendar's events again (live_calendar.cpp, js/agenda_ao_vivo.js).

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "printing/print_queue.h"
 #include "web/page/application.h"
-#include "web/server/session_files.h"
+#include "web/session_services.h"
 
 namespace pages {
 namespace {

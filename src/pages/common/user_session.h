@@ -6,7 +6,7 @@
 // is processing a request of a session; throws anywhere else.
 #pragma once
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 
 // The data module of the session whose request this thread is processing.
 TIWUserSession* UserSession();

@@ -1,6 +1,6 @@
 #include "pages/common/whatsapp.h"
 
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace pages {
 namespace {

@@ -1,39 +1,32 @@
 #include "pages/common/whatsapp_links.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
+#include "data/time_slot.h"
 
 namespace pages {
 namespace {
 
-// `filter`: the condition on H naming the parameter :CODIGO.
-std::map<int, WhatsAppLink> Links(TIWUserSession& session, const char* filter, int code) {
-  db::TIBQuery q("QWhatsApp");
-  q.SetDatabase(&session.Db);
-  q.SetTransaction(&session.TsPadrao);
-  q.SQL.Add(std::string("SELECT H.CODHORAAGENDAMENTO, A.DATA, H.HORA, P.NOME, P.CELULAR, P.FONE, "
-                        "M.NOME MEDICO"
-                        " FROM HORASAGENDAMENTO H"
-                        " JOIN AGENDAMENTO A ON A.CODAGENDAMENTO = H.CODAGENDAMENTO"
-                        " JOIN PACIENTES P ON P.CODPACIENTE = H.CODPACIENTE"
-                        " LEFT JOIN MEDICOS M ON M.CODMEDICO = A.CODMEDICO"
-                        " WHERE H.HORA IS NOT NULL AND ") +
-            filter);
-  q.ParamByName("CODIGO").SetAsInteger(code);
-  q.Open();
+// The links of the slots read, leaving out those without a time or without
+// a stored patient.
+std::map<int, WhatsAppLink> Links(TIWUserSession& session,
+                                  const std::vector<data::SlotRow>& slots) {
   std::map<int, WhatsAppLink> links;
   const std::string clinic = session.QEmpresaNOMEFANTAZIA.AsString();
-  for (q.First(); !q.Eof(); q.Next()) {
+  for (const data::SlotRow& slot : slots) {
+    if (!slot.time || !slot.patient_found) continue;
     Appointment a;
     a.clinic = clinic;
-    a.patient = q.FieldByName("NOME").AsString();
-    a.mobile = q.FieldByName("CELULAR").AsString();
-    a.home = q.FieldByName("FONE").AsString();
-    a.day = q.FieldByName("DATA").AsDateTime();
-    a.time = q.FieldByName("HORA").AsDateTime();
-    a.doctor = q.FieldByName("MEDICO").AsString();
-    links[q.FieldByName("CODHORAAGENDAMENTO").AsInteger()] = ConfirmationLink(a);
+    a.patient = slot.patient_name;
+    a.mobile = slot.mobile;
+    a.home = slot.home;
+    a.day = slot.date.value_or(0);
+    a.time = *slot.time;
+    a.doctor = slot.doctor_name;
+    links[slot.code] = ConfirmationLink(a);
   }
   return links;
 }
@@ -41,11 +34,14 @@ std::map<int, WhatsAppLink> Links(TIWUserSession& session, const char* filter, i
 }  // namespace
 
 std::map<int, WhatsAppLink> SlotWhatsAppLinks(TIWUserSession& session, int codhoraagendamento) {
-  return Links(session, "H.CODHORAAGENDAMENTO = :CODIGO", codhoraagendamento);
+  std::vector<data::SlotRow> slots;
+  if (auto slot = data::ReadSlot(session.Db, session.TsPadrao, codhoraagendamento))
+    slots.push_back(std::move(*slot));
+  return Links(session, slots);
 }
 
 std::map<int, WhatsAppLink> DayWhatsAppLinks(TIWUserSession& session, int codagendamento) {
-  return Links(session, "H.CODAGENDAMENTO = :CODIGO", codagendamento);
+  return Links(session, data::ReadDayAgendaSlots(session.Db, session.TsPadrao, codagendamento));
 }
 
 }  // namespace pages

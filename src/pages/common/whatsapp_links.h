@@ -1,6 +1,7 @@
 // The "Confirmar por WhatsApp" links of booked appointments, read from the
-// session's database in one statement: of one time slot (the details
-// dialog) or of every booked slot of one day agenda (the day list's rows).
+// session's database with the slots' one reader (data/time_slot.h): of one
+// time slot (the details dialog) or of every booked slot of one day agenda
+// (the day list's rows).
 // Runs on the request's thread, on the session's database (the session lock
 // is held).
 #pragma once

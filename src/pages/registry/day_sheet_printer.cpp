@@ -8,7 +8,7 @@
 #include "data/settings.h"
 #include "pages/common/print_answer.h"
 #include "pages/common/user_session.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "pages/registry/upesqagenda.h"
 #include "printing/printing_program.h"
 

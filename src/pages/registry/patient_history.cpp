@@ -4,7 +4,7 @@
 #include "data/state_words.h"
 #include "db/dataset.h"
 #include "rtl/datetime.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace registry {
 

@@ -1,8 +1,8 @@
 #include "pages/registry/registry_rows.h"
 
-#include "pages/agenda/agenda_scripts.h"
+#include "data/state_words.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace registry {
 
@@ -95,7 +95,7 @@ std::string DaySlotRow(std::string_view hora, std::string_view nome, std::string
     // The class only for the states the calendar colours (a stored text
     // never reaches an attribute).
     std::string state_class;
-    if (agenda::IsAppointmentState(life->state))
+    if (data::IsAppointmentState(life->state))
       state_class = " class=\"estado-" + std::string(life->state) + "\"";
     AppendCell(row, state_class, life->state_label);
     AppendCell(row, " class=\"text-right\"", life->arrival);

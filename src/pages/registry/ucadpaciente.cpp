@@ -3,10 +3,10 @@
 #include "db/error.h"
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
-#include "pages/registry/SweetAlerts.h"
-#include "pages/registry/patient_checks.h"
+#include "pages/common/SweetAlerts.h"
+#include "pages/common/patient_checks.h"
 #include "pages/registry/patient_history.h"
-#include "pages/registry/refusal.h"
+#include "pages/common/refusal.h"
 #include "pages/registry/unique_names.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
@@ -179,7 +179,7 @@ Tfcadpaciente::Tfcadpaciente(web::TIWApplication* AOwner) : web::TIWAppForm(AOwn
 void Tfcadpaciente::ConfereDigitados() const {
   for (const TKeptTextDBEdit* edit : textos_) {
     if (edit->Refused())
-      throw registry::Refusal(edit->Refusal() + " Corrija o campo antes de salvar.");
+      throw pages::Refusal(edit->Refusal() + " Corrija o campo antes de salvar.");
   }
 }
 
@@ -188,17 +188,17 @@ void Tfcadpaciente::btnsalvarClick(web::TObject* /*Sender*/) {
   // every input holds what its field accepts.
   try {
     ConfereDigitados();
-  } catch (const registry::Refusal& e) {
-    AddToInitProc(registry::RefusalScript(e.what()));
+  } catch (const pages::Refusal& e) {
+    AddToInitProc(pages::RefusalScript(e.what()));
     return;
   }
   TIWUserSession& s = *UserSession();
   db::TIBQuery& q = s.QPaciente;
   if (q.State() == db::dsEdit || q.State() == db::dsInsert) {
     try {
-      registry::ConferePaciente(q);  // no blank name, no implausible birth date
-    } catch (const registry::Refusal& e) {
-      AddToInitProc(registry::RefusalScript(e.what()));
+      pages::ConferePaciente(q);  // no blank name, no implausible birth date
+    } catch (const pages::Refusal& e) {
+      AddToInitProc(pages::RefusalScript(e.what()));
       return;
     }
     // A patient with the same name and birth date is warned about; the
@@ -209,12 +209,12 @@ void Tfcadpaciente::btnsalvarClick(web::TObject* /*Sender*/) {
     if (!confirmado && !nasc.IsNull()) {
       db::TField& cod = q.FieldByName("CODPACIENTE");
       const auto igual =
-          registry::ProcuraPacienteIgual(s.QPesquisa, q.FieldByName("NOME").AsString(),
+          pages::ProcuraPacienteIgual(s.QPesquisa, q.FieldByName("NOME").AsString(),
                                          nasc.AsDateTime(), cod.IsNull() ? 0 : cod.AsInteger());
       if (igual) {
         igual_ = igual->codigo;
         AddToInitProc(
-            registry::AvisoPacienteIgualScript(*igual, "EDCONFIRMAIGUAL", "BTNSALVAR",
+            pages::AvisoPacienteIgualScript(*igual, "EDCONFIRMAIGUAL", "BTNSALVAR",
                                                "document.getElementById('BTNABREIGUAL').click();"));
         return;
       }
@@ -256,7 +256,7 @@ void Tfcadpaciente::eddatanascAsyncExit(web::TObject* /*Sender*/,
   WebApplication()->CallBackResponse()->AddJavaScriptToExecute("   AddChangedControl('LBIDADE');");
   if (eddatanasc->Refused()) {
     WebApplication()->CallBackResponse()->AddJavaScriptToExecute(
-        registry::RefusalScript(eddatanasc->Refusal()));
+        pages::RefusalScript(eddatanasc->Refusal()));
   }
 }
 
@@ -285,7 +285,7 @@ std::optional<std::string> Tfcadpaciente::DescricaoDigitada(const std::string& o
              " caracteres; o digitado tem " + std::to_string(tamanho) + ".";
   }
   if (recusa.empty()) return texto;
-  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(registry::RefusalScript(recusa));
+  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(pages::RefusalScript(recusa));
   return std::nullopt;
 }
 
@@ -348,7 +348,7 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
   if (!existe) {
     // The state of the clinic's own city; none when the clinic has no city.
     db::TIBQuery& p = s.QPesquisa;
-    bool temUf = false;
+    bool tem_uf = false;
     int coduf = 0;
     db::TField& cidadeEmpresa = s.QEmpresa.FieldByName("CODCIDADE");
     if (s.QEmpresa.Active() && !cidadeEmpresa.IsNull()) {
@@ -359,7 +359,7 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
       p.Open();
       if (!p.IsEmpty() && !p.FieldByName("CODUF").IsNull()) {
         coduf = p.FieldByName("CODUF").AsInteger();
-        temUf = true;
+        tem_uf = true;
       }
     }
 
@@ -375,7 +375,7 @@ void Tfcadpaciente::BTNSALVACIDAsyncClick(web::TObject* /*Sender*/,
         p.Open();
         chave.SetAsInteger(p.FieldByName("CODIGO").AsInteger());
       }
-      if (temUf) cidades.FieldByName("CODUF").SetAsInteger(coduf);
+      if (tem_uf) cidades.FieldByName("CODUF").SetAsInteger(coduf);
       cidades.FieldByName("NOME").SetAsString(nome);
       codigo = chave.AsInteger();
       cidades.Post();

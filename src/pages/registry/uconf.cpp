@@ -3,8 +3,8 @@
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
 #include "pages/common/working_days.h"
-#include "web/page/escape.h"
-#include "pages/registry/refusal.h"
+#include "web/common/escape.h"
+#include "pages/common/refusal.h"
 #include "rtl/error.h"
 #include "pages/common/clinic_name.h"
 
@@ -43,8 +43,8 @@ Tfconf::Tfconf(web::TIWApplication* AOwner) : web::TIWAppForm(AOwner) {
 void Tfconf::BTNVOLTARClick(web::TObject* /*Sender*/) {
   try {
     ConfereDigitados();
-  } catch (const registry::Refusal& e) {
-    AddToInitProc(registry::RefusalScript(e.what()));
+  } catch (const pages::Refusal& e) {
+    AddToInitProc(pages::RefusalScript(e.what()));
     return;
   }
   Release();
@@ -52,12 +52,12 @@ void Tfconf::BTNVOLTARClick(web::TObject* /*Sender*/) {
 
 void Tfconf::ConfereDigitados() const {
   for (const TKeptTextDBEdit* edit : {edhorai, edhoraf, EDDIAS}) {
-    if (edit->Refused()) throw registry::Refusal(edit->Refusal());
+    if (edit->Refused()) throw pages::Refusal(edit->Refusal());
   }
   db::TIBQuery& q = UserSession()->Qconf;
   db::TField* dias = q.Active() ? q.FindField("DIASATENDIMENTO") : nullptr;
   if (dias && !dias->IsNull() && !pages::IsWorkingDays(dias->AsString()))
-    throw registry::Refusal(pages::kNoWorkingDay);
+    throw pages::Refusal(pages::kNoWorkingDay);
 }
 
 // Stores the hours in CONFIGURACOES, so new sessions start with them too.
@@ -69,14 +69,14 @@ void Tfconf::BTNSALVARClick(web::TObject* /*Sender*/) {
     db::TField& inicio = q.FieldByName("HORAINICIAL");
     db::TField& fim = q.FieldByName("HORAFINAL");
     if (!q.Active() || inicio.IsNull() || fim.IsNull()) {
-      throw registry::Refusal("Informe a hora inicial e a hora final antes de salvar.");
+      throw pages::Refusal("Informe a hora inicial e a hora final antes de salvar.");
     }
     if (inicio.AsDateTime() >= fim.AsDateTime()) {
-      throw registry::Refusal("A hora inicial (" + inicio.AsString() +
+      throw pages::Refusal("A hora inicial (" + inicio.AsString() +
                               ") deve ser anterior à hora final (" + fim.AsString() + ").");
     }
-  } catch (const registry::Refusal& e) {
-    AddToInitProc(registry::RefusalScript(e.what()));
+  } catch (const pages::Refusal& e) {
+    AddToInitProc(pages::RefusalScript(e.what()));
     return;
   }
   if (q.State() == db::dsEdit || q.State() == db::dsInsert) q.Post();

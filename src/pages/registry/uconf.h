@@ -34,6 +34,6 @@ class Tfconf : public web::TIWAppForm {
   void BTNSALVARClick(web::TObject* Sender);
 
  private:
-  // Throws registry::Refusal naming the first input whose text is not a time.
+  // Throws pages::Refusal naming the first input whose text is not a time.
   void ConfereDigitados() const;
 };

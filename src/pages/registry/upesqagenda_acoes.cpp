@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "data/appointment_state.h"
+#include "data/store_appointment_state.h"
 #include "data/time_slot.h"
 #include "db/dataset.h"
 #include "pages/common/live_agenda.h"
@@ -46,7 +46,7 @@ data::SlotRow Tfpesqagenda::SlotFromBrowser() {
   TIWUserSession& s = *UserSession();
   const std::optional<data::SlotRow> slot = data::ReadSlot(s.Db, s.TsPadrao, cod);
   const bool listed =
-      slot && slot->dayAgenda == s.QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger();
+      slot && slot->day_agenda == s.QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger();
   if (!listed || !slot->time) {
     RefreshRows();
     throw rtl::Error(

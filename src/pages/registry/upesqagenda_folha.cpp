@@ -7,11 +7,11 @@
 #include <string>
 
 #include "pages/common/user_session.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "pages/registry/upesqagenda.h"
 #include "printing/day_sheet.h"
 #include "rtl/strings.h"
-#include "web/server/session_files.h"
+#include "web/session_services.h"
 
 void Tfpesqagenda::CriaFolhaDoDia() {
   BTNFOLHADIA = new web::TIWButton(this, "BTNFOLHADIA");
@@ -53,7 +53,7 @@ void Tfpesqagenda::BTNFOLHADIAAsyncClick(web::TObject* /*Sender*/,
   }
   // The sheet is this session's: only its cookie fetches it, and it is
   // removed when the session ends (or after an hour).
-  web::SessionFiles::Shared().Give(files.pdf_file);
+  web::GiveFileToSession(files.pdf_file);
   folha_mostrada_ = *request;
   IWModalWindow1->Src = files.pdf_name;
   IWModalWindow1->Show();

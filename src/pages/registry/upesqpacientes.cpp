@@ -6,13 +6,13 @@
 #include "data/patient_search.h"
 #include "pages/common/bind.h"
 #include "pages/common/user_session.h"
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 #include "pages/registry/list_page_head.h"
 #include "pages/registry/registry_rows.h"
 #include "pages/registry/ucadpaciente.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace {
 
@@ -201,15 +201,15 @@ std::string Tfpesqpacientes::Linhas() {
   db::TField& codcidade = QPacientes.FieldByName("CODCIDADE");
   db::TField& codconvenio = QPacientes.FieldByName("CODCONVENIO");
 
-  const std::string semCidade(registry::kCidadeNaoInformada);
-  const std::string semConvenio(registry::kConvenioNaoInformado);
+  const std::string sem_cidade(registry::kCidadeNaoInformada);
+  const std::string sem_convenio(registry::kConvenioNaoInformado);
   // A cut search lists its first rows; the notice says the rest exist.
   int restantes = data::PatientsListed(QPacientes);
   for (QPacientes.First(); !QPacientes.Eof() && restantes > 0; QPacientes.Next(), --restantes) {
     const std::string& cidade =
-        codcidade.IsNull() ? semCidade : cidades.Text(codcidade.AsInteger());
+        codcidade.IsNull() ? sem_cidade : cidades.Text(codcidade.AsInteger());
     const std::string& conv =
-        codconvenio.IsNull() ? semConvenio : convenios.Text(codconvenio.AsInteger());
+        codconvenio.IsNull() ? sem_convenio : convenios.Text(codconvenio.AsInteger());
     linhas += registry::PatientRow(cod.AsInteger(), nome.AsString(), fone.AsString(), cidade, conv);
   }
   return linhas;

@@ -5,11 +5,11 @@
 
 #include "rtl/executable_folder.h"
 #include "web/page/form.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/page_engine.h"
 #include "web/page/server_controller.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 
 namespace web {
 
@@ -158,7 +158,7 @@ Response TIWApplication::Handle(const Request& request) {
       r.headers["Cache-Control"] = "no-store";
       return r;
     }
-    return pages::FailureResponse(405, "Método não permitido.");
+    return error_pages::FailureResponse(405, "Método não permitido.");
   }
   if (request.path == kSubmitPath) {
     if (request.method == "POST") return PageEngine::Submit(*this, request);
@@ -170,13 +170,13 @@ Response TIWApplication::Handle(const Request& request) {
   }
   if (request.path == "/$/state") {
     if (request.method == "POST") return PageEngine::State(*this, request);
-    return pages::FailureResponse(405, "Método não permitido.");
+    return error_pages::FailureResponse(405, "Método não permitido.");
   }
   if (request.path == "/$/async") {
     if (request.method == "POST") return PageEngine::Async(*this, request);
-    return pages::FailureResponse(405, "Método não permitido.");
+    return error_pages::FailureResponse(405, "Método não permitido.");
   }
-  return pages::FailureResponse(404, "Endereço desconhecido.");
+  return error_pages::FailureResponse(404, "Endereço desconhecido.");
 }
 
 Response TIWApplication::Resume() {
@@ -195,7 +195,7 @@ std::string TIWApplication::DescribeRequest(const Request& request) const {
   std::string where = "página " + (form ? form->ClassName() : std::string("(nenhuma)"));
   std::string event = request.method + " " + request.path;
   if (request.method == "POST") {
-    for (const auto& [name, value] : ParseFormUrlEncoded(request.body)) {
+    for (const auto& [name, value] : KeepPostedFields(request)) {
       if ((name == "IW_EVENT" || name == "IW_ACTION") && !value.empty()) event = value;
     }
   }

@@ -1,7 +1,7 @@
 #include "web/page/control.h"
 
 #include "web/page/form.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "web/page/html_util.h"
 #include "rtl/strings.h"
 

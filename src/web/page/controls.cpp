@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "web/page/html_util.h"
 
 namespace web {

@@ -27,8 +27,8 @@ std::string UrlDecode(std::string_view text) {
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> ParseFormUrlEncoded(std::string_view body) {
-  std::vector<std::pair<std::string, std::string>> pairs;
+FormFields ParseFormUrlEncoded(std::string_view body) {
+  FormFields pairs;
   std::size_t pos = 0;
   while (pos <= body.size()) {
     std::size_t amp = body.find('&', pos);
@@ -45,6 +45,17 @@ std::vector<std::pair<std::string, std::string>> ParseFormUrlEncoded(std::string
     pos = amp + 1;
   }
   return pairs;
+}
+
+const FormFields& PostedFields(const Request& request, FormFields& parsed) {
+  if (request.form) return *request.form;
+  parsed = ParseFormUrlEncoded(request.body);
+  return parsed;
+}
+
+const FormFields& KeepPostedFields(const Request& request) {
+  if (!request.form) request.form = ParseFormUrlEncoded(request.body);
+  return *request.form;
 }
 
 }  // namespace web

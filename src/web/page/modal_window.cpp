@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "web/page/form.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "web/page/html_util.h"
 
 namespace web {

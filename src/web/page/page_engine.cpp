@@ -10,11 +10,11 @@
 #include "rtl/strings.h"
 #include "web/page/application.h"
 #include "web/page/form.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/server_controller.h"
-#include "web/server/error_pages.h"
-#include "web/server/session_id.h"
+#include "web/common/error_pages.h"
+#include "web/common/session_id.h"
 
 namespace web {
 
@@ -50,10 +50,6 @@ Response JsonResponse(int status, std::string body) {
   return r;
 }
 
-Response JsonError(int status, const std::string& message) {
-  return JsonResponse(status, "{\"error\":" + JsonString(message) + "}");
-}
-
 Response RedirectHome() {
   Response r;
   r.status = 303;
@@ -63,8 +59,7 @@ Response RedirectHome() {
   return r;
 }
 
-const std::string* FindValue(const std::vector<std::pair<std::string, std::string>>& pairs,
-                             const std::string& name) {
+const std::string* FindValue(const FormFields& pairs, const std::string& name) {
   for (const auto& p : pairs) {
     if (p.first == name) return &p.second;
   }
@@ -87,8 +82,7 @@ std::string InvalidTextMessage(const TIWControl& control) {
 // Stores the posted values into the page's input controls that the last
 // rendering placed; other names are ignored. The browser shows what it
 // posted, so that is what was sent.
-void StorePostedValues(TIWAppForm& form,
-                       const std::vector<std::pair<std::string, std::string>>& pairs) {
+void StorePostedValues(TIWAppForm& form, const FormFields& pairs) {
   TIWAppForm::BrowserView& browser = form.Browser();
   for (const auto& [name, value] : pairs) {
     if (IsFrameworkField(name)) continue;
@@ -115,8 +109,7 @@ constexpr std::size_t kMaxBrowserStateNames = 16;
 // Takes the browser's IW_STATE of a post (see TIWAppForm::BrowserView::state)
 // and gives the tab of the post's page instance, which becomes the current
 // instance of the request.
-void TakeBrowserView(TIWApplication& app, TIWAppForm& form,
-                     const std::vector<std::pair<std::string, std::string>>& pairs,
+void TakeBrowserView(TIWApplication& app, TIWAppForm& form, const FormFields& pairs,
                      const std::string& token) {
   TIWAppForm::BrowserView& browser = form.Browser();
   const std::string* state = FindValue(pairs, "IW_STATE");
@@ -152,8 +145,8 @@ bool SameOrigin(const Request& request) {
 Response Refused(bool json) {
   static const std::string message =
       "Pedido recusado: ele não veio de uma página aberta desta agenda. Nada foi alterado.";
-  if (json) return JsonError(403, message);
-  return pages::FailureResponse(403, message);
+  if (json) return error_pages::JsonErrorResponse(403, message);
+  return error_pages::FailureResponse(403, message);
 }
 
 void AppendFormOpen(std::string& out, const TIWAppForm& form, const std::string& token) {
@@ -432,7 +425,7 @@ void PageEngine::AppendClosingScript(Rendering& r) {
 Response PageEngine::RenderActive(TIWApplication& app) {
   if (!app.ActiveForm()) app.ProcessReleases();  // makes a main page when none is left
   TIWAppForm* form = app.ActiveForm();
-  if (!form) return pages::FailureResponse(500, "Nenhuma página para mostrar.");
+  if (!form) return error_pages::FailureResponse(500, "Nenhuma página para mostrar.");
   Response r;
   r.headers["Cache-Control"] = "no-store";
   RenderPage(app, *form, r.body);
@@ -442,7 +435,8 @@ Response PageEngine::RenderActive(TIWApplication& app) {
 // ------------------------------------------------------------ ordinary submit
 
 Response PageEngine::Submit(TIWApplication& app, const Request& request) {
-  auto pairs = ParseFormUrlEncoded(request.body);
+  FormFields parsed;
+  const FormFields& pairs = PostedFields(request, parsed);
   TIWAppForm* form = app.ActiveForm();
   const std::string* page = FindValue(pairs, "IW_PAGE");
   // A submit from a page that is no longer the active one (an old tab, the
@@ -460,15 +454,16 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   if (action && !action->empty()) {
     clicked = form->FindControl(*action);
     if (!clicked || !form->Browser().placed.count(clicked->HTMLName())) {
-      return pages::FailureResponse(400, "Controle desconhecido nesta página: " + *action + ".");
+      return error_pages::FailureResponse(400,
+                                          "Controle desconhecido nesta página: " + *action + ".");
     }
     if (!clicked->HasSubmitClick()) {
-      return pages::FailureResponse(
+      return error_pages::FailureResponse(
           400, "O controle " + clicked->HTMLName() + " não tem evento de clique.");
     }
     if (!clicked->Enabled)
-      return pages::FailureResponse(400,
-                                    "O controle " + clicked->HTMLName() + " está desabilitado.");
+      return error_pages::FailureResponse(
+          400, "O controle " + clicked->HTMLName() + " está desabilitado.");
   }
 
   app.CallBackResponse()->Clear();
@@ -492,7 +487,8 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
 // ---------------------------------------------------------- page state
 
 Response PageEngine::State(TIWApplication& app, const Request& request) {
-  auto pairs = ParseFormUrlEncoded(request.body);
+  FormFields parsed;
+  const FormFields& pairs = PostedFields(request, parsed);
   if (!SameOrigin(request)) return Refused(true);
   Response done;
   done.status = 204;
@@ -510,7 +506,8 @@ Response PageEngine::State(TIWApplication& app, const Request& request) {
 // ------------------------------------------------------- asynchronous event
 
 Response PageEngine::Async(TIWApplication& app, const Request& request) {
-  auto pairs = ParseFormUrlEncoded(request.body);
+  FormFields parsed;
+  const FormFields& pairs = PostedFields(request, parsed);
   TIWAppForm* form = app.ActiveForm();
   const std::string* page = FindValue(pairs, "IW_PAGE");
   if (!SameOrigin(request)) return Refused(true);
@@ -521,18 +518,21 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   if (!token || !form->Browser().Knows(*token)) return Refused(true);
   TakeBrowserView(app, *form, pairs, *token);
   const std::string* event = FindValue(pairs, "IW_EVENT");
-  if (!event || event->empty()) return JsonError(400, "Pedido sem nome de evento.");
+  if (!event || event->empty())
+    return error_pages::JsonErrorResponse(400, "Pedido sem nome de evento.");
   std::size_t dot = event->rfind('.');
   std::string control_name = dot == std::string::npos ? *event : event->substr(0, dot);
   std::string event_name = dot == std::string::npos ? std::string() : event->substr(dot + 1);
   TIWControl* sender = form->FindControl(control_name);
   if (!sender || !form->Browser().placed.count(sender->HTMLName())) {
-    return JsonError(400, "Controle desconhecido nesta página: " + control_name + ".");
+    return error_pages::JsonErrorResponse(
+        400, "Controle desconhecido nesta página: " + control_name + ".");
   }
   const TIWAsyncEvent* handler = sender->AsyncHandler(event_name);
-  if (!handler) return JsonError(400, "Evento desconhecido: " + *event + ".");
+  if (!handler) return error_pages::JsonErrorResponse(400, "Evento desconhecido: " + *event + ".");
   if (!sender->Enabled)
-    return JsonError(400, "O controle " + sender->HTMLName() + " está desabilitado.");
+    return error_pages::JsonErrorResponse(
+        400, "O controle " + sender->HTMLName() + " está desabilitado.");
 
   TStringList params;
   for (const auto& [name, value] : pairs) params.Add(name + "=" + value);

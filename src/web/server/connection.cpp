@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "rtl/strings.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 #include "web/server/http_util.h"
 #include "web/server/live_stream.h"
 #include "web/server/mime_types.h"
@@ -295,7 +295,7 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
   auto status_only = [&](http::status status) {
     auto res = std::make_shared<http::response<http::string_body>>(status, version);
     res->set(http::field::content_type, "text/html; charset=utf-8");
-    res->body() = pages::HttpError(static_cast<int>(status));
+    res->body() = error_pages::HttpError(static_cast<int>(status));
     if (status == http::status::method_not_allowed) res->set(http::field::allow, "GET, HEAD");
     res->prepare_payload();
     Send(res, keep_alive);
@@ -524,7 +524,7 @@ void Connection::SendError(int status) {
                                                                  version);
   res->set(http::field::content_type, "text/html; charset=utf-8");
   res->set(http::field::cache_control, "no-store");
-  res->body() = pages::HttpError(status);
+  res->body() = error_pages::HttpError(status);
   res->prepare_payload();
   // After a refused request the rest of the stream cannot be trusted: close.
   Send(res, false);
@@ -553,7 +553,7 @@ void Connection::SendTooLarge() {
       std::make_shared<http::response<http::string_body>>(http::status::payload_too_large, version);
   res->set(http::field::content_type, "application/json; charset=utf-8");
   res->set(http::field::cache_control, "no-store");
-  res->body() = pages::TooLargeEventReply(core_.options.max_body);
+  res->body() = error_pages::TooLargeEventReply(core_.options.max_body);
   res->prepare_payload();
   Send(res, false);
 }

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "web/server/connection.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 #include "web/server/server_core.h"
 #include "web/server/session_manager.h"
 
@@ -70,7 +70,7 @@ std::optional<std::uint64_t> ParseCounter(std::string_view text) {
 void Connection::ServeLive(const Request& request, const std::string& session_id,
                            unsigned version) {
   auto refuse = [&](int status) {
-    Response r = pages::HtmlResponse(status, pages::HttpError(status));
+    Response r = error_pages::HtmlResponse(status, error_pages::HttpError(status));
     if (status == 503) r.headers["Retry-After"] = "30";
     SendAppResponse(r, version, false, false);
   };

@@ -27,10 +27,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace web {
+#include "web/session_services.h"  // CurrentSessionId
 
-// The session whose request the calling thread is serving, or empty.
-const std::string& CurrentSessionId();
+namespace web {
 
 // Sets CurrentSessionId for the lifetime of the object (SessionManager only).
 class CurrentSessionScope {

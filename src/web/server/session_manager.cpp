@@ -10,14 +10,14 @@
 
 #include "rtl/activity.h"
 #include "rtl/error.h"
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 #include "web/server/live_topics.h"
 #include "web/server/session_files.h"
-#include "web/server/session_id.h"
+#include "web/common/session_id.h"
 
 namespace web {
 
-using pages::HtmlResponse;
+using error_pages::HtmlResponse;
 
 namespace {
 
@@ -80,7 +80,7 @@ std::shared_ptr<PendingAnswer> SessionManager::Admit(Session& session,
       return answer;
     }
   }
-  answer->Give(pages::StillWaiting(answer->request()));
+  answer->Give(error_pages::StillWaiting(answer->request()));
   return nullptr;
 }
 
@@ -116,11 +116,11 @@ void SessionManager::Session::Stuck(const std::shared_ptr<PendingAnswer>& answer
   if (mine) {
     // With the cookie: a browser whose first request this is (its session
     // still being made) finds the session with its next one.
-    Response r = pages::DatabaseStuck(answer->request(), limit);
+    Response r = error_pages::DatabaseStuck(answer->request(), limit);
     r.headers["Set-Cookie"] = CookieFor(id_);
     answer->Send(std::move(r));
   }
-  for (const auto& q : queued) q->Give(pages::StillWaiting(q->request()));
+  for (const auto& q : queued) q->Give(error_pages::StillWaiting(q->request()));
 }
 
 Response SessionManager::Serve(Session& session, const Request& request,
@@ -185,7 +185,7 @@ Response SessionManager::RunApp(Session& session, const Request& request, bool r
   };
   auto failed = [&](const std::string& message) {
     log_failure(message);
-    response = pages::FailureResponse(500, message);
+    response = error_pages::FailureResponse(500, message);
   };
   const CurrentSessionScope current(session.id_);
   try {
@@ -194,7 +194,7 @@ Response SessionManager::RunApp(Session& session, const Request& request, bool r
   } catch (const std::exception& e) {
     const auto* error = dynamic_cast<const rtl::Error*>(&e);
     if (error && error->AlreadyLogged())
-      response = pages::FailureResponse(503, error->UserMessage());
+      response = error_pages::FailureResponse(503, error->UserMessage());
     else
       failed(e.what());
   } catch (...) {
@@ -236,7 +236,7 @@ bool SessionManager::IsPageLoad(const Request& request) {
 }
 
 Response SessionManager::Full() {
-  Response r = HtmlResponse(503, pages::ServerFull());
+  Response r = HtmlResponse(503, error_pages::ServerFull());
   r.headers["Retry-After"] = "30";
   return r;
 }
@@ -306,7 +306,8 @@ Response SessionManager::CreateAndServe(const Request& request,
       if (closed_) return Unavailable();
       if (!sessions_.emplace(made.id, session).second) {  // 128 random bits never collide
         session.reset();
-        return HtmlResponse(500, pages::SessionStartFailed("identificador de sessão repetido"));
+        return HtmlResponse(500,
+                            error_pages::SessionStartFailed("identificador de sessão repetido"));
       }
     }
     if (answer) session->Begin(answer, false);
@@ -322,11 +323,12 @@ Response SessionManager::CreateAndServe(const Request& request,
     const auto* error = dynamic_cast<const rtl::Error*>(&e);
     if (log_ && !(error && error->AlreadyLogged()))
       log_(std::string("Falha ao criar a sessão: ") + e.what());
-    return HtmlResponse(500, pages::SessionStartFailed(error ? error->UserMessage() : e.what()));
+    return HtmlResponse(500,
+                        error_pages::SessionStartFailed(error ? error->UserMessage() : e.what()));
   } catch (...) {
     unpublish();
     if (log_) log_("Falha ao criar a sessão: erro desconhecido");
-    return HtmlResponse(500, pages::SessionStartFailed("erro desconhecido"));
+    return HtmlResponse(500, error_pages::SessionStartFailed("erro desconhecido"));
   }
   {
     std::lock_guard lock(mutex_);
@@ -347,7 +349,7 @@ Response SessionManager::CreateAndServe(const Request& request,
 }
 
 Response SessionManager::Expired() {
-  Response r = HtmlResponse(200, pages::SessionExpired());
+  Response r = HtmlResponse(200, error_pages::SessionExpired());
   r.headers["Set-Cookie"] =
       std::string(kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
   r.headers["X-Session-Expired"] = "1";
@@ -355,7 +357,7 @@ Response SessionManager::Expired() {
 }
 
 Response SessionManager::Unavailable() {
-  return HtmlResponse(503, pages::HttpError(503));
+  return HtmlResponse(503, error_pages::HttpError(503));
 }
 
 std::string SessionManager::CookieFor(const std::string& id) {

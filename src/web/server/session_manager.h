@@ -16,9 +16,9 @@
 // A request stuck inside the database. Serve runs a request under an
 // activity whose stuck handler (rtl/activity.h) the database layer calls
 // when a call passed the wait limit and its cancel did not end it. The
-// request is then answered on its behalf (pages::DatabaseStuck), and so is
+// request is then answered on its behalf (error_pages::DatabaseStuck), and so is
 // every request of the session queued behind it or arriving while it stays
-// (Admit: pages::StillWaiting, at once, without a worker); those are never
+// (Admit: error_pages::StillWaiting, at once, without a worker); those are never
 // run. The stuck worker keeps the session locked; when it comes back its
 // late answer is dropped (PendingAnswer), the log says how long it took, and
 // the session goes on. A new session's first request is watched the same

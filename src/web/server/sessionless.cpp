@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 
 namespace web {
 
@@ -18,7 +18,7 @@ Response AnswerSessionless(const SessionlessHandler& handler, const Request& req
   if (request.method != "GET" && request.method != "HEAD") {
     response.status = 405;
     response.headers["Allow"] = "GET, HEAD";
-    response.body = pages::HttpError(405);
+    response.body = error_pages::HttpError(405);
     return response;
   }
   try {
@@ -26,11 +26,11 @@ Response AnswerSessionless(const SessionlessHandler& handler, const Request& req
   } catch (const std::exception& e) {
     if (log) log("Erro ao responder " + request.path + ": " + e.what());
     response.status = 500;
-    response.body = pages::RequestFailed(e.what());
+    response.body = error_pages::RequestFailed(e.what());
   } catch (...) {
     if (log) log("Erro desconhecido ao responder " + request.path);
     response.status = 500;
-    response.body = pages::RequestFailed("erro desconhecido");
+    response.body = error_pages::RequestFailed("erro desconhecido");
   }
   return response;
 }

@@ -401,6 +401,23 @@ TEST_F(EventsTest, RequestsAreDescribedByPageAndEvent) {
     EXPECT_EQ(app_->DescribeRequest(request), described);
 }
 
+// The server names a request for its log, then has it handled: the body is
+// parsed once, by the first of the two, and the handling reads that parse.
+TEST_F(EventsTest, ARequestBodyIsParsedOnceForTheLogAndTheHandling) {
+  web::Request r;
+  r.method = "POST";
+  r.path = "/$/async";
+  r.body = Encode({{"IW_PAGE", PageSerial()},
+                   {"IW_TOKEN", PageToken()},
+                   {"IW_EVENT", "BTNASYNC.DoOnAsyncClick"},
+                   {"EDNOME", "Bia"}});
+  EXPECT_EQ(app_->DescribeRequest(r), "página Tfevents, evento BTNASYNC.DoOnAsyncClick");
+  ASSERT_TRUE(r.form.has_value());
+  r.body.clear();  // what is handled is the parse the description made
+  EXPECT_EQ(app_->Handle(r).status, 200);
+  EXPECT_EQ(page->ednome->Text, "Bia");
+}
+
 // A handler that pauses (ContinueAfter): the first answer asks the server for
 // the pause and holds nothing; the reply, after Resume, carries both parts in
 // order. Another request of the session ends the pause early and its reply

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 #include "web/page/html_util.h"
 #include "web/page/iw.h"
 

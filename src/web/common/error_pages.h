@@ -1,7 +1,8 @@
 // The server's own pages in Brazilian Portuguese: expired session, failed
 // session start, failed request and the short pages of HTTP errors. Every
 // failed request of the server and of the page framework is answered with
-// FailureResponse, so the browser sees one kind of error page.
+// FailureResponse, so the browser sees one kind of error page. Both the
+// server (server/) and the page framework (page/) use them.
 // Pure functions; any thread may call them. Texts given to them are
 // HTML-escaped here.
 #pragma once
@@ -13,7 +14,7 @@
 
 #include "web/app_handler.h"
 
-namespace web::pages {
+namespace web::error_pages {
 
 // Answer to a request whose session cookie names no live session; links to a new one.
 std::string SessionExpired();
@@ -32,6 +33,11 @@ Response HtmlResponse(int status, std::string body);
 
 // The failed-request page with this status, naming the failure.
 Response FailureResponse(int status, std::string_view message);
+
+// The JSON answer to a page's event that failed or was refused,
+// {"error": message}, with this status; the page shows the message and
+// stays. No cache keeps it.
+Response JsonErrorResponse(int status, std::string_view message);
 
 // The JSON answer to a page's event whose body is over the limit (in bytes):
 // an alert saying so, which the page shows while keeping what was typed.
@@ -52,4 +58,4 @@ std::string HttpError(int status);
 // Portuguese reason text for a status ("Requisição inválida" for 400, ...).
 std::string_view StatusText(int status);
 
-}  // namespace web::pages
+}  // namespace web::error_pages

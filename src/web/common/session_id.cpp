@@ -1,4 +1,4 @@
-#include "web/server/session_id.h"
+#include "web/common/session_id.h"
 
 #include <sys/random.h>
 

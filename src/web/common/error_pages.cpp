@@ -1,10 +1,10 @@
-#include "web/server/error_pages.h"
+#include "web/common/error_pages.h"
 
 #include <algorithm>
 
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
-namespace web::pages {
+namespace web::error_pages {
 
 namespace {
 
@@ -71,6 +71,15 @@ Response FailureResponse(int status, std::string_view message) {
   return HtmlResponse(status, RequestFailed(message));
 }
 
+Response JsonErrorResponse(int status, std::string_view message) {
+  Response r;
+  r.status = status;
+  r.content_type = "application/json; charset=utf-8";
+  r.body = "{\"error\":" + web::JsonString(message) + "}";
+  r.headers["Cache-Control"] = "no-store";
+  return r;
+}
+
 std::string_view StatusText(int status) {
   switch (status) {
     case 400: return "Requisição inválida";
@@ -102,14 +111,7 @@ namespace {
 // page otherwise. A submit left its page for this one; `typed` is what the
 // page says about what was typed (the tab keeps it: iw.js), in HTML.
 Response DatabaseMessage(const Request& request, const std::string& text, std::string_view typed) {
-  if (IsEventPath(request.path)) {
-    Response r;
-    r.status = 503;
-    r.content_type = "application/json; charset=utf-8";
-    r.body = "{\"error\":" + web::JsonString(text) + "}";
-    r.headers["Cache-Control"] = "no-store";
-    return r;
-  }
+  if (IsEventPath(request.path)) return JsonErrorResponse(503, text);
   std::string body =
       "<h1>Banco de dados sem resposta</h1>\n<p id=\"motivo\">" + HtmlEscape(text) + "</p>\n";
   if (request.path == kSubmitPath) body += typed;
@@ -147,4 +149,4 @@ std::string HttpError(int status) {
   return Page(title, "<h1>" + title + "</h1>");
 }
 
-}  // namespace web::pages
+}  // namespace web::error_pages

@@ -1,4 +1,4 @@
-// Refusals of what the receptionist typed or chose on the registry pages.
+// Refusals of what the receptionist typed or chose on a page.
 //
 // A handler that finds input it cannot take (a date that is not a date, a
 // name too long for its column, a start hour after the end hour) throws
@@ -14,7 +14,7 @@
 
 #include "rtl/error.h"
 
-namespace registry {
+namespace pages {
 
 class Refusal : public rtl::Error {
  public:
@@ -25,4 +25,4 @@ class Refusal : public rtl::Error {
 // string, so any text the receptionist typed can stand in it).
 std::string RefusalScript(const std::string& message);
 
-}  // namespace registry
+}  // namespace pages

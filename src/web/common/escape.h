@@ -1,4 +1,4 @@
-// web/page/escape.h: the one place where text is escaped for where it lands
+// web/common/escape.h: the one place where text is escaped for where it lands
 // in what the server sends: HTML text and quoted attribute values, a
 // JavaScript string literal, a JavaScript string inside an HTML attribute
 // (onclick="f('...')"), a JavaScript string that is assigned to innerHTML,

@@ -1,4 +1,4 @@
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 #include <cstdio>
 

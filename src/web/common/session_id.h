@@ -1,5 +1,6 @@
-// Session identifiers: 128 bits from the operating system's random source,
-// written as 32 lower-case hex digits. Any thread may call these.
+// Session identifiers (the server's session cookie; the page framework's
+// page tokens are made the same way): 128 bits from the operating system's
+// random source, written as 32 lower-case hex digits. Any thread may call these.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
-#include "data/appointment_state.h"
+#include "data/store_appointment_state.h"
 
 #include "data/state_words.h"
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 #include "db/dataset.h"
 
 namespace data {

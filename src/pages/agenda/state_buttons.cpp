@@ -2,13 +2,13 @@
 // done, missed, cancelled (BTNMUDAESTADO, with the state in EDESTADO and the
 // appointment in EDCOD). Each state stamps its own time (HORACHEGADA,
 // HORAINICIO, HORAFIM) and ESTADOEM says when the state last changed
-// (data/appointment_state.h, shared with the day list's trash icon).
+// (data/store_appointment_state.h, shared with the day list's trash icon).
 // Nothing is deleted: a cancelled appointment keeps its row for the history
 // and leaves the calendar, so its time is free again. Runs on the session's
 // worker thread, inside its request.
 #include <string>
 
-#include "data/appointment_state.h"
+#include "data/store_appointment_state.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/agenda/uprincipal.h"
 #include "pages/common/live_agenda.h"
@@ -26,8 +26,8 @@ void Tfprincipal::BTNMUDAESTADOAsyncClick(web::TObject* /*Sender*/,
   if (!agenda::IsAppointmentState(estado) || estado == "marcada")
     throw rtl::Error("Situação da consulta desconhecida: \"" + estado + "\".");
 
-  if (!data::StoreAppointmentState(Sessao(), cod, estado, rtl::Now()))
+  if (!data::StoreAppointmentState(*UserSession(), cod, estado, rtl::Now()))
     throw rtl::Error("Esta consulta não existe mais. Atualize a agenda.");
-  pages::AnnounceAppointmentChange(Sessao(), cod);
+  pages::AnnounceAppointmentChange(*UserSession(), cod);
   AddReplyScript(agenda::StateChangeScript(cod, estado));
 }

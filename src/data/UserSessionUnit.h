@@ -1,4 +1,4 @@
-// data/user_session.h: TIWUserSession, the session data module.
+// data/UserSessionUnit.h: TIWUserSession, the session data module.
 //
 // One per browser session: it owns the session's database connection (Db),
 // its two transactions (TsPadrao; TsCadSimples for plans and cities), every
@@ -300,8 +300,8 @@ class TIWUserSession : public TIWUserSessionBase {
   // --- A connection that heals (data/reattach.cpp) --------------------------------
   // The request that ran found the connection gone (a connection-level
   // error, db/outage.h): the next one attaches again.
-  void ConnectionLost() { connectionLost_ = true; }
-  bool NeedsReattach() const { return connectionLost_; }
+  void ConnectionLost() { connection_lost_ = true; }
+  bool NeedsReattach() const { return connection_lost_; }
   // Drops the dead attachment, attaches again, reruns the creation steps and
   // reopens the datasets that were open (same statements and parameters).
   // Returns what was under way and is now lost, as sentences for the user
@@ -312,7 +312,7 @@ class TIWUserSession : public TIWUserSessionBase {
 
  private:
   data::Settings settings_;
-  bool connectionLost_ = false;  // see ConnectionLost(); the session's thread only
+  bool connection_lost_ = false;  // see ConnectionLost(); the session's thread only
   std::string DescribeUnsaved() const;
   std::string PatientName(int code);
   void LoadComponents(const std::string& location, const std::string& user,

@@ -1,13 +1,13 @@
 // The checks of a patient record before it is stored (see patient_checks.h).
-#include "pages/registry/patient_checks.h"
+#include "pages/common/patient_checks.h"
 
 #include "db/dataset.h"
 #include "db/field.h"
-#include "pages/registry/refusal.h"
+#include "pages/common/refusal.h"
 #include "rtl/datetime.h"
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
-namespace registry {
+namespace pages {
 
 std::string WithoutControlCharacters(const std::string& text) {
   std::string out;
@@ -80,4 +80,4 @@ std::string AvisoPacienteIgualScript(const PacienteIgual& igual, const std::stri
          "\", \"" + web::JsEscape(salvar) + "\", function () { " + abrir + " });";
 }
 
-}  // namespace registry
+}  // namespace pages

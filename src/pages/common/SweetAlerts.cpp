@@ -1,8 +1,8 @@
-#include "pages/registry/SweetAlerts.h"
+#include "pages/common/SweetAlerts.h"
 
 #include <stdexcept>
 
-#include "web/page/escape.h"
+#include "web/common/escape.h"
 
 namespace SweetAlerts {
 

@@ -6,7 +6,7 @@
 //
 // Called by the page's save handler, on the worker thread that holds the
 // session, with the patient dataset in insert or edit state. A record that
-// cannot be stored throws registry::Refusal with a message for the
+// cannot be stored throws pages::Refusal with a message for the
 // receptionist; nothing is written then.
 #pragma once
 
@@ -19,7 +19,7 @@ namespace db {
 class TIBQuery;
 }
 
-namespace registry {
+namespace pages {
 
 // The text without control characters (below U+0020, and DEL); a tab or a
 // line break becomes a blank. Blanks at both ends removed.
@@ -53,4 +53,4 @@ std::optional<PacienteIgual> ProcuraPacienteIgual(db::TIBQuery& consulta, const 
 std::string AvisoPacienteIgualScript(const PacienteIgual& igual, const std::string& confirma,
                                      const std::string& salvar, const std::string& abrir);
 
-}  // namespace registry
+}  // namespace pages

@@ -1,5 +1,5 @@
 // The session data module: components, creation, day agenda, age, patterns.
-#include "data/user_session.h"
+#include "data/UserSessionUnit.h"
 
 #include <chrono>
 #include <cmath>
@@ -41,7 +41,7 @@ void SetWriteSet(db::TIBUpdateSQL& up, const std::string& table, db::TIBQuery& d
 
 void Setup(db::TIBQuery& q, db::TIBDatabase& database, db::TIBTransaction& transaction,
            std::initializer_list<const char*> lines, bool cached, db::TIBUpdateSQL* up,
-           const char* generator, const char* keyField) {
+           const char* generator, const char* key_field) {
   q.SetDatabase(&database);
   q.SetTransaction(&transaction);
   q.SQL.Clear();
@@ -50,7 +50,7 @@ void Setup(db::TIBQuery& q, db::TIBDatabase& database, db::TIBTransaction& trans
   q.SetUpdateObject(up);
   if (generator) {
     q.GeneratorField.Generator = generator;
-    q.GeneratorField.Field = keyField;
+    q.GeneratorField.Field = key_field;
     q.GeneratorField.IncrementBy = 1;
   }
 }
@@ -199,7 +199,7 @@ void TIWUserSession::Agendamento(int CODMEDICO, rtl::TDateTime Data) {
   // that row is still uncommitted (invisible here, yet refusing our insert)
   // the lookup is repeated after short pauses, about a second in all.
   constexpr int kAttempts = 20;
-  auto lookUp = [this] {
+  auto look_up = [this] {
     QAgendamento.Open();
     QAgendamento.Last();
     QAgendamento.First();
@@ -207,11 +207,11 @@ void TIWUserSession::Agendamento(int CODMEDICO, rtl::TDateTime Data) {
     return !QAgendamento.IsEmpty();
   };
   for (int attempt = 1;; ++attempt) {
-    if (lookUp()) return;
+    if (look_up()) return;
     if (attempt > 1) {
       QAgendamento.Close();
       std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
-      if (lookUp()) return;
+      if (look_up()) return;
     }
     try {
       QAgendamento.Edit();  // empty result: starts a new row, key from GEN_AGENDAMENTO

@@ -331,13 +331,13 @@ test('registration: a new city gets the clinic\'s state and becomes the patient\
 
 // --------------------------------------------------------------- doctor list
 
-test('doctor list: fees in shortest form, filter in the browser, details of a doctor', async () => {
+test('doctor list: fees with two decimals, filter in the browser, details of a doctor', async () => {
   await openFromMenu('#menu-medicos', '#tabela-medicos');
   const rows = await page.$$eval('#tabela-medicos tbody tr.gradeX', (r) =>
     r.map((tr) => Array.from(tr.cells).slice(0, 4).map((td) => td.textContent.trim())));
   assert.deepEqual(rows, [
-    ['1', 'DR. ANTÔNIO LIMA', '(11) 3000-1000', '150'],
-    ['2', "DRA. BEATRIZ D'AVILA", '', '150,5'],
+    ['1', 'DR. ANTÔNIO LIMA', '(11) 3000-1000', '150,00'],
+    ['2', "DRA. BEATRIZ D'AVILA", '', '150,50'],
     ['3', 'DR. CARLOS SEM VALOR', '', ''],
   ]);
   // The filter ignores case, accents and punctuation.
@@ -359,7 +359,7 @@ test('doctor list: fees in shortest form, filter in the browser, details of a do
   await page.click('#tabela-medicos tbody tr.gradeX button');
   await page.waitForSelector('#jn_medico.in');
   assert.equal((await page.textContent('#medico-nome')).trim(), "DRA. BEATRIZ D'AVILA");
-  assert.equal((await page.textContent('#medico-valor')).trim(), 'R$ 150,5');
+  assert.equal((await page.textContent('#medico-valor')).trim(), 'R$ 150,50');
 });
 
 // ------------------------------------------------------------ day agenda list

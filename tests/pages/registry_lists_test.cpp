@@ -27,15 +27,15 @@ using registry_test::Today;
 
 // ------------------------------------------------------------ doctor list
 
-TEST(DoctorList, RowsWithTheFeeInItsShortestForm) {
+TEST(DoctorList, RowsWithTheFeeInTwoDecimals) {
   RegistrySession s;
   const std::string html = s.Submit("BTNMEDICOS");
   ASSERT_NE(s.ActiveAs<Tfpesqmedicos>(), nullptr);
   EXPECT_EQ(Rows(html).size(), 4u);
   const std::string body = TableBody(html);
   const std::pair<std::string, std::string> rows[] = {
-      {"1", "<td  >DR. ANTÔNIO TESTE </td><td > </td><td class=\"text-right\" >150 </td>"},
-      {"2", "<td  >DRA. BEATRIZ D&#39;AVILA </td><td > </td><td class=\"text-right\" >150,5 </td>"},
+      {"1", "<td  >DR. ANTÔNIO TESTE </td><td > </td><td class=\"text-right\" >150,00 </td>"},
+      {"2", "<td  >DRA. BEATRIZ D&#39;AVILA </td><td > </td><td class=\"text-right\" >150,50 </td>"},
       {"3", "<td  >DR. SEM VALOR </td><td >(11) 5555-0000 </td><td class=\"text-right\" > </td>"},
   };
   for (const auto& [code, cells] : rows)

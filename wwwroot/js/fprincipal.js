@@ -25,8 +25,10 @@
  *   BTNMOVEAG with EDCOD, EDREMDATA and EDREMHORA.
  * - In the month view a click on a day opens that day in the day view: a day
  *   there has no time, so it is never chosen for a booking.
+ * - The fee is read as people write it (digitacao.js) and refused in the
+ *   page's own alert when it is not an amount.
  * - Small comforts: the chosen date and time shown in the dialogs, focus on
- *   the search box, and a fee typed with a point read as a decimal comma.
+ *   the search box.
  */
 (function (window, document, $) {
   'use strict';
@@ -90,7 +92,7 @@
           var ed = byId('EDENCAIXE');
           if (ed) ed.value = marca;
           changed('EDENCAIXE');
-          if (botao === 'BTNSALVAAGENDA') normaliseFee();
+          if (botao === 'BTNSALVAAGENDA' && !normaliseFee()) return;
           clickControl(botao);
         });
   };
@@ -203,6 +205,10 @@
       window.swal('', 'Digite a nova data como dd/mm/aaaa e a hora como hh:mm.', 'error');
       return;
     }
+    if (!window.Digitacao.dataExiste(data)) {
+      window.Digitacao.recusa('Nova data', 'O dia ' + data + ' não existe: confira o dia e o mês da nova data.');
+      return;
+    }
     remarca(valueOf('EDCOD'), $('#AGNOME').text(), $('#AGDATA').text() + ' às ' + $('#AGHORA').text(),
             data, hora, null);
   });
@@ -250,24 +256,37 @@
         });
   });
 
-  // "150.50" -> "150,50"; "1.500,00" and "1.500" -> "1500,00" and "1500":
-  // the server reads a decimal comma without thousands separators.
+  // The fee as people write it ("150", "150,5", "R$ 150,00", "1.250,00")
+  // goes to the server as "1250,00"; anything else is refused here, in the
+  // page's own alert, and nothing is sent. True when the save may go on.
   function normaliseFee() {
     var ed = byId('EDVALOR');
-    if (!ed) return;
+    if (!ed) return true;
     var text = $.trim(ed.value);
-    if (text.indexOf(',') < 0 && /^-?\d+\.\d{1,2}$/.test(text)) text = text.replace('.', ',');
-    else text = text.replace(/\./g, '');
-    if (text !== ed.value) {
-      ed.value = text;
+    if (text === '') return true;
+    var valor = window.Digitacao.valor(text);
+    if (valor === null) {
+      window.Digitacao.recusa('Valor (R$)', 'O valor "' + text + '" não é um valor em reais. ' +
+                              'Digite o valor como 150 ou 150,50, por exemplo.');
+      return false;
+    }
+    if (valor !== ed.value) {
+      ed.value = valor;
       changed('EDVALOR');
     }
+    return true;
   }
+
+  // A fee typed shows as the clinic writes it (180,50) once the field is left.
+  $(document).on('blur', '#EDVALOR', function () {
+    var shown = window.Digitacao.mostraValor($.trim(this.value));
+    if (shown !== this.value) this.value = shown;
+  });
 
   $(document).on('click', '[data-clica]', function (e) {
     e.preventDefault();
     var id = $(this).attr('data-clica');
-    if (id === 'BTNSALVAAGENDA') normaliseFee();
+    if (id === 'BTNSALVAAGENDA' && !normaliseFee()) return;
     clickControl(id);
   });
 

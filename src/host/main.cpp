@@ -21,6 +21,7 @@
 #include "host/health.h"
 #include "host/private_sheets.h"
 #include "pages/agenda/uprincipal.h"
+#include "pages/common/operator_log.h"
 #include "printing/day_sheet.h"
 #include "printing/print_queue.h"
 #include "printing/record_sheet.h"
@@ -116,6 +117,7 @@ int main() {
     // A sheet left in the spool (and its file), a printing program ended at
     // its limit: the operator reads them here, the receptionist in words.
     printing::PrintQueue::Shared().SetLog(Log);
+    pages::SetOperatorLog(Log);
     web::HttpServer server(options, host::HealingSessions(web::MakeSessionFactory()));
     try {
       server.Start();

@@ -4,13 +4,16 @@
 // class) with text readable on it; a click on a day of the month view opens
 // that day in the day view and books nothing; the greyed hours and days are
 // the settings' (08:00 to 18:00, Monday to Saturday here), not the
-// calendar's own default of 09:00 to 17:00 from Monday to Friday.
+// calendar's own default of 09:00 to 17:00 from Monday to Friday; the state
+// buttons that do not apply are disabled and a move back asks first and is
+// recorded; a time off the doctor's slots or outside the hours is refused.
 'use strict';
 
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const {createDatabase, startServer, launchBrowser, query} = require('./support/clinic');
-const {waitIdle, waitCalendarReady, waitUncovered, isoDate, showDaysAhead} = require('./support/agenda_page');
+const {openAgendaPage, waitIdle, waitCalendarReady, waitUncovered, isoDate, showDaysAhead} =
+    require('./support/agenda_page');
 
 const ahead = 3;  // the fixture's day, days after today
 const states = [
@@ -64,16 +67,7 @@ after(async () => {
 async function openAgenda(screen) {
   const context = await browser.newContext({viewport: screen.viewport, hasTouch: screen.hasTouch});
   context.setDefaultTimeout(60000);
-  const page = await context.newPage();
-  page.dialogs = [];
-  page.on('dialog', async (d) => {
-    page.dialogs.push(d.message());
-    await d.accept();
-  });
-  await page.goto(server.url);
-  await waitIdle(page);
-  await waitCalendarReady(page);
-  return {context, page};
+  return {context, page: await openAgendaPage(context, server.url)};
 }
 
 // WCAG's contrast ratio of two computed colours "rgb(r, g, b)".
@@ -188,3 +182,67 @@ for (const screen of screens) {
     }
   });
 }
+
+test('state buttons: those that do not apply are disabled; a move back asks first and is recorded', async () => {
+  const {context, page} = await openAgenda(screens[0]);
+  try {
+    await showDaysAhead(page, ahead);
+    const openDetails = async (name) => {
+      await page.locator('.fc-event', {hasText: name}).dblclick();
+      await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
+      await waitIdle(page);
+    };
+    const enabled = () => page.$$eval('#jn_mostraagenda [data-estado]', (bs) =>
+      Object.fromEntries(bs.map((b) => [b.getAttribute('data-estado'), !b.disabled])));
+    await openDetails('PACIENTE MARCADA');
+    assert.deepEqual(await enabled(),
+        {chegou: true, atendimento: true, finalizada: true, faltou: true, desmarcada: true});
+    await page.click('#jn_mostraagenda .modal-footer button[data-dismiss="modal"]');
+    await page.locator('#jn_mostraagenda').waitFor({state: 'hidden'});
+
+    await openDetails('PACIENTE FINALIZADA');
+    assert.deepEqual(await enabled(),
+        {chegou: true, atendimento: true, finalizada: false, faltou: false, desmarcada: false});
+    await page.click('#BTNCHEGOU');
+    await page.waitForSelector('.sweet-alert.visible');
+    await page.waitForTimeout(400);
+    assert.equal((await page.textContent('.sweet-alert.visible h2')).trim(), 'Desfazer a finalização?');
+    await page.click('.sweet-alert.visible button.confirm');
+    await page.waitForFunction(() => {
+      const el = [...document.querySelectorAll('.fc-event')].find((e) => e.textContent.includes('PACIENTE FINALIZADA'));
+      return el && el.classList.contains('estado-chegou');
+    });
+    assert.equal(query(db, 'SELECT ESTADO FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 4')[0].ESTADO, 'chegou');
+    assert.match(server.log.join(''), /Consulta 4 voltou de finalizada para chegou/);
+    assert.deepEqual(page.dialogs, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a time off the doctor\'s slots or outside the working hours is refused with a message', async () => {
+  const {context, page} = await openAgenda(screens[0]);
+  try {
+    await showDaysAhead(page, ahead);
+    for (const [hora, said] of [['10:10', /10:10 não é um horário da agenda deste médico/],
+      ['07:00', /Fora do horário de atendimento: a agenda vai das 08:00 às 18:00/]]) {
+      await page.locator('.fc-event', {hasText: 'PACIENTE MARCADA'}).dblclick();
+      await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
+      await waitIdle(page);
+      await page.click('#BTNREMARCAR');
+      await page.fill('#remarcar-hora', hora);
+      await page.click('#remarcar-confirmar');
+      await page.waitForSelector('.sweet-alert.visible');
+      await page.waitForTimeout(400);
+      await Promise.all([page.waitForNavigation({waitUntil: 'load'}), page.click('.sweet-alert.visible button.confirm')]);
+      await waitIdle(page);
+      for (let i = 0; i < 200 && !page.dialogs.length; i++) await page.waitForTimeout(25);
+      assert.match(page.dialogs.join('|'), said);
+      page.dialogs.length = 0;
+      assert.match(query(db, 'SELECT HORA FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 1')[0].HORA, /^08:00/);
+      await waitCalendarReady(page);
+    }
+  } finally {
+    await context.close();
+  }
+});

@@ -220,8 +220,9 @@ TEST(AgendaBookingRules, TwoDesksSavingTheSameTimeCannotBothStoreUnwarned) {
 }
 
 // Arrival, consultation and cancel from the details dialog: each state
-// stamps its time, the calendar gets the state class, a cancelled
-// appointment keeps its row and frees its time.
+// stamps its time, the calendar gets the state class, a state that does not
+// apply is refused, a move back only when confirmed ("desfazer:"), a
+// cancelled appointment keeps its row and frees its time.
 TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
   AgendaSession s(testdb::Fixture::kSmall, {agenda_test::kFixtureDayAhead});
   EXPECT_NE(s.Get().find("{&quot;1&quot;:&quot;marcada&quot;}"), std::string::npos);
@@ -230,8 +231,7 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
     const char* stamped;  // the column that gets the time, "" for none
   } steps[] = {{"chegou", "HORACHEGADA"},
                {"atendimento", "HORAINICIO"},
-               {"finalizada", "HORAFIM"},
-               {"faltou", ""}};
+               {"finalizada", "HORAFIM"}};
   for (const Step& step : steps) {
     const AsyncReply reply = s.Click("BTNMUDAESTADO", {{"EDCOD", "1"}, {"EDESTADO", step.estado}});
     ASSERT_EQ(reply.alert, "") << step.estado;
@@ -245,8 +245,16 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
                 1);
     }
   }
+  // A finished appointment: "Faltou" does not apply, and back to "Chegou"
+  // only when confirmed.
+  for (const char* estado : {"faltou", "chegou", "finalizada"}) {
+    EXPECT_NE(s.Click("BTNMUDAESTADO", {{"EDCOD", "1"}, {"EDESTADO", estado}}).alert, "") << estado;
+    EXPECT_EQ(s.Database().Text("SELECT ESTADO FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 1"),
+              "finalizada");
+  }
+  ASSERT_EQ(s.Click("BTNMUDAESTADO", {{"EDCOD", "1"}, {"EDESTADO", "desfazer:chegou"}}).alert, "");
   AsyncReply details = s.Click("BTNMOSTRAAG", {{"EDCOD", "1"}});
-  EXPECT_NE(details.Html("AGESTADO").find("Faltou"), std::string::npos);
+  EXPECT_NE(details.Html("AGESTADO").find("Chegou"), std::string::npos);
 
   // Unknown states and codes change nothing.
   for (const auto& [cod, estado] : std::vector<std::pair<const char*, const char*>>{
@@ -255,7 +263,7 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
     EXPECT_NE(reply.alert, "") << cod << "/" << estado;
   }
   EXPECT_EQ(s.Database().Text("SELECT ESTADO FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 1"),
-            "faltou");
+            "chegou");
 
   // Cancel: the row stays (history), the time is free for a new booking.
   const int64_t rows = Count(s, "HORASAGENDAMENTO");

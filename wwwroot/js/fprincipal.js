@@ -19,7 +19,9 @@
  *   again. These redraws count for the calendar's ready state
  *   (agenda_pronta.js).
  * - The state buttons of the details dialog (data-estado) put the state into
- *   EDESTADO and click BTNMUDAESTADO; "Desmarcar" asks first.
+ *   EDESTADO and click BTNMUDAESTADO; those that do not apply to the
+ *   appointment's state are disabled; "Desmarcar" and a move back ("Desfazer
+ *   a finalização?") ask first.
  * - Rescheduling: dragging an event or "Remarcar" (BTNREMARCAR, a new date
  *   and time typed) asks naming the old and the new time, then submits
  *   BTNMOVEAG with EDCOD, EDREMDATA and EDREMHORA.
@@ -223,9 +225,49 @@
     $('#jn_mostraagenda').modal('hide');
   };
 
-  function mudaEstado(estado) {
+  // The state buttons that apply to the appointment shown (its state is
+  // AGESTADO's class estado-<state>): its own state's button, "Faltou" once
+  // the patient came, "Desmarcar" once the consultation began and every
+  // button of a cancelled appointment are disabled. A move back along
+  // marcada, chegou, atendimento, finalizada (or out of "Faltou") asks
+  // first; the server stores it only so confirmed ("desfazer:<state>").
+  var ordem = {marcada: 0, chegou: 1, atendimento: 2, finalizada: 3};
+  var desfazer = {
+    finalizada: 'Desfazer a finalização?',
+    atendimento: 'Desfazer o início do atendimento?',
+    faltou: 'Desfazer a falta?'
+  };
+
+  function estadoMostrado() {
+    var m = /(?:^|\s)estado-(\w+)/.exec($('#AGESTADO').attr('class') || '');
+    return m && estados.indexOf(m[1]) >= 0 ? m[1] : 'marcada';
+  }
+
+  function seAplica(atual, alvo) {
+    if (alvo === atual || atual === 'desmarcada') return false;
+    if (alvo === 'faltou') return atual === 'marcada';
+    if (alvo === 'desmarcada') return atual === 'marcada' || atual === 'chegou' || atual === 'faltou';
+    if (atual === 'faltou') return alvo === 'chegou';
+    return true;
+  }
+
+  function voltaAtras(atual, alvo) {
+    if (atual === 'faltou') return true;
+    return ordem[alvo] !== undefined && ordem[atual] !== undefined && ordem[alvo] < ordem[atual];
+  }
+
+  function marcaBotoesDeEstado() {
+    var atual = estadoMostrado();
+    $('#jn_mostraagenda [data-estado]').each(function() {
+      var aplica = seAplica(atual, $(this).attr('data-estado'));
+      $(this).prop('disabled', !aplica).attr('aria-disabled', aplica ? null : 'true');
+    });
+  }
+  $(document).on('show.bs.modal', '#jn_mostraagenda', marcaBotoesDeEstado);
+
+  function mudaEstado(estado, confirmado) {
     var ed = byId('EDESTADO');
-    if (ed) ed.value = estado;
+    if (ed) ed.value = confirmado ? 'desfazer:' + estado : estado;
     changed('EDESTADO');
     changed('EDCOD');
     clickControl('BTNMUDAESTADO');
@@ -234,12 +276,31 @@
   $(document).on('click', '[data-estado]', function(e) {
     e.preventDefault();
     var estado = $(this).attr('data-estado');
-    if (estado !== 'desmarcada') {
-      mudaEstado(estado);
-      return;
-    }
+    var atual = estadoMostrado();
+    if (!seAplica(atual, estado)) return;
     var quem = $('#AGNOME').text();
     var quando = $('#AGDATA').text() + ' às ' + $('#AGHORA').text();
+    if (voltaAtras(atual, estado)) {
+      window.swal(
+          {
+            title: desfazer[atual],
+            text: quem + ' \u2014 ' + quando + ': a consulta volta para "' + $(this).text().trim() +
+                '" e a mudança fica registrada.',
+            type: 'warning',
+            showCancelButton: true,
+            confirmButtonText: 'Desfazer',
+            cancelButtonText: 'Voltar',
+            closeOnConfirm: true
+          },
+          function(confirmado) {
+            if (confirmado) mudaEstado(estado, true);
+          });
+      return;
+    }
+    if (estado !== 'desmarcada') {
+      mudaEstado(estado, false);
+      return;
+    }
     window.swal(
         {
           title: 'Desmarcar a consulta?',
@@ -252,7 +313,7 @@
           closeOnConfirm: true
         },
         function(confirmado) {
-          if (confirmado) mudaEstado('desmarcada');
+          if (confirmado) mudaEstado('desmarcada', false);
         });
   });
 

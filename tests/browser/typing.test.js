@@ -159,12 +159,18 @@ test('text that is not UTF-8 in a name, a search or a note: refused naming the f
   const post = async (field) => {
     const body = `IW_PAGE=${desk.page}&IW_TOKEN=${desk.token}&IW_EVENT=BTNPESQPAC.DoOnAsyncClick&${field}=jo%E3o`;
     const r = await desk.request('probe', 'POST', '/$/async', body);
-    return r.text;
+    // What the page would show: the reply's error, alert or scripts.
+    try {
+      const d = JSON.parse(r.text);
+      return [d.error, d.alert, ...(d.scripts || [])].filter(Boolean).join('\n');
+    } catch (e) {
+      return r.text;
+    }
   };
   for (const [field, name] of [['EDPESQPAC', 'Pesquisar paciente'], ['EDNOVONOME', 'Nome'],
     ['MEMOOBS', 'Observações']]) {
     const answer = await post(field);
-    assert.match(answer, new RegExp(`O texto digitado em \\\\?"${name}\\\\?" tem caracteres inválidos`), field);
+    assert.ok(answer.includes(`O texto digitado em "${name}" tem caracteres inválidos`), `${field}: ${answer}`);
     assert.doesNotMatch(answer, /Banco de dados/, field);
   }
   assert.equal(query(db, 'SELECT COUNT(*) AS N FROM PACIENTES')[0].N, before);

@@ -226,8 +226,11 @@ test('a time off the doctor\'s slots or outside the working hours is refused wit
     await showDaysAhead(page, ahead);
     for (const [hora, said] of [['10:10', /10:10 não é um horário da agenda deste médico/],
       ['07:00', /Fora do horário de atendimento: a agenda vai das 08:00 às 18:00/]]) {
-      await page.locator('.fc-event', {hasText: 'PACIENTE MARCADA'}).dblclick();
-      await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
+      // The refused move brings its dialog back open.
+      if (!await page.isVisible('#jn_mostraagenda')) {
+        await page.locator('.fc-event', {hasText: 'PACIENTE MARCADA'}).dblclick();
+        await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
+      }
       await waitIdle(page);
       await page.click('#BTNREMARCAR');
       await page.fill('#remarcar-hora', hora);

@@ -226,11 +226,15 @@ test('a time off the doctor\'s slots or outside the working hours is refused wit
     await showDaysAhead(page, ahead);
     for (const [hora, said] of [['10:10', /10:10 não é um horário da agenda deste médico/],
       ['07:00', /Fora do horário de atendimento: a agenda vai das 08:00 às 18:00/]]) {
-      // The refused move brings its dialog back open.
-      if (!await page.isVisible('#jn_mostraagenda')) {
-        await page.locator('.fc-event', {hasText: 'PACIENTE MARCADA'}).dblclick();
-        await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
+      // A refused move brings its dialog back open: closed, then opened
+      // afresh from the calendar.
+      if (await page.isVisible('#jn_mostraagenda')) {
+        await page.click('#jn_mostraagenda .modal-footer button[data-dismiss="modal"]');
+        await page.locator('#jn_mostraagenda').waitFor({state: 'hidden'});
+        await waitUncovered(page);
       }
+      await page.locator('.fc-event', {hasText: 'PACIENTE MARCADA'}).dblclick();
+      await page.locator('#jn_mostraagenda').waitFor({state: 'visible'});
       await waitIdle(page);
       await page.click('#BTNREMARCAR');
       await page.fill('#remarcar-hora', hora);

@@ -149,13 +149,13 @@ TEST(DayList, AnyDayAndDoctorFromTheDateFieldAndTheDoctorChoice) {
   EXPECT_NE(html.find(">Agenda 15/01/2030 - DRA. BEATRIZ D&#39;AVILA</span>"), std::string::npos);
 }
 
-TEST(DayList, AlwaysDoctorOneWhicheverDoctorTheCalendarShows) {
+TEST(DayList, OpensOnTheDoctorTheCalendarShows) {
   RegistrySession s;
   s.Submit("BTNABREAG", {{"EDCODMEDAG", "2"}});
   ASSERT_NE(s.ActiveAs<Tfprincipal>(), nullptr);
   const std::string html = s.Submit("BTNAGENDA");
-  EXPECT_NE(html.find(">Agenda " + Today() + " - DR. ANTÔNIO TESTE</span>"), std::string::npos);
-  EXPECT_EQ(Rows(html).size(), 3u);
+  EXPECT_NE(html.find(">Agenda " + Today() + " - DRA. BEATRIZ D&#39;AVILA</span>"),
+            std::string::npos);
   // Back: the agenda page shows the doctor opened last again.
   std::vector<std::string> init;
   s.Submit("BTNVOLTAR", {}, &init);

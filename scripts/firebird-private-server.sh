@@ -14,9 +14,13 @@
 #                                            away (SIGKILL), "control start"
 #                                            brings it back on the same port
 #                                            (tests of connections that heal)
-# The server stops when the command ends; the folder is removed unless
-# --keep DIR names it. Exit status: the command's. Runs as any user; the
-# server runs as that user and opens databases with its rights.
+#   CLINIC_FB_SERVER                         the same prefix (not only for tests)
+# The password is also in <folder>/senha, readable by its owner only; each
+# start makes a new one. SIGTERM or SIGINT to this script is passed on to
+# the command as SIGTERM; the server stops when the command has ended (it
+# is started before the command and stopped after it). The folder is removed
+# unless --keep DIR names it. Exit status: the command's. Runs as any user;
+# the server runs as that user and opens databases with its rights.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/free-port.sh"
@@ -42,6 +46,9 @@ for item in firebird.msg intl plugins lib UDF plugins.conf; do
   [ -e "$system_root/$item" ] && ln -sfn "$system_root/$item" "$root/$item"
 done
 password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+(umask 077 && printf '%s\n' "$password" > "$folder/senha")
+# A kept folder's security database of an earlier start had another password.
+rm -f "$root/security3.fdb"
 
 pid=""
 cleanup() {
@@ -118,10 +125,18 @@ CONTROL
 chmod 755 "$folder/control"
 export CLINIC_TEST_FB_CONTROL="$folder/control"
 
-export CLINIC_TEST_FB_SERVER="localhost/$port"
+export CLINIC_TEST_FB_SERVER="localhost/$port" CLINIC_FB_SERVER="localhost/$port"
 export CLINIC_DB_USER=SYSDBA CLINIC_DB_PASSWORD="$password" ISC_USER=SYSDBA ISC_PASSWORD="$password"
+# The command runs as a child whose stop is asked for on SIGTERM or SIGINT;
+# the server is stopped (cleanup) only once it has ended.
+"$@" <&0 &
+child=$!
+trap 'kill -TERM "$child" 2>/dev/null || true' INT TERM
 set +e
-"$@"
-status=$?
+while :; do
+  wait "$child"
+  status=$?
+  kill -0 "$child" 2>/dev/null || break
+done
 set -e
 exit "$status"

@@ -23,6 +23,9 @@ packages=(
   # dpkg-shlibdeps and file; the units are checked by systemd-analyze.
   firebird3.0-server curl
   dpkg-dev file systemd
+  # The TLS proxy test runs Debian's nginx with a private configuration and a
+  # self-signed certificate (openssl); no nginx service is started.
+  nginx openssl
   # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
   clang libclang-rt-14-dev
 )

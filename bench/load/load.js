@@ -23,15 +23,18 @@
 // the same size, which tells memory that follows the data from a leak.
 // --doctors N gives the demo database N doctors in all (the bookings are
 // shared out among them). The report's
-// longestPauseSeconds is the longest time in which no request got an answer
-// (a stalled server); --capture DIR keeps the engine's lock print and the
-// server's thread stacks there when no answer came for 15 s.
+// longestPauseSeconds is the longest time in which no page was drawn and no
+// booking stored (a stalled server: answers that refuse at once, such as the
+// 503 of a session whose earlier request waits, are not work); --capture DIR
+// keeps the engine's lock print, the server's thread stacks and its log there
+// when that lasted 15 s. The monitoring query runs from the start, in a
+// process of its own as an operator's isql does, one after the other.
 // The module's runLoad is also used by the reliability tests.
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { appDir, createDatabase, execSql, query, startServer } = require('../../tests/browser/support/clinic');
+const { appDir, createDatabase, execSql, query, queryAsync, startServer } = require('../../tests/browser/support/clinic');
 const { Session } = require('./session');
 const { Stats } = require('./stats');
 const { verify } = require('./verify');
@@ -94,29 +97,20 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
   const started = Date.now();
   const deadline = started + seconds * 1000;
   const samples = [];
-  // The longest time with no answer at all (a stalled server answers nothing).
-  let lastRequests = 0;
+  // The longest time with no work done (no page drawn, no booking stored).
+  let lastDone = 0;
   let lastProgress = started;
   let longestPauseMs = 0;
   // Behind a private Firebird server (scripts/firebird-private-server.sh) the
   // engine's memory is that server's: sampled beside ours as engineRssMb.
-  const enginePid = () => {
-    const control = process.env.CLINIC_TEST_FB_CONTROL;
-    if (!control) return null;
-    try {
-      return Number(fs.readFileSync(path.join(path.dirname(control), 'server.pid'), 'utf8'));
-    } catch (e) {
-      return null;
-    }
-  };
   const sample = () => {
     const s = { t: Math.round((Date.now() - started) / 1000), ...(readProc(server().pid) || {}) };
     const pid = enginePid();
     const engine = pid && readProc(pid);
     if (engine) s.engineRssMb = engine.rssMb;
     const now = Date.now();
-    if (stats.requests !== lastRequests) {
-      lastRequests = stats.requests;
+    if (stats.done !== lastDone) {
+      lastDone = stats.done;
       lastProgress = now;
     }
     longestPauseMs = Math.max(longestPauseMs, now - lastProgress);
@@ -126,14 +120,24 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
   sample();
   const sampler = setInterval(sample, sampleMs);
   const attachmentSamples = [];
-  const attacher = attachments ? setInterval(() => {
-    try {
-      const n = query(db, 'SELECT COUNT(*) AS N FROM MON$ATTACHMENTS')[0].N;
-      attachmentSamples.push({ t: Math.round((Date.now() - started) / 1000), attachments: Number(n) });
-    } catch (e) {
-      attachmentSamples.push({ t: Math.round((Date.now() - started) / 1000), error: String(e.message).slice(0, 80) });
+  // The operator's monitoring query from the start, every monitorMs (the next
+  // one starts when the last has ended and its time has come), in an isql of
+  // its own: the sessions go on while it runs, and one that hangs is killed
+  // after a minute and counted as failed.
+  const monitoring = attachments ? (async () => {
+    while (Date.now() < deadline) {
+      const at = Date.now();
+      const t = Math.round((at - started) / 1000);
+      try {
+        const n = (await queryAsync(db, 'SELECT COUNT(*) AS N FROM MON$ATTACHMENTS', 60000))[0].N;
+        attachmentSamples.push({ t, attachments: Number(n), ms: Date.now() - at });
+      } catch (e) {
+        attachmentSamples.push({ t, error: String(e.message).slice(0, 80), ms: Date.now() - at });
+      }
+      const wait = Math.min(at + monitorMs, deadline) - Date.now();
+      if (wait > 0) await new Promise((r) => setTimeout(r, wait));
     }
-  }, monitorMs) : null;
+  })() : Promise.resolve();
 
   async function receptionist() {
     let s = null;
@@ -154,7 +158,10 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
           const b = nextBooking();
           // A booking whose answer was lost may have been stored anyway.
           inFlight.add(b.key);
-          if (await s.book(b)) acknowledged.add(b.key);
+          if (await s.book(b)) {
+            acknowledged.add(b.key);
+            stats.worked();
+          }
           if (acknowledged.has(b.key) || s.lost === lost) inFlight.delete(b.key);
         } else if (r < 0.7) {
           await s.details(pick(fx.slots.length ? fx.slots : [0]));
@@ -179,9 +186,8 @@ async function runLoad({ server, db, sessions, seconds, attachments = false, mon
     }
     if (s) s.close();
   }
-  await Promise.all(Array.from({ length: sessions }, receptionist));
+  await Promise.all([...Array.from({ length: sessions }, receptionist), monitoring]);
   clearInterval(sampler);
-  if (attacher) clearInterval(attacher);
   sample();
   return { stats, acknowledged, inFlight, samples, attachmentSamples, fromDate,
     longestPauseSeconds: +(longestPauseMs / 1000).toFixed(1), seconds: (Date.now() - started) / 1000 };
@@ -203,24 +209,44 @@ function report(run, check, extra = {}) {
   };
 }
 
-// The server's session caps raised for a run of `sessions` receptionists
-// who all come from this machine's one address.
+// The server's session and connection caps raised for a run of `sessions`
+// receptionists who all come from this machine's one address (each session
+// keeps one connection, and the monitoring and first loads open more).
 function sessionCaps(sessions) {
   const cap = String(Math.max(200, sessions + 20));
-  return { CLINIC_MAX_SESSIONS: cap, CLINIC_MAX_SESSIONS_PER_ADDRESS: cap };
+  return { CLINIC_MAX_SESSIONS: cap, CLINIC_MAX_SESSIONS_PER_ADDRESS: cap,
+           CLINIC_MAX_CONNECTIONS_PER_ADDRESS: String(Math.max(64, 2 * sessions + 64)) };
 }
 
-function captureStall(folder, db, pid) {
+// The pid of the private Firebird server the run goes through
+// (scripts/firebird-private-server.sh), or null when the engine is embedded.
+function enginePid() {
+  const control = process.env.CLINIC_TEST_FB_CONTROL;
+  if (!control) return null;
+  try {
+    return Number(fs.readFileSync(path.join(path.dirname(control), 'server.pid'), 'utf8'));
+  } catch (e) {
+    return null;
+  }
+}
+
+// Keeps what tells a stall's cause: the engine's lock print (the private
+// server's lock folder when there is one), the threads' stacks of each pid
+// and the server's log so far.
+function captureStall(folder, db, pids, log) {
   const { spawnSync } = require('node:child_process');
   fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'server.log'), log.join(''));
   const file = db.includes(':') ? db.slice(db.lastIndexOf(':') + 1) : db;
+  const control = process.env.CLINIC_TEST_FB_CONTROL;
+  const env = { ...process.env, FIREBIRD: path.join(appDir, 'firebird') };
+  if (control) env.FIREBIRD_LOCK = path.join(path.dirname(control), 'lock');
   const keep = (name, program, args) => {
-    const r = spawnSync(program, args, { encoding: 'utf8', timeout: 60000,
-      env: { ...process.env, FIREBIRD: path.join(appDir, 'firebird') } });
+    const r = spawnSync(program, args, { encoding: 'utf8', timeout: 120000, env, maxBuffer: 256 * 1024 * 1024 });
     fs.writeFileSync(path.join(folder, name), `${r.stdout || ''}${r.stderr || ''}${r.error || ''}`);
   };
   keep('lock_print.txt', 'fb_lock_print', ['-a', '-d', file]);
-  keep('stacks.txt', 'gdb', ['-batch', '-p', String(pid), '-ex', 'thread apply all bt']);
+  for (const pid of pids) keep(`stacks-${pid}.txt`, 'gdb', ['-batch', '-p', String(pid), '-ex', 'thread apply all bt']);
   console.error(`stall captured in ${folder}`);
 }
 
@@ -264,19 +290,21 @@ async function main() {
   let run;
   let pause = 0;
   let captured = false;
-  // A stalled server (15 s without any answer): its engine lock table and
-  // every thread's stack go to the --capture folder, once.
+  // A stalled server (15 s without a page drawn or a booking stored): its
+  // engine lock table, every thread's stack (and the Firebird server's) and
+  // its log so far go to the --capture folder, once; the whole log at the end.
   const onTick = (sample, stats) => {
-    pause = stats.requests === pause.requests ? pause : { requests: stats.requests, at: Date.now() };
+    pause = stats.done === pause.done ? pause : { done: stats.done, at: Date.now() };
     if (!o.capture || captured || Date.now() - pause.at < 15000) return;
     captured = true;
-    captureStall(o.capture, db, current.pid);
+    captureStall(o.capture, db, [current.pid, enginePid()].filter(Boolean), srv ? srv.log : []);
   };
   try {
     run = await runLoad({ server: () => current, db, sessions: o.sessions, seconds: o.seconds,
       attachments: o.attachments, monitorMs: o.monitorMs, thinkMs: o.thinkMs, maxBookings: o.maxBookings, onTick, fx });
   } finally {
     if (srv) await srv.stop();
+    if (captured && srv) fs.writeFileSync(path.join(o.capture, 'server.log'), srv.log.join(''));
   }
   const check = verify(db, run);
   const out = report(run, check, { sessions: o.sessions, thinkSeconds: o.thinkMs / 1000 });

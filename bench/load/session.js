@@ -89,6 +89,7 @@ class Session {
     const r = await this.request('page', 'GET', '/');
     const m = /IW\.start\(\{"page":(\d+),"token":"([^"]*)"/.exec(r.text);
     if (r.status !== 200 || !m) throw new Error(`page not shown (HTTP ${r.status})`);
+    this.stats.worked();
     this.page = m[1];
     this.token = m[2];  // the rendering's page token, posted with every event
     return r.text;

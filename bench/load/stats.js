@@ -1,6 +1,8 @@
 // Timings and statuses of a load run: per event kind the count and the
-// p50/p95/p99 latencies, and the answers counted by HTTP status (0 for a
-// connection error or a timeout). Single-threaded (node).
+// p50/p95/p99 latencies, the answers counted by HTTP status (0 for a
+// connection error or a timeout), and the work done (`done`: pages drawn and
+// bookings stored, what a stall is measured by: an instant 503 is no work).
+// Single-threaded (node).
 'use strict';
 
 class Stats {
@@ -8,7 +10,11 @@ class Stats {
     this.times = new Map();     // kind -> [ms]
     this.statuses = new Map();  // "kind status" -> count
     this.requests = 0;
+    this.done = 0;  // pages drawn and bookings acknowledged
   }
+
+  // A page drawn or a booking stored: the server did work.
+  worked() { this.done++; }
 
   record(kind, ms, status) {
     if (!this.times.has(kind)) this.times.set(kind, []);

@@ -95,7 +95,12 @@ class TIWUserSession : public TIWUserSessionBase {
   db::TIBTransaction TsPadrao{"TsPadrao"};
   db::TIBTransaction TsCadSimples{"TsCadSimples"};
 
-  // --- Write sets -----------------------------------------------------------
+  // The rest of this module the pages meet is in the public sections below;
+  // the write sets, the data sources no page binds and the dataset event
+  // handlers are the module's own (private sections kept in declaration
+  // order: members are built in that order and destroyed in reverse).
+ private:
+  // --- Write sets: built from each dataset's fields, used by its events ------
   db::TIBUpdateSQL UpEmpresa{"UpEmpresa"};
   db::TIBUpdateSQL UpTipo{"UpTipo"};
   db::TIBUpdateSQL UpConvenios{"UpConvenios"};
@@ -105,6 +110,8 @@ class TIWUserSession : public TIWUserSessionBase {
   db::TIBUpdateSQL UpPaciente{"UpPaciente"};
   db::TIBUpdateSQL UpCidades{"UpCidades"};
   db::TIBUpdateSQL UPMedicos{"UPMedicos"};
+
+ public:
 
   // --- QEmpresa: "select * from EMPRESA" ------------------------------------
   db::TIBQuery QEmpresa{"QEmpresa"};
@@ -236,13 +243,20 @@ class TIWUserSession : public TIWUserSessionBase {
   db::TDataSource DsConvenios{"DsConvenios", &QConvenios};
   db::TDataSource Dsconf{"Dsconf", &Qconf};
   db::TDataSource DsAgendamento{"DsAgendamento", &QAgendamento};
-  db::TDataSource DsSpHoraAgendamento{"DsSpHoraAgendamento", &QSpHoraAgendamento};
   db::TDataSource DsHoraAgenda{"DsHoraAgenda", &QHoraAgenda};
   db::TDataSource DsPaciente{"DsPaciente", &QPaciente};
   db::TDataSource DsCidades{"DsCidades", &QCidades};
+
+ private:
+  // Data sources no page binds: the day list's SPAGENDA source, the doctor
+  // list's, the scratch query's and the record sheet's (PipeReport reads
+  // QRelMaster directly).
+  db::TDataSource DsSpHoraAgendamento{"DsSpHoraAgendamento", &QSpHoraAgendamento};
   db::TDataSource DsMedicos{"DsMedicos", &QMedicos};
   db::TDataSource DsPEsquisa{"DsPEsquisa", &QPesquisa};
   db::TDataSource DsRelMaster{"DsRelMaster", &QRelMaster};
+
+ public:
 
   // --- The record sheet: the report, carrying the sheet's layout until a
   // template file is loaded, and its pipeline over DsRelMaster's query,
@@ -280,6 +294,7 @@ class TIWUserSession : public TIWUserSessionBase {
   // Texto with every blank (code 32) replaced by "%".
   static std::string TrocaEspacoporPercento(const std::string& Texto);
 
+ private:
   // --- Event handlers (wired to the datasets by the constructor) ----------------
   void QAgendamentoAfterPost(db::TIBQuery& DataSet);
   void QAgendamentoAfterDelete(db::TIBQuery& DataSet);
@@ -297,6 +312,7 @@ class TIWUserSession : public TIWUserSessionBase {
   // Creation: connect, open QEmpresa, QTipo, QConvenios, fetch both lists, open Qconf.
   void IWUserSessionBaseCreate();
 
+ public:
   // --- A connection that heals (data/reattach.cpp) --------------------------------
   // The request that ran found the connection gone (a connection-level
   // error, db/outage.h): the next one attaches again.

@@ -2,14 +2,19 @@
 #include "data/settings.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "rtl/host_name.h"
 
 namespace data {
 
@@ -49,6 +54,61 @@ bool IsAddress(const std::string& text) {
          inet_pton(AF_INET6, text.c_str(), buffer) == 1;
 }
 
+// The names and addresses a browser on the clinic's network reaches this
+// machine by: its host name (and the short one), every interface address,
+// and the loopback names.
+std::vector<std::string> MachineHosts() {
+  std::vector<std::string> hosts = {"localhost", "127.0.0.1", "[::1]"};
+  auto add = [&](const std::string& host) {
+    if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end())
+      hosts.push_back(host);
+  };
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) == 0) {
+    const std::string full = rtl::HostName(name);
+    add(full);
+    add(full.substr(0, full.find('.')));
+  }
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) == 0) {
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+      if (!a->ifa_addr) continue;
+      char text[INET6_ADDRSTRLEN] = {};
+      if (a->ifa_addr->sa_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) add(text);
+      } else if (a->ifa_addr->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ifa_addr);
+        if (inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text))
+          add("[" + std::string(text) + "]");
+      }
+    }
+    freeifaddrs(list);
+  }
+  return hosts;
+}
+
+std::vector<std::string> ReadHosts() {
+  const char* text = std::getenv("CLINIC_HOSTS");
+  if (!text || !*text) return MachineHosts();
+  std::vector<std::string> hosts;
+  std::string_view rest = text;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    const std::string host = rtl::HostName(item);
+    if (host.empty())
+      throw SettingsError(
+          "A variável CLINIC_HOSTS deve ser uma lista de nomes ou endereços separados por "
+          "vírgula, como agenda.clinica.com.br,192.168.0.10 (item inválido: \"" +
+          std::string(item) + "\").");
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return hosts;
+}
+
 }  // namespace
 
 Settings ReadSettings(const std::string& app_folder) {
@@ -86,6 +146,11 @@ Settings ReadSettings(const std::string& app_folder) {
   s.max_live_streams_per_session =
       static_cast<int>(EnvWhole("CLINIC_MAX_LIVE_STREAMS_PER_SESSION", 10, 1, 1'000,
                                 "um número inteiro positivo de conexões"));
+  s.max_connections_per_address =
+      static_cast<int>(EnvWhole("CLINIC_MAX_CONNECTIONS_PER_ADDRESS", 64, 1, 1'000'000,
+                                "um número inteiro positivo de conexões"));
+  s.hosts = ReadHosts();
+  s.https = EnvWhole("CLINIC_HTTPS", 0, 0, 1, "0 ou 1 (1: acesso por HTTPS através de um proxy)");
   return s;
 }
 
@@ -105,6 +170,8 @@ void CheckServerFolders(const Settings& settings) {
 }
 
 std::string DescribeSettings(const Settings& s) {
+  std::string hosts;
+  for (const std::string& host : s.hosts) hosts += (hosts.empty() ? "" : ",") + host;
   return "Configuração: pasta da aplicação " + s.app_folder + ", CLINIC_ADDRESS=" + s.address +
          ", CLINIC_PORT=" + std::to_string(s.port) +
          ", CLINIC_SESSION_TIMEOUT=" + std::to_string(s.session_timeout_minutes) + " min (" +
@@ -116,7 +183,9 @@ std::string DescribeSettings(const Settings& s) {
          ", CLINIC_MAX_SESSIONS_PER_ADDRESS=" + std::to_string(s.max_sessions_per_address) +
          ", CLINIC_PRINT_SPOOL_DAYS=" + std::to_string(s.print_spool_days) +
          ", CLINIC_MAX_LIVE_STREAMS=" + std::to_string(s.max_live_streams) +
-         ", CLINIC_MAX_LIVE_STREAMS_PER_SESSION=" + std::to_string(s.max_live_streams_per_session);
+         ", CLINIC_MAX_LIVE_STREAMS_PER_SESSION=" + std::to_string(s.max_live_streams_per_session) +
+         ", CLINIC_MAX_CONNECTIONS_PER_ADDRESS=" + std::to_string(s.max_connections_per_address) +
+         ", CLINIC_HOSTS=" + hosts + ", CLINIC_HTTPS=" + (s.https ? "1" : "0");
 }
 
 void UseProjectFirebirdRoot(const std::string& app_folder) {

@@ -33,6 +33,15 @@
 //                            number (500)
 //   CLINIC_MAX_LIVE_STREAMS_PER_SESSION  the same per session; the session's
 //                            oldest gives way to a new one (10)
+//   CLINIC_MAX_CONNECTIONS_PER_ADDRESS  open connections of one client
+//                            address at once, a positive whole number (64)
+//   CLINIC_HOSTS             the names and addresses browsers reach the server
+//                            by, a comma list (a port after a name is
+//                            ignored); a request naming any other host is
+//                            refused (the machine's host name and interface
+//                            addresses, localhost, 127.0.0.1 and [::1])
+//   CLINIC_HTTPS             1: browsers reach the server over HTTPS through
+//                            a TLS proxy, session cookies are Secure (0)
 // A value that cannot work throws SettingsError, whose message (Portuguese,
 // for the operator) names the variable. The structs are plain values: copy
 // them freely; any thread may read a copy.
@@ -40,6 +49,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace data {
 
@@ -64,6 +74,10 @@ struct Settings {
   int print_spool_days = 7;
   int max_live_streams = 500;
   int max_live_streams_per_session = 10;
+  int max_connections_per_address = 64;
+  // Lower case, IPv6 addresses in brackets, no port: as Host names them.
+  std::vector<std::string> hosts;
+  bool https = false;
 };
 
 class SettingsError : public std::runtime_error {

@@ -45,6 +45,8 @@ class HealingSession : public web::SessionApp {
     return pages_->DescribeRequest(request);
   }
 
+  void TellLater(const std::string& text) override { pages_->TellLater(text); }
+
  private:
   // Runs the pages; when they lost the database connection on the way, the
   // session attaches again at its next request.

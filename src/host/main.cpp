@@ -26,6 +26,7 @@
 #include "printing/print_queue.h"
 #include "printing/record_sheet.h"
 #include "rtl/executable_folder.h"
+#include "rtl/log_line.h"
 #include "schema_version.h"
 #include "web/page/application.h"
 #include "web/server/http_server.h"
@@ -34,12 +35,14 @@ namespace {
 
 std::mutex log_mutex;  // guards std::cout for log lines from several threads
 
+// Every line of the server's log comes here: one line, capped (rtl/log_line.h).
 void Log(const std::string& line) {
   const std::time_t now = std::time(nullptr);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  const std::string capped = rtl::LogLine(line);
   std::lock_guard<std::mutex> lock(log_mutex);
-  std::cout << stamp << ' ' << line << std::endl;
+  std::cout << stamp << ' ' << capped << std::endl;
 }
 
 }  // namespace
@@ -105,8 +108,14 @@ int main() {
     options.max_live_streams = static_cast<std::size_t>(settings.max_live_streams);
     options.max_live_streams_per_session =
         static_cast<std::size_t>(settings.max_live_streams_per_session);
+    options.max_connections_per_address =
+        static_cast<std::size_t>(settings.max_connections_per_address);
+    // Only the names this server is reached by (DNS rebinding reaches nothing).
+    options.hosts = settings.hosts;
+    options.secure_cookies = settings.https;
     // Monitoring's probe: answered without a session.
-    auto health = std::make_shared<host::HealthCheck>(settings.database, Log);
+    auto health = std::make_shared<host::HealthCheck>(
+        settings.database, std::chrono::seconds(settings.db_wait_limit_seconds), Log);
     options.sessionless[host::kHealthPath] = [health](const web::Request& r) {
       return (*health)(r);
     };

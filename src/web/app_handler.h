@@ -77,6 +77,10 @@ class SessionApp {
     r.failure = "nada a continuar";
     return r;
   }
+  // Something the user is to read with the session's next reply (an alert
+  // after the page or the event's answer): how a request answered on its
+  // behalf while it waited in the database ended. By default dropped.
+  virtual void TellLater(const std::string& /*text*/) {}
   // Where a request lands, for the operator's log line of a failure ("página
   // Tfprincipal, evento BTNX.DoOnAsyncClick"); by default method and path.
   virtual std::string DescribeRequest(const Request& request) const {

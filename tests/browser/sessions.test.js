@@ -1,13 +1,14 @@
 // Browser tests of sessions over a working day: two tabs of one session
 // each with its own booking, the heartbeat keeping an open page's session
-// past its idle time, and an expired session telling what was not saved (a
+// past its idle time, an expired session telling what was not saved (a
 // booking, a walk-in's "Salvar e marcar", a registration's "Salvar", a
-// change of state).
+// change of state), and another site's frames of the agenda refused.
 // The real agenda-server with a short session time, Debian's chromium.
 'use strict';
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const http = require('node:http');
 
 const { createDatabase, execSql, query, startServer, openContext, closeAll } = require('./support/clinic');
 const { openAgendaPage, waitIdle, selectSlot, choosePatient, showDaysAhead, isoDate } = require('./support/agenda_page');
@@ -179,4 +180,37 @@ test('an expired session names what was not saved: walk-in, registration, change
   }
   assert.equal(query(db, 'SELECT COUNT(*) AS N FROM PACIENTES')[0].N, patientsBefore);
   assert.equal(query(db, 'SELECT ESTADO FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 90')[0].ESTADO, 'marcada');
+});
+
+test('another site framing the agenda shows nothing of it and makes no session', { timeout: 180000 }, async () => {
+  // Another site (localhost is not 127.0.0.1 to the browser) with hidden frames.
+  const frames = Array.from({ length: 5 }, () => `<iframe src="${server.url}" hidden></iframe>`);
+  const other = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    res.end(`<!DOCTYPE html><title>outro site</title>${frames.join('')}`);
+  });
+  await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+  const page = await context.browser().newPage();
+  try {
+    const answers = [];
+    page.on('response', (r) => { if (r.url() === server.url) answers.push(r); });
+    await page.goto(`http://localhost:${other.address().port}/`);
+    for (let i = 0; i < 200 && answers.length < frames.length; i++) await sleep(50);
+    assert.equal(answers.length, frames.length);
+    for (const answer of answers) {
+      // (headers(): a blocked frame's answer may never get the extra details allHeaders() waits for.)
+      const headers = answer.headers();
+      assert.match(headers['content-security-policy'], /frame-ancestors 'none'/);
+      assert.equal(headers['x-frame-options'], 'DENY');
+      // No session (no database connection, no place of the address) for a frame.
+      assert.equal(headers['x-session-expired'], '1');
+    }
+    for (const frame of page.frames().slice(1)) {
+      const form = await frame.$('#IWFORM').catch(() => null);
+      assert.equal(form, null, `the agenda showed in a frame of another site (${frame.url()})`);
+    }
+  } finally {
+    await page.close();
+    await new Promise((resolve) => other.close(resolve));
+  }
 });

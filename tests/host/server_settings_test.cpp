@@ -3,7 +3,9 @@
 // non-zero exit, before anything listens; the settings' log line never
 // carries the password.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -74,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"CLINIC_MAX_SESSIONS_PER_ADDRESS", "-3"},
         BadSetting{"CLINIC_PRINT_SPOOL_DAYS", "0"}, BadSetting{"CLINIC_PRINT_SPOOL_DAYS", "-7"},
         BadSetting{"CLINIC_PRINT_SPOOL_DAYS", "sete"}, BadSetting{"CLINIC_MAX_LIVE_STREAMS", "0"},
-        BadSetting{"CLINIC_MAX_LIVE_STREAMS_PER_SESSION", "dez"}),
+        BadSetting{"CLINIC_MAX_LIVE_STREAMS_PER_SESSION", "dez"},
+        BadSetting{"CLINIC_MAX_CONNECTIONS_PER_ADDRESS", "0"},
+        BadSetting{"CLINIC_HOSTS", "agenda clinica"}, BadSetting{"CLINIC_HOSTS", "a,,b"},
+        BadSetting{"CLINIC_HOSTS", "http://agenda/"}, BadSetting{"CLINIC_HTTPS", "2"},
+        BadSetting{"CLINIC_HTTPS", "sim"}),
     // Readable names in CTest: "3_CLINIC_PORT_menos_1" rather than the bytes.
     [](const ::testing::TestParamInfo<BadSetting>& info) {
       std::string name = std::to_string(info.index) + "_" + info.param.variable + "_";
@@ -118,6 +124,39 @@ TEST(ServerSettings, TheLogLineNeverCarriesThePassword) {
   for (const char* part : {"3070", "127.0.0.1", "/srv/dados.fdb", "recepcao",
                            "/opt/agenda/impressor", "/opt/agenda/spool", "/opt/agenda"})
     EXPECT_NE(line.find(part), std::string::npos) << part << " missing from " << line;
+}
+
+// CLINIC_HOSTS in the form the server compares a Host with; unset, the
+// machine's own names and addresses and the loopback ones.
+TEST(ServerSettings, HostsAreReadInTheFormOfAHostHeader) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> hosts;
+  };
+  const Case cases[] = {
+      {"Agenda.Clinica.com.br:443, 192.168.0.10 ,::1,agenda.clinica.com.br.",
+       {"agenda.clinica.com.br", "192.168.0.10", "[::1]"}},
+      {"[fe80::1]:3070", {"[fe80::1]"}},
+      {"localhost", {"localhost"}},
+  };
+  for (const Case& c : cases) {
+    setenv("CLINIC_HOSTS", c.value, 1);
+    EXPECT_EQ(data::ReadSettings("/opt/agenda").hosts, c.hosts) << c.value;
+  }
+  unsetenv("CLINIC_HOSTS");
+  const std::vector<std::string> hosts = data::ReadSettings("/opt/agenda").hosts;
+  char name[256] = {};
+  ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+  std::string own = name;
+  for (char& ch : own) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (const std::string& expected :
+       {std::string("localhost"), std::string("127.0.0.1"), std::string("[::1]"), own})
+    EXPECT_NE(std::find(hosts.begin(), hosts.end(), expected), hosts.end())
+        << expected << " missing from the default hosts";
+  EXPECT_FALSE(data::ReadSettings("/opt/agenda").https);
+  setenv("CLINIC_HTTPS", "1", 1);
+  EXPECT_TRUE(data::ReadSettings("/opt/agenda").https);
+  unsetenv("CLINIC_HTTPS");
 }
 
 }  // namespace

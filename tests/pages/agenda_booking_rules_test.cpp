@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,13 +214,13 @@ TEST(AgendaBookingRules, TwoDesksSavingTheSameTimeCannotBothStoreUnwarned) {
     const rtl::TDateTime hora = rtl::EncodeTime(11 + first, 0, 0);
 
     one.TsPadrao.EnsureActive();
-    agenda::LockDayAgenda(one.Db, one.TsPadrao, 1);
+    const agenda::DayHold hold = agenda::LockDayAgenda(one.Db, one.TsPadrao, 1);
     EXPECT_TRUE(agenda::FindOverlaps(one.Db, one.TsPadrao, 1, hora, 30).empty());
 
     std::atomic<bool> locked{false};
     auto second = std::async(std::launch::async, [&] {
       other.TsPadrao.EnsureActive();
-      agenda::LockDayAgenda(other.Db, other.TsPadrao, 1);
+      const agenda::DayHold other_hold = agenda::LockDayAgenda(other.Db, other.TsPadrao, 1);
       locked = true;
       auto found = agenda::FindOverlaps(other.Db, other.TsPadrao, 1, hora, 30);
       other.TsPadrao.Rollback();
@@ -240,6 +241,52 @@ TEST(AgendaBookingRules, TwoDesksSavingTheSameTimeCannotBothStoreUnwarned) {
     ASSERT_EQ(seen.size(), 1u) << "first: " << first;
     EXPECT_EQ(seen[0].paciente, "ANA SOUZA");
     EXPECT_EQ(seen[0].hora, first == 0 ? "11:00" : "12:00");
+  }
+}
+
+// A save that cannot take the day agenda's row says who holds it: a save of
+// this server held for longer than any save takes (a request waiting in the
+// database), another program (no save of this server holds it), or another
+// desk's save that has just taken it. Each case waits out the save's 5 s.
+TEST(AgendaBookingRules, ADayHeldTooLongSaysByWhat) {
+  testdb::TestDatabase database;  // day agenda 1
+  struct Case {
+    bool ours;        // the holder is a save of this process (its DayHold)
+    bool fresh_desk;  // another desk's save took the row a moment before the refusal
+    const char* says;
+  } cases[] = {
+      {true, false, "por uma operação que ainda espera o banco de dados (não é outra recepção"},
+      {false, false, "por outro programa ligado ao banco de dados"},
+      {false, true, "Outra recepção está marcando neste dia do médico agora."},
+  };
+  for (const Case& c : cases) {
+    TIWUserSession holder(database.Path(), database.User(), database.Password());
+    TIWUserSession saver(database.Path(), database.User(), database.Password());
+    holder.TsPadrao.EnsureActive();
+    // The row taken as a save takes it; a save of this process marks it held.
+    holder.Db.ExecuteImmediate(
+        "UPDATE AGENDAMENTO SET CODMEDICO = CODMEDICO WHERE CODAGENDAMENTO = 1", &holder.TsPadrao);
+    std::optional<agenda::DayHold> ours;
+    if (c.ours) ours.emplace(1);
+    std::optional<agenda::DayHold> desk;
+    auto refusal = std::async(std::launch::async, [&] {
+      saver.TsPadrao.EnsureActive();
+      try {
+        const agenda::DayHold hold = agenda::LockDayAgenda(saver.Db, saver.TsPadrao, 1);
+        return std::string("taken");
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+    });
+    if (c.fresh_desk) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+      desk.emplace(1);
+    }
+    const std::string said = refusal.get();
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_NE(said.find("Nada foi gravado"), std::string::npos) << said;
+    saver.TsPadrao.Rollback();
+    holder.TsPadrao.Rollback();
   }
 }
 

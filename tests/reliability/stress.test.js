@@ -1,8 +1,9 @@
 // The engine stress run, bounded: 60 sessions for 60 s booking (each booking
 // of a new day creates its day row), opening details, searching and printing
 // at once, while an operator's monitoring query (MON$ATTACHMENTS through a
-// second process) runs every 3 s. The server must never stop answering (no
-// 15 s without any answer), every monitoring query must return, nothing
+// second process) runs every 3 s from the start. The server must never stop
+// working (no 15 s without a page drawn or a booking stored, whatever else
+// is answered), every monitoring query must return, nothing
 // acknowledged is lost or doubled and no answer is a 5xx. These are the
 // ingredients of the engine stall once seen under load; longer and larger
 // runs are bench/load/stall_hunt.sh.

@@ -10,7 +10,10 @@
 // without it (the database did not answer; it may still be done), answers
 // the session's next requests at once (the previous one still waits) while
 // other sessions are served, and once the holder goes on the session works
-// again. A SIGTERM still ends the server within 10 s, logging the request
+// again, its receptionist reading with the next answer whether the held
+// request was completed. The health answer comes within 2 s all along, 503
+// while its own read or a request is held. A SIGTERM still ends the server
+// within 10 s, logging the request
 // it abandoned. A new session whose making waits the same way is answered
 // the same way, with its cookie, so that its next request finds it. In a
 // real browser, a booking submitted while the session's earlier request
@@ -21,6 +24,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
+const http = require('node:http');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { appDir, createDatabase, query, startServer, openContext } = require('../browser/support/clinic');
@@ -132,6 +136,14 @@ test('a request stuck in the engine is answered at the limit, the session\'s nex
     for (let i = 0; i < 100 && !/Pedido que esperava o banco de dados terminou após/.test(log()); i++) await sleep(100);
     assert.match(log(), /Pedido que esperava o banco de dados terminou após \d+ s \(sessão \w+, página Tfprincipal, evento BTNMOSTRAAG\.DoOnAsyncClick\)/);
     assert.strictEqual(log().split('\n').filter((l) => l.includes('terminou após')).length, 1, log());
+    // The receptionist reads with the next answer how it ended, as the log says.
+    const completed = /terminou após.*; ele foi concluído/.test(log());
+    assert.ok(completed || /terminou após.*; ele não foi concluído/.test(log()), log());
+    const told = await s.search('ana');
+    assert.ok(told && told.scripts, JSON.stringify(told));
+    const outcome = completed ? 's e foi concluída. Confira a agenda.' : 's sem ser concluída. Confira a agenda antes de repeti-la.';
+    assert.ok(told.scripts.some((x) => x.includes('A operação que aguardava o banco de dados terminou após') && x.includes(outcome)),
+      JSON.stringify(told.scripts));
 
     const again = booking(500, '10:00');
     assert.ok(await s.book(again), `no booking after the holder went on:\n${log()}`);
@@ -240,6 +252,64 @@ test('a new session stuck in the engine while it is made is answered at the limi
   }
 });
 
+// GET of a sessionless path: status, text and how long it took.
+function getTimed(url, path) {
+  const started = Date.now();
+  return new Promise((resolve) => {
+    const req = http.get(new URL(path, url), { agent: false, timeout: 30000 }, (res) => {
+      let text = '';
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, text, ms: Date.now() - started }));
+    });
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', (e) => resolve({ status: 0, text: String(e), ms: Date.now() - started }));
+  });
+}
+
+test('the health check answers within 2 s while the engine holds its own read or requests past the limit, 503 with the reason, and 200 once the holder goes on', { skip: behindServer }, async () => {
+  const { db, server, cod, s } = await start();
+  const log = () => server.log.join('');
+  let holder = null;
+  const answers = [];
+  try {
+    await s.open();
+    // The check's own read held: answered at its bound, not when the engine lets go.
+    holder = await stoppedHolder(db, 'UPDATE CONFIGURACOES SET CODCONF = CODCONF;');
+    const own = await getTimed(server.url, '/$/saude');
+    answers.push(own);
+    assert.strictEqual(own.status, 503, own.text);
+    assert.match(own.text, /^indisponível: o banco de dados não respondeu à verificação em 1,5 s/);
+    assert.ok(own.ms < 2000, `the check took ${own.ms} ms`);
+    holder.release();
+
+    // A receptionist's request held past the limit (2 s): the check's read
+    // works, the answer still says the clinic is not served.
+    holder = await stoppedHolder(db);
+    s.details(cod);  // stays inside the engine
+    for (let i = 0; i < 100 && !/cancelada por exceder/.test(log()); i++) await sleep(100);
+    await sleep(1100);  // past the last check's shared second
+    const held = await getTimed(server.url, '/$/saude');
+    answers.push(held);
+    assert.strictEqual(held.status, 503, held.text);
+    assert.match(held.text, /^indisponível: 1 pedido espera no banco de dados há mais de 2 s/);
+    assert.ok(held.ms < 2000, `the check took ${held.ms} ms`);
+
+    holder.release();
+    holder = null;
+    for (let i = 0; i < 100 && !/terminou após/.test(log()); i++) await sleep(100);
+    await sleep(1100);
+    const back = await getTimed(server.url, '/$/saude');
+    answers.push(back);
+    assert.strictEqual(back.status, 200, back.text);
+    assert.match(log(), /Verificação de saúde: indisponível: 1 pedido espera no banco de dados|Verificação de saúde: indisponível: o banco de dados não respondeu/);
+    console.log(`health answers: ${answers.map((a) => `${a.status} in ${a.ms} ms`).join(', ')}`);
+  } finally {
+    if (holder) holder.release();
+    s.close();
+    await server.stop();
+  }
+});
+
 // The booking dialog's values as typed.
 async function bookingValues(page) {
   return page.evaluate(() => ['LKCONVENIO', 'LKTIPO', 'EDVALOR', 'MEMOOBS'].map((id) => document.getElementById(id).value));
@@ -257,7 +327,8 @@ test('in a real browser, a booking submitted while the session\'s earlier reques
     'SET GENERATOR GEN_HORASAGENDAMENTO TO 1',
   ]);
   const server = await startServer({ db, env: { CLINIC_DB_WAIT_LIMIT: '2' } });
-  const context = await openContext();
+  // No browser: the server stops anyway, so the test ends instead of hanging.
+  const context = await openContext().catch(async (e) => { await server.stop(); throw e; });
   context.setDefaultNavigationTimeout(60000);
   const log = () => server.log.join('');
   let holder = null;
@@ -308,6 +379,11 @@ test('in a real browser, a booking submitted while the session\'s earlier reques
     await page.waitForFunction(() => /(^|\s)in(\s|$)/.test(document.getElementById('cadagenda').className));
     assert.deepEqual(await bookingValues(page), typed);
     assert.equal(query(db, 'SELECT COUNT(*) AS N FROM HORASAGENDAMENTO')[0].N, '1');
+    // The page drawn there told how the details that waited ended, as the log says.
+    assert.equal(page.dialogs.length, 2, page.dialogs.join('|'));
+    assert.match(page.dialogs[1], /terminou após.*; ele foi concluído/.test(log())
+      ? /^A operação que aguardava o banco de dados terminou após \d+ s e foi concluída\. Confira a agenda\.$/
+      : /^A operação que aguardava o banco de dados terminou após \d+ s sem ser concluída\. Confira a agenda antes de repeti-la\.$/);
 
     // Saved from there, once.
     await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
@@ -319,7 +395,7 @@ test('in a real browser, a booking submitted while the session\'s earlier reques
     assert.equal(Number(rows[0].VALOR), 150);
     assert.equal(rows[0].CODCONVENIO, '1');
     assert.equal(rows[0].CODTIPOATENDIMENTO, '2');
-    assert.equal(page.dialogs.length, 1, page.dialogs.join('|'));
+    assert.equal(page.dialogs.length, 2, page.dialogs.join('|'));
     console.log(`details answered as stuck after ${stuckMs} ms; the booking answered as not done after ${submitMs} ms`);
   } finally {
     if (holder) holder.release();

@@ -1,7 +1,10 @@
 #include "pages/agenda/booking_rules.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +26,49 @@ namespace {
 // How long a save waits for another desk's save on the same day agenda.
 constexpr auto kLockWait = std::chrono::seconds(5);
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
+
+// The day agendas this process's saves hold now: agenda -> since when, one
+// entry per hold (two saves may follow each other on one row).
+struct DayHolds {
+  std::mutex mutex;
+  std::multimap<int, std::chrono::steady_clock::time_point> held;  // guarded by mutex
+};
+DayHolds& Holds() {
+  static DayHolds holds;
+  return holds;
+}
+
+// Seconds the oldest hold of this process on `agenda` has lasted, or -1
+// when no save of this process holds it.
+long HeldForSeconds(int agenda) {
+  DayHolds& holds = Holds();
+  std::lock_guard lock(holds.mutex);
+  auto [first, last] = holds.held.equal_range(agenda);
+  if (first == last) return -1;
+  auto oldest = first->second;
+  for (auto it = first; it != last; ++it) oldest = std::min(oldest, it->second);
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - oldest)
+          .count());
+}
+
+// Why a save could not take the day agenda's row within kLockWait.
+std::string HeldMessage(int agenda) {
+  const long seconds = HeldForSeconds(agenda);
+  if (seconds < 0)
+    return "Este dia do médico está preso por outro programa ligado ao banco de dados (não por "
+           "uma recepção desta agenda). Nada foi gravado: tente salvar de novo em instantes; se "
+           "continuar, avise o responsável pelo sistema.";
+  // A save holds the row for milliseconds: one holding it longer than a
+  // save's whole wait is held up inside the database, not booking.
+  if (seconds >= std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count())
+    return "Este dia do médico está preso há " + std::to_string(seconds) +
+           " s por uma operação que ainda espera o banco de dados (não é outra recepção "
+           "marcando). Nada foi gravado: tente salvar de novo em instantes; se continuar, avise "
+           "o responsável pelo sistema.";
+  return "Outra recepção está marcando neste dia do médico agora. Nada foi gravado: tente "
+         "salvar de novo.";
+}
 
 int CodeOf(const std::string& text, const char* what) {
   int value = 0;
@@ -115,7 +161,24 @@ void RequireFee(const db::TField& fee) {
     throw rtl::Error("O valor da consulta não pode ser negativo. Corrija o valor e salve de novo.");
 }
 
-void LockDayAgenda(db::TIBDatabase& database, db::TIBTransaction& tr, int agenda) {
+DayHold::DayHold(int agenda) : agenda_(agenda), since_(std::chrono::steady_clock::now()) {
+  DayHolds& holds = Holds();
+  std::lock_guard lock(holds.mutex);
+  holds.held.emplace(agenda_, since_);
+}
+
+DayHold::~DayHold() {
+  DayHolds& holds = Holds();
+  std::lock_guard lock(holds.mutex);
+  auto [first, last] = holds.held.equal_range(agenda_);
+  for (auto it = first; it != last; ++it)
+    if (it->second == since_) {
+      holds.held.erase(it);
+      break;
+    }
+}
+
+DayHold LockDayAgenda(db::TIBDatabase& database, db::TIBTransaction& tr, int agenda) {
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   for (;;) {
     try {
@@ -123,13 +186,10 @@ void LockDayAgenda(db::TIBDatabase& database, db::TIBTransaction& tr, int agenda
               "UPDATE AGENDAMENTO SET CODMEDICO = CODMEDICO WHERE CODAGENDAMENTO = :COD");
       q->ParamByName("COD").SetAsInteger(agenda);
       q->ExecSQL();
-      return;
+      return DayHold(agenda);
     } catch (const db::DatabaseError& e) {
       if (!e.IsLockConflict() || std::chrono::steady_clock::now() >= deadline) {
-        if (e.IsLockConflict())
-          throw rtl::Error(
-              "Outra recepção está marcando neste dia do médico agora. Nada foi gravado: tente "
-              "salvar de novo.");
+        if (e.IsLockConflict()) throw rtl::Error(HeldMessage(agenda));
         throw;
       }
     }
@@ -203,7 +263,7 @@ std::optional<std::string> GuardedStore(db::TIBDatabase& database, db::TIBTransa
                                         const std::function<void(bool overbooked)>& store) {
   tr.EnsureActive();
   try {
-    LockDayAgenda(database, tr, slot.agenda);
+    const DayHold hold = LockDayAgenda(database, tr, slot.agenda);
     const auto overlaps =
         FindOverlaps(database, tr, slot.agenda, slot.time, slot.doctor.minutes, slot.moving);
     const std::string subject = ConfirmationSubject(slot.day, slot.time, slot.doctor.code);

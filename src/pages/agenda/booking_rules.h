@@ -26,6 +26,7 @@
 // on the worker thread that holds the session (tests call them directly).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,9 +79,28 @@ void RequireWorkingTime(db::TIBQuery& conf, rtl::TDateTime time, int slot_minute
 // Throws when the fee field holds a negative amount (empty is allowed).
 void RequireFee(const db::TField& fee);
 
+// Marks a day agenda's row as held by this process's save for as long as it
+// lives: kept by the caller until the save's transaction has ended, so a
+// save refused on that row can tell who holds it. Any thread.
+class DayHold {
+ public:
+  explicit DayHold(int agenda);
+  ~DayHold();
+  DayHold(const DayHold&) = delete;
+  DayHold& operator=(const DayHold&) = delete;
+
+ private:
+  const int agenda_;
+  const std::chrono::steady_clock::time_point since_;
+};
+
 // Takes the day agenda's row for the transaction (released by its commit or
-// rollback); waits up to a few seconds while another desk holds it.
-void LockDayAgenda(db::TIBDatabase& database, db::TIBTransaction& tr, int agenda);
+// rollback); waits up to a few seconds while another desk holds it. The
+// hold returned is kept until the transaction has ended. When the row stays
+// held, the message says by what: another desk's save under way, a save of
+// this server held up in the database for longer than any save takes, or
+// another program connected to the database.
+[[nodiscard]] DayHold LockDayAgenda(db::TIBDatabase& database, db::TIBTransaction& tr, int agenda);
 
 struct Overlap {
   int64_t id = 0;

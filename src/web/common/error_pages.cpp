@@ -89,6 +89,7 @@ std::string_view StatusText(int status) {
     case 408: return "Tempo esgotado";
     case 413: return "Conteúdo grande demais";
     case 414: return "Endereço grande demais";
+    case 421: return "Nome de servidor desconhecido";
     case 431: return "Cabeçalhos grandes demais";
     case 500: return "Erro interno do servidor";
     case 503: return "Servidor indisponível";

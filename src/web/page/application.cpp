@@ -196,7 +196,11 @@ std::string TIWApplication::DescribeRequest(const Request& request) const {
   std::string event = request.method + " " + request.path;
   if (request.method == "POST") {
     for (const auto& [name, value] : KeepPostedFields(request)) {
-      if ((name == "IW_EVENT" || name == "IW_ACTION") && !value.empty()) event = value;
+      if ((name == "IW_EVENT" || name == "IW_ACTION") && !value.empty())
+        // A name no page of ours has: its size, so the line keeps what failed.
+        event = value.size() <= 100
+                    ? value
+                    : "(nome de evento de " + std::to_string(value.size()) + " bytes)";
     }
   }
   return where + ", evento " + event;

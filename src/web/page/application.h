@@ -156,6 +156,8 @@ class TIWApplication : public SessionApp, public TObject {
   // when another request ended its pause early.
   Response Resume() override;
   std::string DescribeRequest(const Request& request) const override;
+  // A message for the next reply (see ShowMessage).
+  void TellLater(const std::string& text) override { messages_.push_back(text); }
 
  private:
   friend class TIWAppForm;

@@ -98,6 +98,37 @@ void StorePostedValues(TIWAppForm& form, const FormFields& pairs) {
   }
 }
 
+// The longest text one field of a post may carry, in characters (a note or a
+// patient's history is far shorter), and the longest field name (ours are
+// short ids). A post with a longer one is refused whole: nothing of it is
+// stored, no event runs, and the value is neither echoed nor logged.
+constexpr std::size_t kMaxFieldChars = 10'000;
+constexpr std::size_t kMaxFieldNameBytes = 200;
+
+std::size_t Utf8Chars(std::string_view text) {
+  std::size_t chars = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+  return chars;
+}
+
+// The receptionist's sentence when a field of the post is too long; empty
+// when none is. A field of this page is named by its id, any other not at all.
+std::string TooLongField(const TIWAppForm& form,
+                         const std::vector<std::pair<std::string, std::string>>& pairs) {
+  for (const auto& [name, value] : pairs) {
+    if (name.size() <= kMaxFieldNameBytes && value.size() <= kMaxFieldChars) continue;
+    if (name.size() <= kMaxFieldNameBytes && Utf8Chars(value) <= kMaxFieldChars) continue;
+    const TIWControl* control =
+        name.size() <= kMaxFieldNameBytes ? form.FindControl(name) : nullptr;
+    const std::string which = control ? "O campo " + control->HTMLName() : std::string("Um campo");
+    static_assert(kMaxFieldChars == 10'000, "the sentence below names the limit");
+    return which + " tem mais de 10.000 caracteres e não foi aceito. Nada foi gravado e o " +
+           "texto continua na tela: encurte-o e tente de novo.";
+  }
+  return {};
+}
+
 // Renderings of a page whose posts are still taken (tabs, reloads).
 constexpr std::size_t kKeptInstances = 16;
 
@@ -448,6 +479,14 @@ Response PageEngine::Submit(TIWApplication& app, const Request& request) {
   const std::string* token = FindValue(pairs, "IW_TOKEN");
   if (!token || !form->Browser().Knows(*token)) return Refused(false);
   TakeBrowserView(app, *form, pairs, *token);
+  if (std::string refused = TooLongField(*form, pairs); !refused.empty()) {
+    // The page comes back with the message, and the browser puts back what was typed.
+    app.ShowMessage(refused);
+    form->Browser().refused = true;
+    Response r = RedirectHome();
+    r.failure = std::move(refused);
+    return r;
+  }
 
   const std::string* action = FindValue(pairs, "IW_ACTION");
   TIWControl* clicked = nullptr;
@@ -517,6 +556,11 @@ Response PageEngine::Async(TIWApplication& app, const Request& request) {
   const std::string* token = FindValue(pairs, "IW_TOKEN");
   if (!token || !form->Browser().Knows(*token)) return Refused(true);
   TakeBrowserView(app, *form, pairs, *token);
+  if (std::string refused = TooLongField(*form, pairs); !refused.empty()) {
+    Response r = error_pages::JsonErrorResponse(400, refused);
+    r.failure = std::move(refused);
+    return r;
+  }
   const std::string* event = FindValue(pairs, "IW_EVENT");
   if (!event || event->empty())
     return error_pages::JsonErrorResponse(400, "Pedido sem nome de evento.");

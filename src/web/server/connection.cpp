@@ -1,5 +1,6 @@
 #include "web/server/connection.h"
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "rtl/host_name.h"
 #include "rtl/strings.h"
 #include "web/common/error_pages.h"
 #include "web/server/http_util.h"
@@ -130,12 +132,49 @@ Connection::Connection(net::ip::tcp::socket socket, ServerCore& core)
     : core_(core), stream_(std::move(socket)), buffer_(HeaderLimit(core.options) + 64 * 1024) {}
 
 Connection::~Connection() {
-  core_.Unregister(this);
+  core_.Unregister(this, address_, placed_);
 }
 
 void Connection::Start() {
-  core_.Register(this, weak_from_this());
+  address_ = PeerAddress();
+  placed_ = core_.Register(this, weak_from_this(), address_);
+  if (!placed_) {
+    // One address holds its most connections (a flood of slow requests):
+    // this one is answered at once and closed, and the others' keep their
+    // descriptors.
+    long skipped = 0;
+    if (core_.refusal_log.Allow("connections", &skipped))
+      core_.log("Conexão recusada: o endereço " + address_ + " já tem " +
+                std::to_string(core_.options.max_connections_per_address) +
+                " conexões abertas (CLINIC_MAX_CONNECTIONS_PER_ADDRESS)" +
+                (skipped ? "; " + std::to_string(skipped) + " recusas no último minuto" : ""));
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->SendError(503); });
+    return;
+  }
   net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+}
+
+std::string Connection::PeerAddress() {
+  beast::error_code ec;
+  auto peer = stream_.socket().remote_endpoint(ec);
+  return ec ? std::string() : peer.address().to_string();
+}
+
+bool Connection::CheckHost() {
+  const auto& hosts = core_.options.hosts;
+  if (hosts.empty()) return true;
+  const auto& req = parser_->get();
+  const auto field = req.find(http::field::host);
+  const std::string_view sent = field == req.end() ? std::string_view() : SV(field->value());
+  const std::string host = rtl::HostName(sent);
+  if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) != hosts.end()) return true;
+  long skipped = 0;
+  if (core_.refusal_log.Allow("host", &skipped))
+    core_.log("Pedido recusado (421): o endereço " + address_ + " pediu o servidor \"" +
+              std::string(sent.substr(0, 100)) + "\", que não está em CLINIC_HOSTS" +
+              (skipped ? "; " + std::to_string(skipped) + " recusas no último minuto" : ""));
+  SendError(421);
+  return false;
 }
 
 void Connection::Close() {
@@ -226,6 +265,9 @@ void Connection::OnHeader(beast::error_code ec) {
     SendError(400);  // and close: where this request ends is in doubt
     return;
   }
+  // Before anything of the request is read or served: a Host of another
+  // name reaches nothing.
+  if (!CheckHost()) return;
   if (parser_->is_done()) {
     Route();
     return;
@@ -264,6 +306,10 @@ void Connection::Route() {
   stream_.expires_never();
   RequestMsg req = parser_->release();
   parser_.reset();
+  // HTTP/1.0 knows no transfer coding: where such a request ends is in
+  // doubt, so it is answered and the connection closed.
+  if (req.version() < 11 && req.find(http::field::transfer_encoding) != req.end())
+    req.keep_alive(false);
   if (core_.stopping) {
     SendError(503);
     return;
@@ -292,13 +338,16 @@ void Connection::Route() {
 void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
   const unsigned version = req.version();
   const bool keep_alive = req.keep_alive() && !core_.stopping;
+  // The application's modal windows show files (the sheets' PDF) in frames
+  // of its own pages; no other site may frame them.
+  const Framing framing = Framing::kSameOrigin;
   auto status_only = [&](http::status status) {
     auto res = std::make_shared<http::response<http::string_body>>(status, version);
     res->set(http::field::content_type, "text/html; charset=utf-8");
     res->body() = error_pages::HttpError(static_cast<int>(status));
     if (status == http::status::method_not_allowed) res->set(http::field::allow, "GET, HEAD");
     res->prepare_payload();
-    Send(res, keep_alive);
+    Send(res, keep_alive, framing);
   };
   const bool head = req.method() == http::verb::head;
   if (req.method() != http::verb::get && !head) {
@@ -347,7 +396,7 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
     auto res =
         std::make_shared<http::response<http::empty_body>>(http::status::not_modified, version);
     common(*res);
-    Send(res, keep_alive);
+    Send(res, keep_alive, framing);
     return;
   }
 
@@ -355,16 +404,15 @@ void Connection::ServeStatic(const RequestMsg& req, std::string_view raw_path) {
   auto send_body = [&](auto res) {
     common(*res);
     res->set(http::field::content_type, content_type);
-    res->set("X-Content-Type-Options", "nosniff");
     res->prepare_payload();
-    Send(res, keep_alive);
+    Send(res, keep_alive, framing);
   };
   if (head) {
     auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, version);
     common(*res);
     res->set(http::field::content_type, content_type);
     res->content_length(file.size);
-    Send(res, keep_alive);
+    Send(res, keep_alive, framing);
     return;
   }
   if (file.size <= kInMemoryFileLimit) {
@@ -416,11 +464,7 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
     }
   }
   request.body = std::move(req.body());
-  {
-    beast::error_code ec;
-    auto peer = stream_.socket().remote_endpoint(ec);
-    if (!ec) request.client_address = peer.address().to_string();
-  }
+  request.client_address = address_;
   const unsigned version = req.version();
   const bool keep_alive = req.keep_alive();
   const bool head = req.method() == http::verb::head;
@@ -434,12 +478,21 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
 
   if (const SessionlessHandler* handler = FindSessionless(core_.options, request.path)) {
     ServerCore& core = core_;
-    if (!core_.workers.Post(core_.workers.executor(), [&core, handler, request = std::move(request),
-                                                       reply = std::move(reply)]() mutable {
+    if (!core_.probes.Post(core_.probes.executor(), [&core, handler, request = std::move(request),
+                                                     reply = std::move(reply)]() mutable {
           reply(AnswerSessionless(*handler, request,
                                   [&core](const std::string& line) { core.log(line); }));
         }))
       SendError(503);
+    return;
+  }
+
+  if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
+    // DELETE, PUT, OPTIONS, TRACE, PROPFIND...: the application has none;
+    // no session is looked up, kept alive or made for them.
+    Response refused = error_pages::HtmlResponse(405, error_pages::HttpError(405));
+    refused.headers["Allow"] = "GET, HEAD, POST";
+    SendAppResponse(refused, version, keep_alive, head);
     return;
   }
 
@@ -454,7 +507,7 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
   if (sid) {
     auto session = core_.sessions.Find(*sid);  // restarts the session's idle time
     if (!session) {
-      SendAppResponse(SessionManager::Expired(), version, keep_alive, head);
+      SendAppResponse(core_.sessions.Expired(), version, keep_alive, head);
       return;
     }
     if (shared_request->path == kLivePath) {
@@ -476,7 +529,7 @@ void Connection::ServeApplication(RequestMsg&& req, std::string path, std::strin
   } else if (!SessionManager::IsPageLoad(*shared_request)) {
     // Only a page load makes a session (and its database connection):
     // HEAD, other methods and events without a session make none.
-    SendAppResponse(SessionManager::Expired(), version, keep_alive, head);
+    SendAppResponse(core_.sessions.Expired(), version, keep_alive, head);
     return;
   } else {
     answer = std::make_shared<PendingAnswer>(std::move(shared_request), std::move(reply));
@@ -533,15 +586,9 @@ void Connection::SendError(int status) {
 void Connection::SendTooLarge() {
   const auto& req = parser_->get();
   const std::string target(SV(req.target()).substr(0, 200));
-  std::string address;
-  {
-    beast::error_code ec;
-    auto peer = stream_.socket().remote_endpoint(ec);
-    if (!ec) address = peer.address().to_string();
-  }
   const std::string limit = std::to_string(core_.options.max_body / 1024);
   core_.log("Pedido grande demais recusado (limite de " + limit +
-            " KB): " + std::string(SV(req.method_string())) + " " + target + " de " + address);
+            " KB): " + std::string(SV(req.method_string())) + " " + target + " de " + address_);
   if (!IsEventPath(target.substr(0, target.find('?')))) {
     SendError(413);
     return;
@@ -559,7 +606,8 @@ void Connection::SendTooLarge() {
 }
 
 template <class Message>
-void Connection::Send(std::shared_ptr<Message> message, bool keep_alive) {
+void Connection::Send(std::shared_ptr<Message> message, bool keep_alive, Framing framing) {
+  SetSecurityHeaders(*message, framing);
   message->keep_alive(keep_alive);
   Message& ref = *message;
   pending_ = std::move(message);

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "web/app_handler.h"
+#include "web/server/security_headers.h"
 
 namespace web {
 
@@ -58,6 +59,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // 413 for a body over the limit, with one line in the operator's log; an
   // event of a page gets its answer as an alert, so the page stays.
   void SendTooLarge();
+  // False, with 421 sent and a line in the log, when the request's Host is
+  // not one of ServerOptions::hosts.
+  bool CheckHost();
+  // The peer's address as text ("" when the socket has none any more).
+  std::string PeerAddress();
 
   // The live notices stream (live_stream.cpp): answers the request of the
   // session `session_id` and keeps the connection open for its events.
@@ -67,8 +73,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void LiveWatchPeer();
   void LiveEnd();
 
+  // Writes an answer with the security headers (security_headers.h).
   template <class Message>
-  void Send(std::shared_ptr<Message> message, bool keep_alive);
+  void Send(std::shared_ptr<Message> message, bool keep_alive, Framing framing = Framing::kNone);
   void OnWritten(boost::beast::error_code ec, bool keep_alive);
   void CloseGracefully();
   void Drain();
@@ -83,6 +90,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool first_request_ = true;
   std::size_t drained_ = 0;
   std::unique_ptr<LiveState> live_;  // set once the connection streams live notices
+  std::string address_;              // the client's address, set by Start
+  bool placed_ = false;              // counted in the address's open connections
 };
 
 }  // namespace web

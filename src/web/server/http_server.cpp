@@ -25,6 +25,7 @@
 #include "rtl/unique_fd.h"
 #include "web/server/connection.h"
 #include "web/server/live_topics.h"
+#include "web/server/security_headers.h"
 #include "web/server/server_core.h"
 
 namespace web {
@@ -83,14 +84,15 @@ struct HttpServer::Impl {
 // accepted and failed repeatedly): the descriptor kept in reserve is freed
 // for a moment to accept it, answer 503 and close it.
 void HttpServer::Impl::RefuseWithSpareDescriptor() {
-  static constexpr char kBusy[] =
+  static const std::string kBusy =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-      "Cache-Control: no-store\r\nConnection: close\r\nRetry-After: 10\r\n"
+      "Cache-Control: no-store\r\nConnection: close\r\nRetry-After: 10\r\n" +
+      SecurityHeaderLines() +
       "Content-Length: 62\r\n\r\nServidor sem recursos no momento. Tente de novo em instantes.\n";
   spare_fd.reset();
   int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd >= 0) {
-    [[maybe_unused]] auto sent = ::send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL);
+    [[maybe_unused]] auto sent = ::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
     ::close(fd);
   }
   spare_fd = rtl::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -128,11 +130,13 @@ void HttpServer::Impl::Accept() {
 
 // Twice a second: when every worker has been busy for the saturation delay,
 // the pool gets one more thread and the log says requests are waiting (at
-// most one line a minute while it lasts).
+// most one line a minute while it lasts); the sessionless answers' pool
+// grows the same way, silently, to its second thread.
 void HttpServer::Impl::Supervise() {
   supervisor.expires_after(std::chrono::milliseconds(500));
   supervisor.async_wait([this](boost::system::error_code ec) {
     if (ec || core.stopping) return;
+    core.probes.GrowIfSaturated(core.options.saturation_delay);
     const auto saturated = core.workers.Saturated();
     if (saturated >= core.options.saturation_delay) {
       const bool grew = core.workers.GrowIfSaturated(core.options.saturation_delay);
@@ -314,6 +318,7 @@ void HttpServer::Impl::WaitForWorkers() {
   std::condition_variable joined_cv;
   bool joined = false;  // guarded by mutex
   std::thread joiner([&] {
+    core.probes.CloseAndJoin();
     core.workers.CloseAndJoin();
     std::lock_guard lock(mutex);
     joined = true;

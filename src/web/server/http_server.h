@@ -10,7 +10,12 @@
 // database) runs on a pool of `workers` threads, one request per session at a
 // time, sessions in parallel. Oversized or malformed requests get 414, 431,
 // 413 or 400 and the server keeps serving. The paths of
-// ServerOptions::sessionless are answered without any session.
+// ServerOptions::sessionless are answered without any session. Every answer
+// carries the security headers of security_headers.h; a Host the server
+// does not know gets 421 (ServerOptions::hosts); methods other than GET,
+// HEAD and POST on an application path get 405, no session touched; an
+// HTTP/1.0 request with a Transfer-Encoding is answered and its connection
+// closed (its framing is in doubt).
 //
 // Use from the host:
 //   web::ServerOptions opts{.address = "0.0.0.0", .port = 3070, .wwwroot = app / "wwwroot",
@@ -79,9 +84,11 @@ struct ServerOptions {
 
   // The server's own answers at fixed application paths (a monitoring probe
   // such as "/$/saude"): GET and HEAD of exactly that path run the handler on
-  // a worker thread, with no session looked up or created whatever cookie
-  // the request carries; other methods get 405. A handler that throws gets
-  // a 500 page and one log line. Handlers may run on several workers at once.
+  // threads of their own (one, two while it is busy; not the workers, which
+  // may all be waiting in the database), with no session looked up or
+  // created whatever cookie the request carries; other methods get 405. A
+  // handler that throws gets a 500 page and one log line. Handlers may run on
+  // two threads at once and should end within a bounded time.
   std::map<std::string, std::function<Response(const Request&)>> sessionless;
 
   // Sessions: a new browser beyond either cap gets the "servidor cheio"
@@ -96,6 +103,22 @@ struct ServerOptions {
   std::size_t max_live_streams = 500;
   std::size_t max_live_streams_per_session = 10;
   std::chrono::milliseconds live_keepalive = std::chrono::seconds(25);
+
+  // The hosts this server answers to (rtl::HostName's form: lower case,
+  // IPv6 in brackets, no port). A request whose Host names any other, or
+  // none, gets 421 before anything else, no session looked up or made: a
+  // page of another site whose name was pointed at this machine (DNS
+  // rebinding) reaches nothing. Empty: every Host is taken.
+  std::vector<std::string> hosts;
+
+  // Session cookies carry Secure (browsers reach the server over HTTPS
+  // through a TLS proxy).
+  bool secure_cookies = false;
+
+  // Open connections of one client address at once; a connection beyond it
+  // gets 503 and is closed, so one address cannot take every descriptor
+  // (a flood of slow bodies). 0: no cap.
+  std::size_t max_connections_per_address = 0;
 
   // Request limits.
   std::size_t max_uri = 8 * 1024;            // request target length -> 414

@@ -30,8 +30,8 @@ std::string LiveStreamHead(unsigned version) {
   return std::string(version == 10 ? "HTTP/1.0" : "HTTP/1.1") +
          " 200 OK\r\n"
          "Content-Type: text/event-stream; charset=utf-8\r\n"
-         "Cache-Control: no-store\r\n"
-         "X-Content-Type-Options: nosniff\r\n"
+         "Cache-Control: no-store\r\n" +
+         SecurityHeaderLines() +
          "Connection: close\r\n"
          "\r\n"
          "retry: 3000\n\n";

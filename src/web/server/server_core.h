@@ -148,17 +148,32 @@ struct ServerCore {
         log(opts.log),
         statics(opts.wwwroot, opts.files),
         workers(opts.workers, opts.max_workers),
-        sessions(std::move(factory), workers.executor(), opts.session_timeout,
-                 [this](const std::string& line) { log(line); },
-                 {opts.max_sessions, opts.max_sessions_per_address}) {}
+        probes(1, 2),
+        sessions(
+            std::move(factory), workers.executor(), opts.session_timeout,
+            [this](const std::string& line) { log(line); },
+            {opts.max_sessions, opts.max_sessions_per_address}, opts.secure_cookies) {}
 
-  void Register(Connection* c, std::weak_ptr<Connection> w) {
+  // Lists an open connection of `address`; false when that address already
+  // has its most open connections (the connection is listed all the same,
+  // so that a stop closes it, but takes no place of the address).
+  bool Register(Connection* c, std::weak_ptr<Connection> w, const std::string& address) {
     std::lock_guard lock(connections_mutex);
     connections.emplace(c, std::move(w));
+    const std::size_t cap = options.max_connections_per_address;
+    if (cap == 0) return true;
+    std::size_t& open = per_address[address];
+    if (open >= cap) return false;
+    ++open;
+    return true;
   }
-  void Unregister(Connection* c) {
+  // `placed`: what Register answered for it.
+  void Unregister(Connection* c, const std::string& address, bool placed) {
     std::lock_guard lock(connections_mutex);
     connections.erase(c);
+    if (!placed || options.max_connections_per_address == 0) return;
+    auto it = per_address.find(address);
+    if (it != per_address.end() && --it->second == 0) per_address.erase(it);
   }
   std::size_t ConnectionCount() {
     std::lock_guard lock(connections_mutex);
@@ -170,13 +185,20 @@ struct ServerCore {
   const Logger log;
   const StaticFiles statics;
   WorkerPool workers;  // declared before sessions: the sessions' strands live on it
+  // The sessionless answers' own threads (a monitoring probe): answered even
+  // while every worker waits inside the database.
+  WorkerPool probes;
   SessionManager sessions;
   std::atomic<bool> stopping{false};
   LogThrottle descriptor_log;  // "too many open files", at most once a minute
+  LogThrottle refusal_log;     // refused hosts and connections, once a minute per kind
 
   std::mutex connections_mutex;
   std::unordered_map<Connection*, std::weak_ptr<Connection>>
       connections;  // guarded by connections_mutex
+  // Connections counted against ServerOptions::max_connections_per_address,
+  // by client address; guarded by connections_mutex.
+  std::unordered_map<std::string, std::size_t> per_address;
 };
 
 }  // namespace web

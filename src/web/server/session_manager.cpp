@@ -40,21 +40,24 @@ void ReturnFreedMemory() {
 }  // namespace
 
 SessionManager::Session::Session(std::string id, std::string address,
-                                 std::unique_ptr<SessionApp> app, Executor pool)
+                                 std::unique_ptr<SessionApp> app, Executor pool, std::string cookie)
     : id_(std::move(id)),
       address_(std::move(address)),
+      cookie_(std::move(cookie)),
       strand_(boost::asio::make_strand(pool)),
       app_(std::move(app)) {
   Touch();
 }
 
 SessionManager::SessionManager(SessionFactory factory, Executor pool,
-                               std::chrono::milliseconds timeout, LogFunction log, Limits limits)
+                               std::chrono::milliseconds timeout, LogFunction log, Limits limits,
+                               bool secure_cookies)
     : factory_(std::move(factory)),
       pool_(pool),
       timeout_(timeout),
       log_(std::move(log)),
-      limits_(limits) {}
+      limits_(limits),
+      secure_cookies_(secure_cookies) {}
 
 SessionManager::~SessionManager() {
   EndAll();
@@ -117,7 +120,7 @@ void SessionManager::Session::Stuck(const std::shared_ptr<PendingAnswer>& answer
     // With the cookie: a browser whose first request this is (its session
     // still being made) finds the session with its next one.
     Response r = error_pages::DatabaseStuck(answer->request(), limit);
-    r.headers["Set-Cookie"] = CookieFor(id_);
+    r.headers["Set-Cookie"] = cookie_;
     answer->Send(std::move(r));
   }
   for (const auto& q : queued) q->Give(error_pages::StillWaiting(q->request()));
@@ -140,17 +143,26 @@ Response SessionManager::Run(Session& session, const Request& request, bool resu
   std::string where;
   Response response = RunApp(session, request, resume, answer, where);
   if (!answer) return response;
-  LogLateEnd(session, session.End(answer), where);
+  LateEnd(session, session.End(answer), where, response.failure.empty());
   return response;
 }
 
-void SessionManager::LogLateEnd(const Session& session, Clock::duration ran,
-                                const std::string& where) {
-  if (ran <= Clock::duration::zero() || !log_) return;
-  log_("Pedido que esperava o banco de dados terminou após " +
-       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ran).count()) +
-       " s (sessão " + session.id_.substr(0, 8) + ", " + where +
-       "); a resposta já tinha sido dada");
+void SessionManager::LateEnd(Session& session, Clock::duration ran, const std::string& where,
+                             bool completed) {
+  if (ran <= Clock::duration::zero()) return;
+  const std::string seconds =
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ran).count());
+  if (log_)
+    log_("Pedido que esperava o banco de dados terminou após " + seconds + " s (sessão " +
+         session.id_.substr(0, 8) + ", " + where + "); a resposta já tinha sido dada; " +
+         (completed ? "ele foi concluído" : "ele não foi concluído"));
+  // Its user was told it might still be done: now they read which.
+  if (session.app_)
+    session.app_->TellLater(
+        completed ? "A operação que aguardava o banco de dados terminou após " + seconds +
+                        " s e foi concluída. Confira a agenda."
+                  : "A operação que aguardava o banco de dados terminou após " + seconds +
+                        " s sem ser concluída. Confira a agenda antes de repeti-la.");
 }
 
 std::shared_ptr<const rtl::StuckHandler> SessionManager::StuckHandlerFor(
@@ -225,7 +237,9 @@ bool SessionManager::IsPageLoad(const Request& request) {
   if (request.method != "GET" || !IsPagePath(request.path)) return false;
   if (auto it = request.headers.find("sec-fetch-dest"); it != request.headers.end()) {
     const std::string& dest = it->second;
-    if (dest != "document" && dest != "iframe" && dest != "frame") return false;
+    // Never a frame: no page of ours is framed (the answers forbid it), and
+    // hidden frames of another site's page would take the address's places.
+    if (dest != "document") return false;
   }
   if (auto it = request.headers.find("accept"); it != request.headers.end()) {
     const std::string& accept = it->second;
@@ -289,7 +303,7 @@ Response SessionManager::CreateAndServe(const Request& request,
       auto it = sessions_.find(session->id_);
       if (it != sessions_.end() && it->second == session) sessions_.erase(it);
     }
-    if (answer) LogLateEnd(*session, session->End(answer), kMaking);
+    if (answer) LateEnd(*session, session->End(answer), kMaking, false);
   };
   try {
     made.id = NewSessionId();
@@ -299,7 +313,8 @@ Response SessionManager::CreateAndServe(const Request& request,
     // as a stuck one is (with the cookie), and the browser's next requests
     // find this session (answered at once while it waits) instead of
     // holding one more worker each with a new one.
-    session = std::make_shared<Session>(made.id, request.client_address, nullptr, pool_);
+    session = std::make_shared<Session>(made.id, request.client_address, nullptr, pool_,
+                                        CookieFor(made.id));
     session_lock = std::unique_lock(session->lock_);
     {
       std::lock_guard lock(mutex_);
@@ -339,19 +354,18 @@ Response SessionManager::CreateAndServe(const Request& request,
   }
   place.kept = true;
   made.kept = true;
-  if (answer) LogLateEnd(*session, session->End(answer), kMaking);
+  if (answer) LateEnd(*session, session->End(answer), kMaking, true);
   session_lock.unlock();
   // Nobody else knows the id yet, or its first request was answered as stuck
   // and is not run (Begin): the browser's later ones queue behind it.
   Response response = Serve(*session, request, answer);
-  response.headers["Set-Cookie"] = CookieFor(made.id);
+  response.headers["Set-Cookie"] = session->cookie_;
   return response;
 }
 
-Response SessionManager::Expired() {
+Response SessionManager::Expired() const {
   Response r = HtmlResponse(200, error_pages::SessionExpired());
-  r.headers["Set-Cookie"] =
-      std::string(kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
+  r.headers["Set-Cookie"] = std::string(kCookieName) + "=; Path=/; Max-Age=0" + CookieAttributes();
   r.headers["X-Session-Expired"] = "1";
   return r;
 }
@@ -360,8 +374,12 @@ Response SessionManager::Unavailable() {
   return HtmlResponse(503, error_pages::HttpError(503));
 }
 
-std::string SessionManager::CookieFor(const std::string& id) {
-  return std::string(kCookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Lax";
+std::string SessionManager::CookieAttributes() const {
+  return secure_cookies_ ? "; HttpOnly; SameSite=Strict; Secure" : "; HttpOnly; SameSite=Strict";
+}
+
+std::string SessionManager::CookieFor(const std::string& id) const {
+  return std::string(kCookieName) + "=" + id + "; Path=/" + CookieAttributes();
 }
 
 void SessionManager::StartReaper() {

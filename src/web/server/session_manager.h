@@ -72,7 +72,9 @@ class SessionManager {
   // One browser's session.
   class Session : public std::enable_shared_from_this<Session> {
    public:
-    Session(std::string id, std::string address, std::unique_ptr<SessionApp> app, Executor pool);
+    // `cookie`: the Set-Cookie value that names it (SessionManager::CookieFor).
+    Session(std::string id, std::string address, std::unique_ptr<SessionApp> app, Executor pool,
+            std::string cookie);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -93,6 +95,7 @@ class SessionManager {
 
     const std::string id_;
     const std::string address_;  // client address that created it (the per-address cap)
+    const std::string cookie_;   // the Set-Cookie value naming it
     boost::asio::strand<Executor> strand_;
     std::mutex lock_;                         // held for each whole Handle call and while ending
     // Guarded by lock_; null while the first request makes it and once the session ended.
@@ -106,8 +109,9 @@ class SessionManager {
     std::shared_ptr<PendingAnswer> stuck_;  // answered as stuck, not back yet; waits_mutex_
   };
 
+  // `secure_cookies`: the session cookie carries Secure (HTTPS through a proxy).
   SessionManager(SessionFactory factory, Executor pool, std::chrono::milliseconds timeout,
-                 LogFunction log, Limits limits = {});
+                 LogFunction log, Limits limits = {}, bool secure_cookies = false);
   ~SessionManager();  // stops the reaper and ends every session
   SessionManager(const SessionManager&) = delete;
   SessionManager& operator=(const SessionManager&) = delete;
@@ -147,8 +151,8 @@ class SessionManager {
                           const std::shared_ptr<PendingAnswer>& answer = nullptr);
 
   // True when the request may start a session: a GET of a page path by a
-  // client loading a document (Sec-Fetch-Dest, when sent, is a document or
-  // frame; Accept, when sent, takes HTML).
+  // client loading a document (Sec-Fetch-Dest, when sent, is a document,
+  // never a frame; Accept, when sent, takes HTML).
   static bool IsPageLoad(const Request& request);
 
   // Answer to a new browser while the caps are reached (503, Portuguese).
@@ -156,7 +160,7 @@ class SessionManager {
 
   // Answer to a cookie that names no live session: a page saying the session
   // ended, with a link that starts a new one; the stale cookie is cleared.
-  static Response Expired();
+  Response Expired() const;
 
   // Answer while the server is stopping (503).
   static Response Unavailable();
@@ -186,11 +190,16 @@ class SessionManager {
   // The handler told when the request's work is stuck in the database (null without `answer`).
   static std::shared_ptr<const rtl::StuckHandler> StuckHandlerFor(
       Session& session, const std::shared_ptr<PendingAnswer>& answer);
-  // The log line of a request that came back `ran` after it was answered as
-  // stuck (none when `ran` is zero: it was not).
-  void LogLateEnd(const Session& session, Clock::duration ran, const std::string& where);
+  // A request that came back `ran` after it was answered as stuck (nothing
+  // when `ran` is zero: it was not): a log line, and its session's next
+  // reply tells the user whether it was completed (its handler ended without
+  // a failure) or not. On the session's worker, with the session locked.
+  void LateEnd(Session& session, Clock::duration ran, const std::string& where, bool completed);
   void ReaperLoop();
-  static std::string CookieFor(const std::string& id);
+  // The session cookie: HttpOnly (no script reads it), SameSite=Strict (no
+  // other site's page or link sends it), Secure with secure_cookies_.
+  std::string CookieFor(const std::string& id) const;
+  std::string CookieAttributes() const;  // "; HttpOnly; SameSite=Strict[; Secure]"
   // Takes a place for a new session of `address`; false when a cap is reached.
   bool Reserve(const std::string& address);
   void Release(const std::string& address);  // gives back a place taken by Reserve
@@ -200,6 +209,7 @@ class SessionManager {
   const std::chrono::milliseconds timeout_;
   const LogFunction log_;
   const Limits limits_;
+  const bool secure_cookies_;
   LogThrottle full_log_;
 
   mutable std::mutex mutex_;

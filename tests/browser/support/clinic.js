@@ -11,7 +11,11 @@
 //   await server.stop(); await browser.close();
 //
 // APP_DIR names the application folder (CTest sets it); the default is
-// build/app of this checkout.
+// build/app of this checkout. With CLINIC_TEST_TLS_PROXY naming
+// tests/packaging/tls_proxy.sh, each server is reached through the packaged
+// nginx site over HTTPS (server.url is then https://localhost:<port>/, the
+// server runs with CLINIC_HTTPS=1, and the browser takes the test's
+// self-signed certificate).
 'use strict';
 
 const { spawn, spawnSync } = require('node:child_process');
@@ -63,18 +67,46 @@ function createDatabase(statements = [], mode = '--empty', {closedDays = false} 
   return db;
 }
 
+const isqlArgs = (db) => ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', db];
+const listing = (sql) => `SET LIST ON;\n${sql.replace(/;\s*$/, '')};\n`;
+
 // Rows of a SELECT as objects of column -> text (null for <null>).
 function query(db, sql) {
-  const r = spawnSync('isql-fb', ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', db], {
-    input: `SET LIST ON;\n${sql.replace(/;\s*$/, '')};\n`, env: fbEnv(), encoding: 'utf8',
+  const r = spawnSync('isql-fb', isqlArgs(db), {
+    input: listing(sql), env: fbEnv(), encoding: 'utf8',
     // A load run of minutes stores far more rows than the default 1 MB of output.
     maxBuffer: 512 * 1024 * 1024,
   });
-  if (r.status !== 0 || /Statement failed|SQLSTATE/.test(r.stderr)) {
-    throw new Error(`query failed: ${r.stdout}\n${r.stderr}`);
+  return queryRows(r.status, r.stdout, r.stderr);
+}
+
+// The same in an isql of its own, the caller going on meanwhile (an
+// operator's query beside running sessions); one still running after
+// `timeoutMs` is killed and rejects.
+function queryAsync(db, sql, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('isql-fb', isqlArgs(db), { env: fbEnv(), stdio: ['pipe', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.stderr.on('data', (d) => { err += d; });
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('error', (e) => { clearTimeout(timer); reject(e); });
+    child.on('close', (status, signal) => {
+      clearTimeout(timer);
+      if (signal) return reject(new Error(`query killed after ${timeoutMs} ms`));
+      try { resolve(queryRows(status, out, err)); } catch (e) { reject(e); }
+    });
+    child.stdin.end(listing(sql));
+  });
+}
+
+function queryRows(status, stdout, stderr) {
+  if (status !== 0 || /Statement failed|SQLSTATE/.test(stderr)) {
+    throw new Error(`query failed: ${stdout}\n${stderr}`);
   }
   const rows = [];
-  for (const block of r.stdout.split(/\n\s*\n/)) {
+  for (const block of stdout.split(/\n\s*\n/)) {
     const row = {};
     let any = false;
     for (const line of block.split('\n')) {
@@ -102,6 +134,8 @@ function freePort() {
 // Starts agenda-server on the database; resolves once it answers. `app`
 // names another application folder holding an agenda-server (a copy).
 async function startServer({ db, env = {}, app = appDir } = {}) {
+  const proxy = process.env.CLINIC_TEST_TLS_PROXY;
+  if (proxy) env = { CLINIC_HTTPS: '1', ...env };
   const port = await freePort();
   const log = [];
   const child = spawn(path.join(app, 'agenda-server'), [], {
@@ -110,7 +144,7 @@ async function startServer({ db, env = {}, app = appDir } = {}) {
   });
   child.stdout.on('data', (d) => log.push(d.toString()));
   child.stderr.on('data', (d) => log.push(d.toString()));
-  const url = `http://127.0.0.1:${port}/`;
+  let url = `http://127.0.0.1:${port}/`;
   const deadline = Date.now() + 20000;
   for (;;) {
     if (child.exitCode !== null) throw new Error(`agenda-server exited: ${log.join('')}`);
@@ -122,12 +156,28 @@ async function startServer({ db, env = {}, app = appDir } = {}) {
     if (Date.now() > deadline) { child.kill('SIGKILL'); throw new Error(`agenda-server did not start: ${log.join('')}`); }
     await new Promise((r) => setTimeout(r, 100));
   }
+  let proxyDir = null;
+  if (proxy) {
+    proxyDir = tempDir('agenda-tls-');  // the script opens it to nginx's workers
+    const r = spawnSync('bash', [proxy, 'start', String(port), proxyDir], { encoding: 'utf8' });
+    if (r.status !== 0) {
+      child.kill('SIGKILL');
+      throw new Error(`the TLS proxy did not start: ${r.stdout}${r.stderr}`);
+    }
+    url = r.stdout.trim().split('\n')[0];
+    if (!url.startsWith('https://')) throw new Error(`the TLS proxy gave no HTTPS address: ${r.stdout}`);
+  }
   return {
     url,
     port,
     log,
     process: child,
     async stop() {
+      if (proxyDir) {
+        const r = spawnSync('bash', [proxy, 'stop', proxyDir], { encoding: 'utf8' });
+        proxyDir = null;
+        if (r.status !== 0) throw new Error(`the TLS proxy did not stop: ${r.stdout}${r.stderr}`);
+      }
       if (child.exitCode !== null) return;
       const exited = new Promise((r) => child.once('exit', r));
       child.kill('SIGTERM');
@@ -144,7 +194,9 @@ async function launchBrowser() {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      // The TLS proxy's certificate is the test's own, self-signed.
+      ...(process.env.CLINIC_TEST_TLS_PROXY ? ['--ignore-certificate-errors'] : [])],
   });
 }
 
@@ -184,6 +236,7 @@ module.exports = {
   createDatabase,
   execSql,
   query,
+  queryAsync,
   startServer,
   launchBrowser,
   tempDir,

@@ -528,5 +528,52 @@ TEST_F(EventsTest, ARefusedSubmitMarksTheNextRenderingOnce) {
   EXPECT_EQ(Get().body.find("\"refused\":true"), std::string::npos);
 }
 
+// A field longer than 10,000 characters: the whole post is refused with a
+// sentence naming the field, nothing of it is stored, no handler runs, and
+// the value is not sent back. The limit counts characters, not bytes.
+TEST_F(EventsTest, AFieldOverTheLengthLimitIsRefusedWhole) {
+  const std::string long_text(10'001, 'a');
+  struct Case {
+    const char* what;
+    std::string name, value;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {"a field of the page", "EDNOME", long_text, "O campo EDNOME tem mais de 10.000 caracteres"},
+      {"a field of no control", "OUTRO", long_text, "Um campo tem mais de 10.000 caracteres"},
+      {"a name too long", std::string(300, 'N'), "x", "Um campo tem mais de 10.000 caracteres"},
+      {"a field of the framework", "IW_STATE", long_text, "Um campo tem mais de 10.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page->ednome->Text = "antes";
+    page->last_params.clear();
+    web::Response async =
+        Async("BTNASYNC.DoOnAsyncClick", {{"EDNOME", "novo"}, {"EDEXIT", "x"}, {c.name, c.value}});
+    EXPECT_EQ(async.status, 400);
+    EXPECT_NE(async.body.find(c.sentence), std::string::npos) << async.body;
+    EXPECT_NE(async.failure.find(c.sentence), std::string::npos) << async.failure;
+    EXPECT_LT(async.body.size(), 400u);
+    EXPECT_EQ(page->ednome->Text, "antes");  // nothing stored, not even the short fields
+    EXPECT_EQ(page->last_params, "");        // the handler did not run
+
+    page->clicked_with = "nada";
+    web::Response submit = Submit("BTNSAVE", {{"EDNOME", "novo"}, {c.name, c.value}});
+    EXPECT_EQ(submit.status, 303);
+    EXPECT_NE(submit.failure.find(c.sentence), std::string::npos) << submit.failure;
+    EXPECT_EQ(page->clicked_with, "nada");
+    EXPECT_EQ(page->ednome->Text, "antes");
+    const std::string next = Get().body;
+    EXPECT_NE(next.find(c.sentence), std::string::npos);
+    EXPECT_NE(next.find("\"refused\":true"), std::string::npos);  // the browser puts it back
+    EXPECT_EQ(next.find(std::string(200, 'a')), std::string::npos);
+  }
+  // At the limit, in two-byte characters (20,000 bytes), the value is taken.
+  std::string at_limit;
+  for (int i = 0; i < 10'000; ++i) at_limit += "\xc3\xa1";  // á
+  EXPECT_EQ(Submit("BTNSAVE", {{"EDNOME", at_limit}}).failure, "");
+  EXPECT_EQ(page->clicked_with, at_limit);
+}
+
 }  // namespace
 }  // namespace webpagetest

@@ -55,7 +55,8 @@ web::Response FakeApp::Handle(const web::Request& request) {
     int ms = request.query.empty() ? 300 : std::atoi(request.query.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
-  if (request.path == "/$/stuck") StuckInTheDatabase(std::atoi(request.query.c_str()));
+  if (request.path == "/$/stuck" || request.path == "/$/stuck-falha")
+    StuckInTheDatabase(std::atoi(request.query.c_str()));
   if (request.path == "/$/throw") throw std::runtime_error("falhou <b>");
   if (request.path == "/$/pause") {
     web::Response r;
@@ -69,10 +70,13 @@ web::Response FakeApp::Handle(const web::Request& request) {
   if (request.path == "/$/publish") web::LiveTopics::Shared().Publish(request.query);
   web::Response r;
   if (request.path == "/$/handled") r.failure = "recusado";
+  if (request.path == "/$/stuck-falha") r.failure = "cancelada";
   r.content_type = "text/plain; charset=utf-8";
   r.body = "session=" + std::to_string(number_) + " count=" + std::to_string(count_) +
            " method=" + request.method + " path=" + request.path + " query=" + request.query +
            " body=" + request.body;
+  for (const std::string& text : told_) r.body += " told=" + text;
+  told_.clear();
   return r;
 }
 

@@ -9,11 +9,13 @@
 //   /$/stuck?MS   sleeps MS milliseconds; 300 ms in, its activity is told
 //                 that it is stuck past a limit of 2 s, as the database's
 //                 watch does (rtl/activity.h)
+//   /$/stuck-falha?MS  the same, then ends with a failure ("cancelada")
 //   /$/throw      throws "falhou <b>"
 //   /$/give?PATH  gives the file PATH to the session (web/server/session_files.h)
 //   /$/grant?T    lets the session listen to topic T (web/server/live_topics.h)
 //   /$/publish?T  one more change of topic T
-//   anything else "session=<n> count=<k> method=<m> path=<p> query=<q> body=<body>"
+//   anything else "session=<n> count=<k> method=<m> path=<p> query=<q> body=<body>",
+//                 then " told=<text>" for each TellLater text since the last answer
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,8 +53,10 @@ class FakeApp : public web::SessionApp {
   ~FakeApp() override;
   web::Response Handle(const web::Request& request) override;
   web::Response Resume() override;
+  void TellLater(const std::string& text) override { told_.push_back(text); }
 
  private:
+  std::vector<std::string> told_;  // TellLater texts not yet answered; the session's thread
   AppStats& stats_;
   const int number_;
   int count_ = 0;

@@ -22,10 +22,12 @@ struct HttpResponse {
   std::string Header(const std::string& name) const;
 };
 
-// One TCP connection to 127.0.0.1:port. Closes on destruction.
+// One TCP connection to 127.0.0.1:port, from `from` (another loopback
+// address, such as 127.0.0.2, is another client to the server). Closes on
+// destruction.
 class Connection {
  public:
-  explicit Connection(std::uint16_t port);
+  explicit Connection(std::uint16_t port, const char* from = nullptr);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 

@@ -25,14 +25,15 @@ TEST_F(SessionCreationTest, OnlyAPageLoadMakesASession) {
   struct Case {
     std::string method, target, headers;
     bool expired_answer;  // the expired-session page, so a script reloads
+    bool method_refused = false;  // 405: the application has no such method
   };
   const Case cases[] = {
       {"HEAD", "/", "", true},
-      {"DELETE", "/", "", true},
-      {"PROPFIND", "/", "", true},
-      {"OPTIONS", "/", "", true},
+      {"DELETE", "/", "", false, true},
+      {"PROPFIND", "/", "", false, true},
+      {"OPTIONS", "/", "", false, true},
       {"POST", "/", "", true},
-      {"PUT", "/$/async", "", true},
+      {"PUT", "/$/async", "", false, true},
       {"GET", "/$/qualquer", "", true},
       {"GET", "/$/async", "", true},
       {"POST", "/$/async", "", true},
@@ -40,6 +41,8 @@ TEST_F(SessionCreationTest, OnlyAPageLoadMakesASession) {
       {"HEAD", "/$/submit", "", true},
       {"GET", "/", "Sec-Fetch-Dest: image\r\n", true},   // an <img> on another page
       {"GET", "/", "Sec-Fetch-Dest: script\r\n", true},  // a <script> elsewhere
+      {"GET", "/", "Sec-Fetch-Dest: iframe\r\n", true},  // a (hidden) frame of another site
+      {"GET", "/", "Sec-Fetch-Dest: frame\r\n", true},
       {"GET", "/", "Accept: image/avif,image/webp\r\n", true},
       {"GET", "/js/app.js", "", false},
       {"HEAD", "/js/app.js", "", false},
@@ -52,6 +55,7 @@ TEST_F(SessionCreationTest, OnlyAPageLoadMakesASession) {
                 r.Header("set-cookie").find("Max-Age=0") != std::string::npos)
         << c.method << " " << c.target;
     if (c.expired_answer) EXPECT_EQ(r.Header("x-session-expired"), "1") << c.method << c.target;
+    if (c.method_refused) EXPECT_EQ(r.status, 405) << c.method << " " << c.target;
   }
   EXPECT_EQ(stats_.created, 0);
   EXPECT_EQ(server_->SessionCount(), 0u);

@@ -45,8 +45,8 @@ TEST_F(SessionsTest, CookieJarsAreSessions) {
   ASSERT_EQ(first.status, 200);
   EXPECT_EQ(first.body.rfind("session=1 count=1 method=GET path=/ ", 0), 0u) << first.body;
   const std::string set_cookie = first.Header("set-cookie");
-  EXPECT_TRUE(
-      std::regex_match(set_cookie, std::regex("SID=[0-9a-f]{32}; Path=/; HttpOnly; SameSite=Lax")))
+  EXPECT_TRUE(std::regex_match(set_cookie,
+                               std::regex("SID=[0-9a-f]{32}; Path=/; HttpOnly; SameSite=Strict")))
       << set_cookie;
   EXPECT_EQ(first.Header("cache-control"), "no-store");
 

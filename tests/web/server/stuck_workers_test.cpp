@@ -146,6 +146,35 @@ TEST_F(StuckWorkersTest, ARequestStuckInTheDatabaseIsAnsweredAndSoAreTheSessions
   EXPECT_FALSE(stats_.overlap);
 }
 
+// A request answered as stuck that comes back later: the log says whether
+// it was completed, and the session's next answer tells its user which, once.
+TEST_F(StuckWorkersTest, ALateEndIsToldWithTheSessionsNextAnswer) {
+  StartServer();
+  struct Case {
+    const char* path;
+    const char* told;
+    const char* logged;
+  } cases[] = {
+      {"/$/stuck?2500", "terminou após 2 s e foi concluída", "; ele foi concluído"},
+      {"/$/stuck-falha?2500", "terminou após 2 s sem ser concluída", "; ele não foi concluído"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Browser a(port());
+    ASSERT_EQ(a.Get("/").status, 200);
+    const int logged = LinesWith("terminou após");
+    EXPECT_EQ(a.Post(c.path, "").status, 503);
+    for (int i = 0; i < 80 && LinesWith("terminou após") == logged; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(LinesWith(c.logged), 1);
+    const HttpResponse next = a.Get("/$/depois");
+    EXPECT_NE(
+        next.body.find(std::string("told=A operação que aguardava o banco de dados ") + c.told),
+        std::string::npos)
+        << next.body;
+    EXPECT_EQ(a.Get("/$/depois").body.find("told="), std::string::npos);
+  }
+}
+
 // A new browser's first request stuck in the database while its session is
 // made (the factory's attach and first reads): answered after the limit as
 // any request, with the session's cookie; the browser's next request finds

@@ -51,6 +51,7 @@ test('70 prints on a hung printer: other desks keep their time, prints end at 20
       CLINIC_PRINT_SPOOL: spool,
       CLINIC_SESSION_TIMEOUT_SECONDS: '10',
       CLINIC_MAX_SESSIONS_PER_ADDRESS: '200',
+      CLINIC_MAX_CONNECTIONS_PER_ADDRESS: '200',
     },
   });
   const stats = new Stats();

@@ -43,6 +43,32 @@ bool IsAppointmentState(std::string_view state) {
   return Find(state) != nullptr;
 }
 
+namespace {
+
+// The place along the consultation's way; -1 off it (faltou, desmarcada).
+int Rank(std::string_view state) {
+  if (state == "marcada") return 0;
+  if (state == "chegou") return 1;
+  if (state == "atendimento") return 2;
+  if (state == "finalizada") return 3;
+  return -1;
+}
+
+}  // namespace
+
+bool StateMoveApplies(std::string_view from, std::string_view to) {
+  if (from == to || from == "desmarcada") return false;
+  if (to == "faltou") return from == "marcada";
+  if (to == "desmarcada") return from == "marcada" || from == "chegou" || from == "faltou";
+  if (from == "faltou") return to == "chegou";
+  return Rank(to) >= 0;
+}
+
+bool IsStateMoveBack(std::string_view from, std::string_view to) {
+  if (from == "faltou") return true;
+  return Rank(to) >= 0 && Rank(from) >= 0 && Rank(to) < Rank(from);
+}
+
 std::string StateOrBooked(std::string_view stored) {
   return stored.empty() ? std::string("marcada") : std::string(stored);
 }

@@ -24,6 +24,16 @@ bool IsAppointmentState(std::string_view state);
 // and such an appointment is "marcada".
 std::string StateOrBooked(std::string_view stored);
 
+// Whether the details dialog's move from state `from` to `to` applies (the
+// browser disables the buttons of those that do not, js/fprincipal.js): not
+// to the same state, nothing out of "desmarcada", "faltou" only from
+// "marcada", "desmarcada" only before the consultation began, out of
+// "faltou" only to "chegou".
+bool StateMoveApplies(std::string_view from, std::string_view to);
+// A move back along marcada, chegou, atendimento, finalizada, or out of
+// "faltou": stored only when the receptionist confirmed it.
+bool IsStateMoveBack(std::string_view from, std::string_view to);
+
 // As the desk reads it: "Marcada", "Chegou", "Em atendimento", "Finalizada",
 // "Faltou", "Desmarcada". An empty state (or the old "MC") is "Marcada"; an
 // unknown one is shown as it is stored.

@@ -21,7 +21,9 @@
 #include "host/health.h"
 #include "host/private_sheets.h"
 #include "pages/agenda/uprincipal.h"
+#include "pages/common/operator_log.h"
 #include "printing/day_sheet.h"
+#include "printing/print_queue.h"
 #include "printing/record_sheet.h"
 #include "rtl/executable_folder.h"
 #include "rtl/log_line.h"
@@ -121,6 +123,10 @@ int main() {
     // Printed sheets are served only to the session that printed them.
     const host::PrivateSheets sheets(
         options.wwwroot, {printing::kRecordSheetNamePrefix, printing::kDaySheetNamePrefix}, Log);
+    // A sheet left in the spool (and its file), a printing program ended at
+    // its limit: the operator reads them here, the receptionist in words.
+    printing::PrintQueue::Shared().SetLog(Log);
+    pages::SetOperatorLog(Log);
     web::HttpServer server(options, host::HealingSessions(web::MakeSessionFactory()));
     try {
       server.Start();

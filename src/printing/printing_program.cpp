@@ -43,12 +43,18 @@ PrintOutcome RunPrintingProgram(const data::Settings& settings,
   rtl::ProgramOptions options;
   options.input = settings.database.password + "\n";
   options.environment = ChildEnvironment(settings);
+  options.time_limit = kPrintingProgramLimit;
   std::vector<std::string> argv{settings.printer_program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const rtl::ProgramResult r = rtl::RunProgram(argv, options);
   PrintOutcome outcome;
   if (!r.started) {
     outcome.kind = PrintOutcome::Kind::kNotStarted;
+    outcome.detail = settings.printer_program;
+    return outcome;
+  }
+  if (r.timed_out) {
+    outcome.kind = PrintOutcome::Kind::kTimedOut;
     outcome.detail = settings.printer_program;
     return outcome;
   }
@@ -77,9 +83,8 @@ std::string OutcomeMessage(const PrintOutcome& o, PrintedSheet sheet) {
              o.detail;
     case Kind::kSpooled:
       return "Nenhuma impressora configurada: a " + noun +
-             " NÃO foi impressa e ficou na fila de "
-             "impressão (" +
-             o.detail + "). Avise o responsável pelo computador da clínica.";
+             " NÃO foi impressa e ficou na fila de impressão, guardada no computador servidor da "
+             "clínica. Avise o responsável pelo computador da clínica para imprimi-la de lá.";
     case Kind::kNoSuchSlot:
       return day ? o.detail + "; nada foi impresso."
                  : "Este agendamento não existe mais; nada foi impresso.";
@@ -92,15 +97,39 @@ std::string OutcomeMessage(const PrintOutcome& o, PrintedSheet sheet) {
     case Kind::kNotStarted:
       return "Não foi possível iniciar o programa de impressão (" + o.detail +
              "). Avise o responsável pelo computador da clínica.";
+    case Kind::kTimedOut:
+      return "A impressora não respondeu em " +
+             std::to_string(kPrintingProgramLimit.count()) + " segundos e o envio da " + noun +
+             " foi cancelado: nada foi impresso. Confira se a impressora está ligada e envie de "
+             "novo.";
+    case Kind::kOwnerLeft:
+      return "A " + noun + " não foi enviada: a sessão que pediu a impressão terminou.";
     case Kind::kFailed: break;
   }
   return "Não foi possível imprimir a " + noun + ": " + o.detail;
 }
 
+std::string OperatorLine(const PrintOutcome& o, const std::string& what) {
+  using Kind = PrintOutcome::Kind;
+  const std::string print = "Impressão " + what + ": ";
+  switch (o.kind) {
+    case Kind::kSpooled: return print + "sem impressora configurada, ficou em " + o.detail;
+    case Kind::kTimedOut:
+      return print + "o programa de impressão (" + o.detail + ") não terminou em " +
+             std::to_string(kPrintingProgramLimit.count()) + " s e foi encerrado";
+    case Kind::kOwnerLeft: return print + "não iniciada, a sessão que a pediu terminou";
+    case Kind::kNotStarted: return print + "o programa de impressão não iniciou (" + o.detail + ")";
+    case Kind::kFailed: return print + "falhou: " + o.detail;
+    default: return {};
+  }
+}
+
 const char* OutcomeIcon(const PrintOutcome& outcome) {
   using Kind = PrintOutcome::Kind;
   if (outcome.kind == Kind::kPrinted) return "success";
-  if (outcome.kind == Kind::kFailed || outcome.kind == Kind::kNotStarted) return "error";
+  if (outcome.kind == Kind::kFailed || outcome.kind == Kind::kNotStarted ||
+      outcome.kind == Kind::kTimedOut)
+    return "error";
   return "warning";
 }
 

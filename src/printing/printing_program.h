@@ -10,9 +10,13 @@
 // password as the one line of its standard input. It answers with its exit
 // status (the kExit codes below) and one line on standard output: the
 // printer's name, the spool file, or what failed. Both sides use this file.
-// Any thread may call RunPrintingProgram; it waits for the program's end.
+// A program that has not ended within kPrintingProgramLimit is ended
+// (killed) and its print told as not done (kTimedOut).
+// Any thread may call RunPrintingProgram; it waits for the program's end or
+// the limit.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,9 @@ inline constexpr int kExitBadArgument = 2;  // line: the usage
 inline constexpr int kExitNoSuchSlot = 3;   // line: what was looked for (slot or doctor)
 inline constexpr int kExitSpooled = 4;      // no printer set up; line: the spool file
 
+// How long the printing program may run before it is ended.
+inline constexpr std::chrono::seconds kPrintingProgramLimit{20};
+
 struct PrintOutcome {
   enum class Kind {
     kPrinted,
@@ -34,7 +41,9 @@ struct PrintOutcome {
     kFailed,
     kAlreadyPending,
     kStillQueued,
-    kNotStarted
+    kNotStarted,
+    kTimedOut,  // ended at kPrintingProgramLimit
+    kOwnerLeft  // not started: its receptionist's session had ended
   };
   Kind kind = Kind::kFailed;
   std::string detail;  // the program's line (printer, spool file, failure)
@@ -56,9 +65,16 @@ PrintOutcome RunPrintingProgram(const data::Settings& settings,
 // What was sent: an appointment's record sheet or a day sheet.
 enum class PrintedSheet { kRecordSheet, kDaySheet };
 
-// The message the receptionist sees for an outcome.
+// The message the receptionist sees for an outcome. It names no folder or
+// file of the server (a spooled sheet's file goes to the operator's log,
+// OperatorLine).
 std::string OutcomeMessage(const PrintOutcome& outcome,
                            PrintedSheet sheet = PrintedSheet::kRecordSheet);
+
+// The operator's log line for an outcome the operator acts on (a sheet left
+// in the spool, a program ended at the limit or not started, a failure),
+// naming the print `what`; "" for the others.
+std::string OperatorLine(const PrintOutcome& outcome, const std::string& what);
 
 // The SweetAlert icon of an outcome: "success", "error" or "warning".
 const char* OutcomeIcon(const PrintOutcome& outcome);

@@ -162,6 +162,85 @@ int64_t StrToScaled(std::string_view text, int scale) {
   return negative ? -value : value;
 }
 
+std::string MoneyText(int64_t scaled, int scale) {
+  const bool negative = scaled < 0;
+  uint64_t v = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  if (scale > 2) {
+    const auto unit = static_cast<uint64_t>(kPow10[scale - 2]);
+    v = v / unit + (v % unit >= unit / 2 ? 1 : 0);
+  } else if (scale < 2) {
+    v *= static_cast<uint64_t>(kPow10[2 - (scale < 0 ? 0 : scale)]);
+  }
+  const std::string whole = std::to_string(v / 100);
+  std::string out = negative && v != 0 ? "-" : "";
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
+    out += whole[i];
+  }
+  const auto cents = static_cast<unsigned>(v % 100);
+  out += ',';
+  out += static_cast<char>('0' + cents / 10);
+  out += static_cast<char>('0' + cents % 10);
+  return out;
+}
+
+namespace {
+
+bool AllDigits(std::string_view t) {
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The digits of "1.250.000" or "1250" (groups of three after the first,
+// which has one to three); false when the points do not group thousands.
+bool ThousandsDigits(std::string_view t, std::string& out) {
+  std::size_t start = 0;
+  for (std::size_t dot = t.find('.');; dot = t.find('.', start)) {
+    const std::string_view group = t.substr(start, dot == std::string_view::npos ? t.npos : dot - start);
+    const bool first = start == 0, last = dot == std::string_view::npos;
+    if (!AllDigits(group) || (!first && group.size() != 3) || (first && !last && group.size() > 3))
+      return false;
+    out += group;
+    if (last) return true;
+    start = dot + 1;
+  }
+}
+
+}  // namespace
+
+int64_t StrToMoney(std::string_view text, int scale) {
+  auto fail = [&]() -> int64_t {
+    throw ConvertError("'" + std::string(text) + "' não é um valor em reais");
+  };
+  std::string_view s = Strip(text);
+  bool negative = false;
+  if (!s.empty() && s.front() == '-') {
+    negative = true;
+    s = Strip(s.substr(1));
+  }
+  if (s.size() >= 2 && (s[0] == 'R' || s[0] == 'r') && s[1] == '$') s = Strip(s.substr(2));
+  std::string whole;
+  std::string_view frac;
+  const std::size_t comma = s.find(',');
+  const std::size_t dot = s.find('.');
+  if (comma != std::string_view::npos) {
+    // 1.250,00: points group thousands, the comma starts the decimals.
+    frac = s.substr(comma + 1);
+    if ((!frac.empty() && !AllDigits(frac)) || !ThousandsDigits(s.substr(0, comma), whole))
+      return fail();
+  } else if (dot != std::string_view::npos && s.find('.', dot + 1) == std::string_view::npos &&
+             s.size() - dot - 1 <= 2) {
+    // 150.5 and 150.50: a point with one or two digits after it.
+    whole = std::string(s.substr(0, dot));
+    frac = s.substr(dot + 1);
+    if (!AllDigits(whole) || !AllDigits(frac)) return fail();
+  } else if (!ThousandsDigits(s, whole)) {
+    return fail();
+  }
+  std::string number = negative ? "-" + whole : whole;
+  if (!frac.empty()) number += "," + std::string(frac);
+  return StrToScaled(number, scale);
+}
+
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = UpperAscii(c);
@@ -195,6 +274,40 @@ std::size_t Utf8Length(std::string_view text) {
   for (unsigned char c : text)
     if ((c & 0xC0) != 0x80) ++n;
   return n;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int more;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) low = 0xA0;   // no overlong form
+      if (c == 0xED) high = 0x9F;  // no surrogate
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) low = 0x90;   // no overlong form
+      if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (n - i <= static_cast<std::size_t>(more)) return false;
+    for (int k = 1; k <= more; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return false;
+    }
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
 }
 
 }  // namespace rtl

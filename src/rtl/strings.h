@@ -55,6 +55,17 @@ std::string ScaledToStr(int64_t scaled, int scale);
 // is not a number or has more decimals than the scale (after dropping zeros).
 int64_t StrToScaled(std::string_view text, int scale);
 
+// Money as the clinic writes it: two decimals and thousands points,
+// MoneyText(18050, 2) -> "180,50", MoneyText(125000000, 5) -> "1.250,00"
+// (a third decimal and beyond rounded half away from zero).
+std::string MoneyText(int64_t scaled, int scale);
+// Reads money as people type it into a scaled integer: "150", "150,5",
+// "150.50" (a point followed by one or two digits is a decimal point),
+// "R$ 150,00", "1.250,00", "1250"; blanks around and after "R$" allowed, a
+// leading minus kept. Anything else throws ConvertError
+// "'R$ abc' não é um valor em reais".
+int64_t StrToMoney(std::string_view text, int scale);
+
 // Upper case for the letters a to z only; every other byte (accented letters
 // in UTF-8 included) stays as it is. Names, keywords, headers and file
 // extensions are compared through these, never through the C locale.
@@ -80,5 +91,9 @@ std::string TrimRight(std::string_view text);
 
 // Number of characters of a UTF-8 text (continuation bytes not counted).
 std::size_t Utf8Length(std::string_view text);
+
+// True when the bytes are well-formed UTF-8: no stray continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF, nothing cut short.
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace rtl

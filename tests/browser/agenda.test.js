@@ -194,7 +194,7 @@ test('a whole booking: time, patient, plan, kind and fee, saved and shown', asyn
   await visible('#cadagenda');
   await waitIdle();
   assert.equal((await page.textContent('#cadagenda-paciente')).trim(), 'ANA DA SILVA');
-  assert.equal(await page.inputValue('#EDVALOR'), '150');
+  assert.equal(await page.inputValue('#EDVALOR'), '150,00');
   assert.equal(await page.inputValue('#LKCONVENIO'), '2');  // AMIL, first by name
   assert.equal(await page.inputValue('#LKTIPO'), '1');      // CONSULTA
   await page.selectOption('#LKCONVENIO', '1');
@@ -251,7 +251,7 @@ test('double-click opens the details, with empty plan and kind when they are nul
   assert.equal(await text('#AGNOME'), "MARIA D'AVILA");
   assert.equal(await text('#AGCONVENIO'), '');
   assert.equal(await text('#AGTIPO'), '');
-  assert.equal(await text('#AGVALOR'), '150');
+  assert.equal(await text('#AGVALOR'), '150,00');
 });
 
 test('the paged grid shows 1-7, 8-14, 15 and stays at the ends', async () => {

@@ -5,7 +5,8 @@
 // to its own session, and refuses a day that is not a date with a message in
 // the page; "Confirmar por WhatsApp" in the details dialog and on each row of
 // the day list; the day list's rows with state, arrival and note, its "+"
-// (the agenda ready to book that time) and its trash icon (cancel, row kept).
+// (the agenda ready to book that time) and its trash icon (cancel, row kept);
+// the day list opening on the agenda's doctor and day, mobiles beside phones.
 'use strict';
 
 const {test, before, after, beforeEach, afterEach} = require('node:test');
@@ -283,7 +284,7 @@ test('day list: a row says the state, the arrival and the note, as text', async 
   assert.equal(cells.length, 1);
   assert.deepEqual(
       cells[0].texts,
-      ['10:00', 'MARIA D\'AVILA', '(11) 3333-4444', '', '', 'Chegou', '09:52',
+      ['10:00', 'MARIA D\'AVILA', '(11) 3333-4444 / (11) 95667-1063', '', '', 'Chegou', '09:52',
        'Traz <b>exames</b> & laudo']);
   assert.equal(cells[0].bold, false);
   assert.equal(cells[0].state, 'estado-chegou');
@@ -335,4 +336,29 @@ test('day list: the trash icon cancels after a confirmation; the row stays, canc
   assert.equal((await row().locator('td').nth(5).textContent()).trim(), 'Desmarcada');
   assert.equal(estado().ESTADO, 'desmarcada');
   assert.equal(query(db, 'SELECT COUNT(*) AS N FROM HORASAGENDAMENTO')[0].N, '4');
+});
+
+test('the day list opens on the doctor and day the agenda shows; a mobile shows beside the phone', async () => {
+  // A walk-in registered with a mobile only, tomorrow with doctor 2.
+  query(db, "INSERT INTO PACIENTES (CODPACIENTE, NOME, CELULAR) VALUES (40, 'RITA SÓ CELULAR', '(11) 98888-0000')");
+  query(db, "INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO) VALUES (40, 3, 40, '11:00', 'MC')");
+  await waitCalendarReady(page);
+  await page.click('#trocar-medico');
+  await page.locator('#jn_pesqmedico').waitFor({state: 'visible'});
+  await Promise.all([page.waitForNavigation({waitUntil: 'load'}),
+    page.locator('#jn_pesqmedico a', {hasText: 'DRA. BEATRIZ'}).click()]);
+  await waitCalendarReady(page);
+  await page.click('.fc-next-button');
+  await page.waitForSelector(`#calendar[data-lugar="agendaDay ${tomorrowIso}"]`);
+  await openDayList();
+  assert.equal(await page.inputValue('#EDDATALISTA'), tomorrowBr);
+  assert.equal(
+      (await page.$eval('#CBMEDLISTA', (s) => s.options[s.selectedIndex].text)).trim(),
+      "DRA. BEATRIZ D'AVILA");
+  const rows = await page.$$eval('#tabela-agenda tbody tr.gradeX', (trs) =>
+    trs.map((tr) => [0, 1, 2].map((i) => tr.cells[i].textContent.trim())));
+  assert.deepEqual(rows, [
+    ['10:00', "MARIA D'AVILA", '(11) 3333-4444 / (11) 95667-1063'],
+    ['11:00', 'RITA SÓ CELULAR', '(11) 98888-0000'],
+  ]);
 });

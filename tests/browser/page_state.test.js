@@ -1,8 +1,9 @@
 // Browser tests of the agenda page keeping its place and what was typed:
 // the calendar's date and view after moving weeks and switching doctor, then
-// F5, Back, Forward and a second tab; a fee typed as "R$ 150" refused with
-// the booking dialog back open and every typed value kept, one line in the
-// operator's log, and the corrected booking saved from the same tab; a memo
+// F5, Back, Forward and a second tab; a fee the server refuses ("cento e
+// cinquenta", sent as a page whose own check did not run) with the booking
+// dialog back open and every typed value kept, one line in the operator's
+// log, and the corrected booking saved from the same tab; a memo
 // too large to send refused in the page, nothing lost.
 // The real agenda-server on its own database, Debian's chromium. Every wait
 // is for a state of the page, never a fixed time.
@@ -150,25 +151,28 @@ test('a move followed at once by F5 or a second tab keeps the place', async () =
   await second.close();
 });
 
-test('a fee typed as "R$ 150" comes back in the open dialog with every typed value; corrected, it is saved', async () => {
+test('a fee the server refuses comes back in the open dialog with every typed value; corrected, it is saved', async () => {
   const page = await newSession();
   await page.click('.fc-next-button');
   await page.waitForFunction(() => document.getElementById('calendar').getAttribute('data-lugar') !== '');
   const place = await shown(page);
   await selectSlot(page, '11:00:00');
   await choosePatient(page, 'ana');
-  await fillBooking(page, { plan: '1', kind: '2', fee: 'R$ 150', note: 'Retorno com exames; trazer a carteirinha' });
+  await fillBooking(page, { plan: '1', kind: '2', fee: 'cento e cinquenta', note: 'Retorno com exames; trazer a carteirinha' });
   const logBefore = server.log.join('').split('\n').length;
 
-  await Promise.all([page.waitForNavigation(), page.click('#salvar-agenda')]);
+  // The page refuses such a fee itself; here it goes as a page whose own
+  // check did not run would send it (the hidden control clicked directly).
+  await Promise.all([page.waitForNavigation(),
+    page.evaluate(() => document.getElementById('BTNSALVAAGENDA').click())]);
   await calendarReady(page);
   // The message, then the dialog open over the same calendar with what was typed.
   await page.waitForFunction(() => /(^|\s)in(\s|$)/.test(document.getElementById('cadagenda').className));
   await page.locator('#cadagenda').waitFor({ state: 'visible' });
   assert.equal(page.dialogs.length, 1, page.dialogs.join('|'));
-  assert.match(page.dialogs[0], /R\$ 150/);
+  assert.match(page.dialogs[0], /cento e cinquenta/);
   assert.doesNotMatch(page.dialogs[0], /Firebird|SQL|\.fdb/i);
-  assert.equal(await page.inputValue('#EDVALOR'), 'R$ 150');
+  assert.equal(await page.inputValue('#EDVALOR'), 'cento e cinquenta');
   // The dialog's title names the patient and the time again.
   assert.equal((await page.textContent('#cadagenda-paciente')).trim(), 'ANA DA SILVA');
   assert.match(await page.textContent('#cadagenda-horario'), / às 11:00$/);

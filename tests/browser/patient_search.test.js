@@ -98,3 +98,33 @@ test('search as you type: a burst of keys sends at most 2 searches, the last tex
   assert.equal((await page.textContent('#tab_pac1 td.dataTables_empty')).trim(),
     'Nenhum registro encontrado');
 });
+
+test('after a booking the search opens empty and focused each time, letters typed ahead kept', async () => {
+  await openAgenda();
+  await selectSlot('21:00:00');
+  await agendaPage.choosePatient(page, 'joao');
+  await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#salvar-agenda')]);
+  await waitIdle();
+  await agendaPage.waitCalendarReady(page);
+
+  // The next time: the last search's "joao" is gone; what is typed is all
+  // that is searched.
+  await selectSlot('22:00:00');
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'EDPESQPAC');
+  assert.equal(await page.inputValue('#EDPESQPAC'), '');
+  await page.keyboard.type('conc', { delay: 30 });
+  await waitForNames(['MARIA DA CONCEIÇÃO']);
+  assert.equal(await page.inputValue('#EDPESQPAC'), 'conc');
+  await page.click('#pesqpac .modal-footer button');
+  await page.locator('#pesqpac').waitFor({ state: 'hidden' });
+  await waitIdle();
+
+  // Once more, typed before the dialog is on screen.
+  await selectSlot('23:00:00');
+  await page.keyboard.type('mari', { delay: 20 });
+  await page.locator('#pesqpac').waitFor({ state: 'visible' });
+  await waitForNames(["MARIA D'AVILA", 'MARIA DA CONCEIÇÃO']);
+  assert.equal(await page.inputValue('#EDPESQPAC'), 'mari');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'EDPESQPAC');
+});

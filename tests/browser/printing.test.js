@@ -12,7 +12,8 @@
 // printing program the real server starts (a slow stand-in here) holds only
 // descriptors 0-2 and the environment it uses, while the receptionist is
 // told what failed. The day sheet goes the same way from its "Imprimir"
-// window ("Enviar para a impressora" in the window's title bar).
+// window ("Enviar para a impressora" in the window's title bar). Two
+// sessions that print the same appointment each keep their sheet.
 'use strict';
 
 const {test, before, after} = require('node:test');
@@ -254,6 +255,29 @@ test('a shown sheet is served only to the session that printed it and goes when 
     await context.close();
     for (let i = 0; i < 600 && fs.existsSync(sheet); i++) await sleep(100);
     assert.equal(fs.existsSync(sheet), false, 'the ended session\'s sheet stayed');
+  } finally {
+    await server.stop();
+  }
+});
+
+test('two sessions print the same appointment: each keeps its own sheet', async () => {
+  const server = await startServer({db});
+  try {
+    const desks = [await openAppointment(server), await openAppointment(server)];
+    const address = new URL('/pdf/consulta-501.pdf', server.url).href;
+    for (const {page} of desks) {
+      await page.click('#imprimir-ficha');
+      await page.locator('#IWMODALWINDOW1 iframe').waitFor();
+      assert.equal(await page.getAttribute('#IWMODALWINDOW1 iframe', 'src'), '/pdf/consulta-501.pdf');
+    }
+    // The first desk's sheet still answers after the second printed it.
+    for (const [i, {page}] of desks.entries()) {
+      const r = await page.request.get(address);
+      assert.equal(r.status(), 200, `desk ${i + 1}`);
+      assert.equal((await r.body()).subarray(0, 5).toString(), '%PDF-');
+    }
+    assert.equal((await fetch(address)).status, 404);
+    for (const {context} of desks) await context.close();
   } finally {
     await server.stop();
   }

@@ -331,13 +331,13 @@ test('registration: a new city gets the clinic\'s state and becomes the patient\
 
 // --------------------------------------------------------------- doctor list
 
-test('doctor list: fees in shortest form, filter in the browser, details of a doctor', async () => {
+test('doctor list: fees with two decimals, filter in the browser, details of a doctor', async () => {
   await openFromMenu('#menu-medicos', '#tabela-medicos');
   const rows = await page.$$eval('#tabela-medicos tbody tr.gradeX', (r) =>
     r.map((tr) => Array.from(tr.cells).slice(0, 4).map((td) => td.textContent.trim())));
   assert.deepEqual(rows, [
-    ['1', 'DR. ANTÔNIO LIMA', '(11) 3000-1000', '150'],
-    ['2', "DRA. BEATRIZ D'AVILA", '', '150,5'],
+    ['1', 'DR. ANTÔNIO LIMA', '(11) 3000-1000', '150,00'],
+    ['2', "DRA. BEATRIZ D'AVILA", '', '150,50'],
     ['3', 'DR. CARLOS SEM VALOR', '', ''],
   ]);
   // The filter ignores case, accents and punctuation.
@@ -359,17 +359,25 @@ test('doctor list: fees in shortest form, filter in the browser, details of a do
   await page.click('#tabela-medicos tbody tr.gradeX button');
   await page.waitForSelector('#jn_medico.in');
   assert.equal((await page.textContent('#medico-nome')).trim(), "DRA. BEATRIZ D'AVILA");
-  assert.equal((await page.textContent('#medico-valor')).trim(), 'R$ 150,5');
+  assert.equal((await page.textContent('#medico-valor')).trim(), 'R$ 150,50');
 });
 
 // ------------------------------------------------------------ day agenda list
 
-test('day list: today of doctor 1, hh:nn, no row without time, free slots with both buttons', async () => {
-  // Another doctor in the calendar first: the list is still doctor 1's.
+// The day list shows the doctor chosen in its own list.
+async function showListOf(doctor) {
+  await page.selectOption('#CBMEDLISTA', { label: doctor });
+  await submitting(() => page.click('#mostrar-lista'));
+}
+
+test('day list: the calendar\'s doctor first; today of doctor 1, hh:nn, no row without time, free slots with both buttons', async () => {
+  // Another doctor in the calendar first: the list opens on that doctor's day.
   await page.evaluate(() => { window.setaMedico(2); });
   await page.waitForNavigation({ waitUntil: 'load' }).catch(() => {});
   await ready();
   await openFromMenu('#menu-agenda-dia', '#tabela-agenda');
+  assert.equal((await page.textContent('#LBTITULO')).trim(), `Agenda ${today()} - DRA. BEATRIZ D'AVILA`);
+  await showListOf('DR. ANTÔNIO LIMA');
   assert.equal((await page.textContent('#LBTITULO')).trim(), `Agenda ${today()} - DR. ANTÔNIO LIMA`);
   const rows = await page.$$eval('#tabela-agenda tbody tr.gradeX', (r) =>
     r.map((tr) => ({ cells: Array.from(tr.cells).slice(0, 5).map((td) => td.textContent.trim()),
@@ -395,6 +403,7 @@ test('day list: today of doctor 1, hh:nn, no row without time, free slots with b
   // progress) the occupied time asks for an overbooking; from 15:00 on it is
   // a past time and refused.
   await openFromMenu('#menu-agenda-dia', '#tabela-agenda');
+  await showListOf('DR. ANTÔNIO LIMA');
   const slotOver = () => { const d = new Date(); return d.getHours() * 60 + d.getMinutes() >= 15 * 60; };
   const overBefore = slotOver();
   await submitting(() => page.locator('#tabela-agenda tbody tr.gradeX').nth(2).locator('button.btn-info').click());

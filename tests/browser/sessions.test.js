@@ -1,7 +1,8 @@
 // Browser tests of sessions over a working day: two tabs of one session
 // each with its own booking, the heartbeat keeping an open page's session
-// past its idle time, an expired session telling what was not saved, and
-// another site's frames of the agenda refused.
+// past its idle time, an expired session telling what was not saved (a
+// booking, a walk-in's "Salvar e marcar", a registration's "Salvar", a
+// change of state), and another site's frames of the agenda refused.
 // The real agenda-server with a short session time, Debian's chromium.
 'use strict';
 
@@ -9,8 +10,8 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
 
-const { createDatabase, query, startServer, openContext, closeAll } = require('./support/clinic');
-const { openAgendaPage, waitIdle, selectSlot, choosePatient } = require('./support/agenda_page');
+const { createDatabase, execSql, query, startServer, openContext, closeAll } = require('./support/clinic');
+const { openAgendaPage, waitIdle, selectSlot, choosePatient, showDaysAhead, isoDate } = require('./support/agenda_page');
 
 const fixture = [
   "INSERT INTO EMPRESA (CODEMPRESA, NOMEFANTAZIA) VALUES (1, 'CLÍNICA SESSÕES')",
@@ -104,6 +105,81 @@ test('an expired session says which booking was not saved', async () => {
   assert.match(await page.textContent('h1'), /Sua sessão expirou/);
   assert.equal(stored().length, 1);  // only the one of the first test
   await page.close();
+});
+
+test('an expired session names what was not saved: walk-in, registration, change of state', async () => {
+  execSql(db, [
+    `INSERT INTO AGENDAMENTO (CODAGENDAMENTO, CODMEDICO, DATA) VALUES (90, 1, CURRENT_DATE + 9)`,
+    `INSERT INTO HORASAGENDAMENTO (CODHORAAGENDAMENTO, CODAGENDAMENTO, CODPACIENTE, HORA, SITUACAO, ESTADO)
+       VALUES (90, 90, 2, '09:00', 'MC', 'marcada')`,
+  ]);
+  const browser = context.browser();
+  const patientsBefore = query(db, 'SELECT COUNT(*) AS N FROM PACIENTES')[0].N;
+  // Each in a session of its own, prepared, then left while the sessions end.
+  const cases = [
+    {
+      name: 'walk-in',
+      async prepare(page) {
+        await showDaysAhead(page, 2);
+        await selectSlot(page, '11:00:00');
+        await page.locator('#pesqpac').waitFor({ state: 'visible' });
+        await page.fill('#EDPESQPAC', 'ninguem assim');
+        await page.press('#EDPESQPAC', 'Enter');
+        await page.locator('#novopac-nenhum').waitFor({ state: 'visible' });
+        await page.click('#BTNNOVOPACAG');
+        await page.locator('#novopac').waitFor({ state: 'visible' });
+        await waitIdle(page);
+        await page.fill('#EDNOVONOME', 'CARLOS RECÉM CHEGADO');
+      },
+      act: (page) => page.click('#BTNSALVANOVOPAC'),
+      said: `O cadastro de CARLOS RECÉM CHEGADO não foi salvo e a consulta de ${isoDate(2).slice(8)}/${isoDate(2).slice(5, 7)} às 11:00 não foi marcada.`,
+    },
+    {
+      name: 'registration',
+      async prepare(page) {
+        await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#menu-pacientes')]);
+        await page.waitForSelector('#tabela-pacientes');
+        await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#novo-paciente')]);
+        await page.waitForSelector('#EDNOME');
+        await waitIdle(page);
+        await page.fill('#EDNOME', 'CARLA CADASTRADA');
+      },
+      act: (page) => Promise.all([page.waitForNavigation(), page.click('#salvar')]),
+      said: 'O cadastro de CARLA CADASTRADA não foi salvo.',
+    },
+    {
+      name: 'change of state',
+      async prepare(page) {
+        await showDaysAhead(page, 9);
+        await page.locator('.fc-event', { hasText: 'MARIA DE SOUZA' }).dblclick();
+        await page.locator('#jn_mostraagenda').waitFor({ state: 'visible' });
+        await waitIdle(page);
+      },
+      act: (page) => page.click('#BTNCHEGOU'),
+      said: `A mudança da consulta de MARIA DE SOUZA (${isoDate(9).slice(8)}/${isoDate(9).slice(5, 7)}/${isoDate(9).slice(0, 4)} às 09:00) para "Chegou" não foi gravada.`,
+    },
+  ];
+  const desks = [];
+  for (const c of cases) {
+    const own = await browser.newContext({ viewport: { width: 1366, height: 900 } });
+    own.setDefaultTimeout(60000);
+    const page = await openAgendaPage(own, server.url);
+    await c.prepare(page);
+    desks.push({ c, own, page });
+  }
+  // The receptionists' machines sleep: no heartbeat, the sessions end.
+  for (const { page } of desks) {
+    await page.evaluate(() => { for (let i = 1; i < 10000; i++) window.clearInterval(i); });
+  }
+  await sleep(2 * sessionSeconds * 1000);
+  for (const { c, own, page } of desks) {
+    await c.act(page);
+    await page.waitForSelector('#nova-sessao');
+    assert.equal((await page.textContent('#nao-salvo')).trim(), c.said, c.name);
+    await own.close();
+  }
+  assert.equal(query(db, 'SELECT COUNT(*) AS N FROM PACIENTES')[0].N, patientsBefore);
+  assert.equal(query(db, 'SELECT ESTADO FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 90')[0].ESTADO, 'marcada');
 });
 
 test('another site framing the agenda shows nothing of it and makes no session', { timeout: 180000 }, async () => {

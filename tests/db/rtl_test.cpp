@@ -114,6 +114,43 @@ TEST(Strings, ShortestDecimalWithComma) {
   EXPECT_THROW(StrToFloat("150.5"), ConvertError);
 }
 
+TEST(Strings, MoneyAsPeopleTypeItAndAsTheClinicShowsIt) {
+  struct Case {
+    const char* typed;
+    int64_t cents;
+  };
+  for (const Case& c : {Case{"150", 15000}, Case{"150,5", 15050}, Case{"150,50", 15050},
+                        Case{"150.50", 15050}, Case{"150.5", 15050}, Case{"R$ 150,00", 15000},
+                        Case{"R$150", 15000}, Case{" r$ 1.250,00 ", 125000}, Case{"1.250", 125000},
+                        Case{"1.250.000,5", 125000050}, Case{"0,99", 99}, Case{"-5", -500}}) {
+    EXPECT_EQ(StrToMoney(c.typed, 2), c.cents) << c.typed;
+  }
+  for (const char* bad : {"", "R$", "abc", "150,5a", "1.25.0", "12.34.567", "1,2,3", "150,505",
+                          "R$ 1.2500", ",", "1 500"}) {
+    EXPECT_THROW(StrToMoney(bad, 2), ConvertError) << bad;
+  }
+  EXPECT_EQ(StrToMoney("180,5", 5), 18050000);
+  struct Shown {
+    int64_t scaled;
+    int scale;
+    const char* text;
+  };
+  for (const Shown& c : {Shown{18050, 2, "180,50"}, Shown{18000, 2, "180,00"},
+                         Shown{125000000, 5, "1.250,00"}, Shown{5, 2, "0,05"},
+                         Shown{100000000000, 2, "1.000.000.000,00"}, Shown{1234567, 5, "12,35"},
+                         Shown{-1500, 2, "-15,00"}}) {
+    EXPECT_EQ(MoneyText(c.scaled, c.scale), c.text) << c.scaled;
+  }
+}
+
+TEST(Strings, WellFormedUtf8) {
+  for (const char* good : {"", "ana", "joão d'ávila", "€", "\xF0\x9F\x98\x80"})
+    EXPECT_TRUE(IsValidUtf8(good)) << good;
+  for (const char* bad : {"\xE3o", "jo\xC3", "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                          "\xF4\x90\x80\x80", "\xFF", "ana\xC3\x28"})
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+}
+
 TEST(Strings, UpperAsciiOnlyLetters) {
   EXPECT_EQ(UpperAscii("joão d'ávila"), "JOãO D'áVILA");
   EXPECT_EQ(UpperAscii("abc xyz 123 %"), "ABC XYZ 123 %");

@@ -142,9 +142,10 @@ TEST(AgendaBookingRules, AnOccupiedTimeWarnsAndOnlyAConfirmedOverbookingIsStored
   ASSERT_EQ(s.Submit("BTNSALVAAGENDA"), 303);
   const int64_t slots = Count(s, "HORASAGENDAMENTO");
 
-  // Choosing 10:15 (the doctor's slot is 30 minutes) names the appointment.
+  // Choosing 10:00 again names the appointment (an overbooking is on one
+  // of the doctor's slots: 10:15 is none of them).
   s.Get();  // the page after the save
-  AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:15"}});
+  AsyncReply reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:00"}});
   ASSERT_EQ(reply.scripts.size(), 1u) << testing::PrintToString(reply.scripts);
   EXPECT_EQ(reply.scripts[0].find("confirmaEncaixe(\"10:00 já tem MARIA D\\'AVILA. Marcar um "
                                   "encaixe mesmo assim?\""),
@@ -152,28 +153,51 @@ TEST(AgendaBookingRules, AnOccupiedTimeWarnsAndOnlyAConfirmedOverbookingIsStored
       << reply.scripts[0];
   const std::size_t at = reply.scripts[0].find("\", \"") + 4;
   const std::string token = reply.scripts[0].substr(at, reply.scripts[0].find('"', at) - at);
-  reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:15"}, {"EDENCAIXE", token}});
+  reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:00"}, {"EDENCAIXE", token}});
   EXPECT_EQ(reply.scripts.back(), agenda::kShowSearchDialog);
-  // A confirmation is about its own time only.
-  reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:20"}, {"EDENCAIXE", token}});
+  // A confirmation is about its own day and time only.
+  const std::string other_day = DateText(9);
+  ASSERT_EQ(s.Click("BTNCADAGENDA", {{"DATAAG", other_day}, {"HORAAG", "10:00"}, {"EDCODPAC", "1"}})
+                .alert,
+            "");
+  ASSERT_EQ(s.Submit("BTNSALVAAGENDA"), 303);
+  s.Get();
+  reply = s.Click("BTNJANPAC", {{"DATAAG", other_day}, {"HORAAG", "10:00"}, {"EDENCAIXE", token}});
   EXPECT_EQ(reply.scripts[0].find("confirmaEncaixe("), 0u);
+  const int64_t before_overbooking = Count(s, "HORASAGENDAMENTO");
 
   // "Salvar" without the confirmation stores nothing and asks.
   ASSERT_EQ(
-      s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "10:15"}, {"EDCODPAC", "2"}}).alert, "");
+      s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "10:00"}, {"EDCODPAC", "2"}}).alert, "");
   ASSERT_EQ(s.Submit("BTNSALVAAGENDA", {{"EDENCAIXE", ""}}), 303);
   EXPECT_TRUE(InitHas(s, "confirmaEncaixe(\"10:00 já tem MARIA D\\'AVILA."));
-  EXPECT_EQ(Count(s, "HORASAGENDAMENTO"), slots);
+  EXPECT_EQ(Count(s, "HORASAGENDAMENTO"), before_overbooking);
   // Confirmed: stored, marked as an overbooking on purpose.
   ASSERT_EQ(s.Submit("BTNSALVAAGENDA", {{"EDENCAIXE", token}}), 303);
-  EXPECT_EQ(Count(s, "HORASAGENDAMENTO"), slots + 1);
+  EXPECT_EQ(Count(s, "HORASAGENDAMENTO"), before_overbooking + 1);
+  EXPECT_EQ(slots + 2, before_overbooking + 1);
   EXPECT_EQ(s.Database().Scalar("SELECT ENCAIXE FROM HORASAGENDAMENTO WHERE CODPACIENTE = 2 AND "
-                                "HORA = '10:15'"),
+                                "HORA = '10:00'"),
             1);
-  // A time a whole slot after the last one is free.
+  // The next slot is free.
   s.Get();
-  reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:45"}, {"EDENCAIXE", ""}});
+  reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", "10:30"}, {"EDENCAIXE", ""}});
   EXPECT_EQ(reply.scripts.back(), agenda::kShowSearchDialog);
+  // A time off the doctor's slots, or outside the working hours, is refused
+  // with a message, before any search.
+  for (const char* hora : {"10:15", "07:30", "18:00", "00:00"}) {
+    reply = s.Click("BTNJANPAC", {{"DATAAG", day}, {"HORAAG", hora}, {"EDENCAIXE", ""}});
+    ASSERT_EQ(reply.scripts.size(), 1u) << hora;
+    EXPECT_NE(reply.scripts[0].find("swal("), std::string::npos) << hora;
+    EXPECT_TRUE(reply.scripts[0].find("não é um horário da agenda") != std::string::npos ||
+                reply.scripts[0].find("Fora do horário de atendimento") != std::string::npos)
+        << reply.scripts[0];
+  }
+  // And at "Salvar", whatever the page sent before.
+  ASSERT_EQ(
+      s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "10:15"}, {"EDCODPAC", "2"}}).alert.empty(),
+      false);
+  EXPECT_EQ(Count(s, "HORASAGENDAMENTO"), before_overbooking + 1);
 }
 
 // Two desks (two sessions, two connections) saving the same time: the one
@@ -267,8 +291,9 @@ TEST(AgendaBookingRules, ADayHeldTooLongSaysByWhat) {
 }
 
 // Arrival, consultation and cancel from the details dialog: each state
-// stamps its time, the calendar gets the state class, a cancelled
-// appointment keeps its row and frees its time.
+// stamps its time, the calendar gets the state class, a state that does not
+// apply is refused, a move back only when confirmed ("desfazer:"), a
+// cancelled appointment keeps its row and frees its time.
 TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
   AgendaSession s(testdb::Fixture::kSmall, {agenda_test::kFixtureDayAhead});
   EXPECT_NE(s.Get().find("{&quot;1&quot;:&quot;marcada&quot;}"), std::string::npos);
@@ -277,8 +302,7 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
     const char* stamped;  // the column that gets the time, "" for none
   } steps[] = {{"chegou", "HORACHEGADA"},
                {"atendimento", "HORAINICIO"},
-               {"finalizada", "HORAFIM"},
-               {"faltou", ""}};
+               {"finalizada", "HORAFIM"}};
   for (const Step& step : steps) {
     const AsyncReply reply = s.Click("BTNMUDAESTADO", {{"EDCOD", "1"}, {"EDESTADO", step.estado}});
     ASSERT_EQ(reply.alert, "") << step.estado;
@@ -292,8 +316,16 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
                 1);
     }
   }
+  // A finished appointment: "Faltou" does not apply, and back to "Chegou"
+  // only when confirmed.
+  for (const char* estado : {"faltou", "chegou", "finalizada"}) {
+    EXPECT_NE(s.Click("BTNMUDAESTADO", {{"EDCOD", "1"}, {"EDESTADO", estado}}).alert, "") << estado;
+    EXPECT_EQ(s.Database().Text("SELECT ESTADO FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 1"),
+              "finalizada");
+  }
+  ASSERT_EQ(s.Click("BTNMUDAESTADO", {{"EDCOD", "1"}, {"EDESTADO", "desfazer:chegou"}}).alert, "");
   AsyncReply details = s.Click("BTNMOSTRAAG", {{"EDCOD", "1"}});
-  EXPECT_NE(details.Html("AGESTADO").find("Faltou"), std::string::npos);
+  EXPECT_NE(details.Html("AGESTADO").find("Chegou"), std::string::npos);
 
   // Unknown states and codes change nothing.
   for (const auto& [cod, estado] : std::vector<std::pair<const char*, const char*>>{
@@ -302,7 +334,7 @@ TEST(AgendaAppointmentState, ArrivalConsultationAndCancelAreStoredAndShown) {
     EXPECT_NE(reply.alert, "") << cod << "/" << estado;
   }
   EXPECT_EQ(s.Database().Text("SELECT ESTADO FROM HORASAGENDAMENTO WHERE CODHORAAGENDAMENTO = 1"),
-            "faltou");
+            "chegou");
 
   // Cancel: the row stays (history), the time is free for a new booking.
   const int64_t rows = Count(s, "HORASAGENDAMENTO");

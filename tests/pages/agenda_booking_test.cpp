@@ -188,7 +188,7 @@ TEST(AgendaBooking, WholeBookingStoresTheAppointmentAndTheCalendarShowsIt) {
                                "$(\"#MEMOOBS\").attr(\"style\",\"resize: none\");",
                                "AddChangedControl('MEMOOBS');", "$('#cadagenda').modal('show');"}));
   // The doctor's fee and the first plan and kind by name.
-  EXPECT_EQ(reply.Value("EDVALOR"), "150");
+  EXPECT_EQ(reply.Value("EDVALOR"), "150,00");  // money as the clinic writes it
   EXPECT_EQ(reply.Value("LKCONVENIO"), "2");  // AMIL
   EXPECT_EQ(reply.Value("LKTIPO"), "1");      // CONSULTA
   EXPECT_EQ(s.Session().QHoraAgenda.State(), db::dsInsert);

@@ -115,8 +115,9 @@ TEST(AgendaPlace, ARefusedSaveComesBackMarkedOnceAndTheSameTabSavesAfterwards) {
       s.Click("BTNCADAGENDA", {{"DATAAG", day}, {"HORAAG", "10:00"}, {"EDCODPAC", "3"}}).alert, "");
   const std::string first = s.Page().Browser().Latest();
 
-  // "R$ 150" is not a fee: nothing is stored and the page says so.
-  ASSERT_EQ(s.Submit("BTNSALVAAGENDA", {{"EDVALOR", "R$ 150"}, {"MEMOOBS", "retorno"}}), 303);
+  // "cento e cinquenta" is not a fee: nothing is stored and the page says so.
+  ASSERT_EQ(
+      s.Submit("BTNSALVAAGENDA", {{"EDVALOR", "cento e cinquenta"}, {"MEMOOBS", "retorno"}}), 303);
   EXPECT_EQ(s.Database().Scalar("SELECT COUNT(*) FROM HORASAGENDAMENTO"), before);
   agenda_test::Json start = PageStart(s.Get());
   const agenda_test::Json* refused = start.Find("refused");

@@ -361,7 +361,7 @@ TEST(AgendaDetails, FourteenScriptsInOrderWithTheirPieces) {
       "   AddChangedControl('AGCONVENIO');",
       "   document.getElementById(\"AGTIPO\").innerHTML =\"CONSULTA\"",
       "   AddChangedControl('AGTIPO');",
-      "   document.getElementById(\"AGVALOR\").innerHTML =\"150,5\"",
+      "   document.getElementById(\"AGVALOR\").innerHTML =\"150,50\"",
       "   AddChangedControl('AGVALOR');",
       "$('#jn_mostraagenda').modal('show');",
   };

@@ -1,6 +1,6 @@
 // Test support: the appointment the details dialog tests show, the small
 // fixture's first one (14:00 with DR. ANTÔNIO TESTE, UNIMED, CONSULTA,
-// 150,5), on the date and for the patient given.
+// 150,50), on the date and for the patient given.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ inline agenda::AppointmentDetails SampleDetails(std::string data, std::string pa
   d.paciente = std::move(paciente);
   d.convenio = "UNIMED";
   d.tipo = "CONSULTA";
-  d.valor = "150,5";
+  d.valor = "150,50";
   return d;
 }
 

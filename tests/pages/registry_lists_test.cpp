@@ -27,15 +27,15 @@ using registry_test::Today;
 
 // ------------------------------------------------------------ doctor list
 
-TEST(DoctorList, RowsWithTheFeeInItsShortestForm) {
+TEST(DoctorList, RowsWithTheFeeInTwoDecimals) {
   RegistrySession s;
   const std::string html = s.Submit("BTNMEDICOS");
   ASSERT_NE(s.ActiveAs<Tfpesqmedicos>(), nullptr);
   EXPECT_EQ(Rows(html).size(), 4u);
   const std::string body = TableBody(html);
   const std::pair<std::string, std::string> rows[] = {
-      {"1", "<td  >DR. ANTÔNIO TESTE </td><td > </td><td class=\"text-right\" >150 </td>"},
-      {"2", "<td  >DRA. BEATRIZ D&#39;AVILA </td><td > </td><td class=\"text-right\" >150,5 </td>"},
+      {"1", "<td  >DR. ANTÔNIO TESTE </td><td > </td><td class=\"text-right\" >150,00 </td>"},
+      {"2", "<td  >DRA. BEATRIZ D&#39;AVILA </td><td > </td><td class=\"text-right\" >150,50 </td>"},
       {"3", "<td  >DR. SEM VALOR </td><td >(11) 5555-0000 </td><td class=\"text-right\" > </td>"},
   };
   for (const auto& [code, cells] : rows)
@@ -149,13 +149,13 @@ TEST(DayList, AnyDayAndDoctorFromTheDateFieldAndTheDoctorChoice) {
   EXPECT_NE(html.find(">Agenda 15/01/2030 - DRA. BEATRIZ D&#39;AVILA</span>"), std::string::npos);
 }
 
-TEST(DayList, AlwaysDoctorOneWhicheverDoctorTheCalendarShows) {
+TEST(DayList, OpensOnTheDoctorTheCalendarShows) {
   RegistrySession s;
   s.Submit("BTNABREAG", {{"EDCODMEDAG", "2"}});
   ASSERT_NE(s.ActiveAs<Tfprincipal>(), nullptr);
   const std::string html = s.Submit("BTNAGENDA");
-  EXPECT_NE(html.find(">Agenda " + Today() + " - DR. ANTÔNIO TESTE</span>"), std::string::npos);
-  EXPECT_EQ(Rows(html).size(), 3u);
+  EXPECT_NE(html.find(">Agenda " + Today() + " - DRA. BEATRIZ D&#39;AVILA</span>"),
+            std::string::npos);
   // Back: the agenda page shows the doctor opened last again.
   std::vector<std::string> init;
   s.Submit("BTNVOLTAR", {}, &init);

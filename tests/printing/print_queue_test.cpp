@@ -1,11 +1,16 @@
 // The print queue with a stand-in runner: at most two prints at once, the
 // rest wait; one pending print per session and appointment; the answer waits
-// for the outcome only up to its bound.
+// for the outcome only up to its bound; a handed print returns at once and
+// is read later; a print whose receptionist left is not started; the
+// receptionist's messages name no server folder, the operator's line does.
 #include "printing/print_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -77,12 +82,56 @@ TEST(PrintQueue, TheAnswerDoesNotWaitPastItsBound) {
   EXPECT_EQ(queue.Send("a", 1, 10s).kind, Kind::kAlreadyPending);
 }  // the queue's destructor waits for the print
 
+TEST(PrintQueue, AHandedPrintReturnsAtOnceAndOneWhoseReceptionistLeftIsNotStarted) {
+  SlowPrinter printer{300ms};
+  printing::PrintQueue queue(1, [&](int slot) { return printer(slot); });
+  std::vector<std::string> log;
+  std::mutex log_mutex;
+  queue.SetLog([&](const std::string& line) {
+    std::lock_guard lock(log_mutex);
+    log.push_back(line);
+  });
+  std::atomic<bool> there{true};
+  const auto start = std::chrono::steady_clock::now();
+  auto first = queue.Hand("a", "ficha 1", [&] { return printer(1); });
+  auto second = queue.Hand("b", "ficha 2", [&] { return printer(2); }, [&] { return there.load(); });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "Hand waited for the printer";
+  ASSERT_TRUE(first.ticket && second.ticket);
+  EXPECT_FALSE(queue.OutcomeOf(first.ticket));  // still printing
+  EXPECT_EQ(queue.Hand("a", "ficha 1", [&] { return printer(1); }).outcome.kind,
+            Kind::kAlreadyPending);
+  there = false;  // b's session ends while its print waits behind a's
+  std::optional<PrintOutcome> a, b;
+  for (int i = 0; i < 200 && !(a && b); ++i) {
+    std::this_thread::sleep_for(20ms);
+    a = queue.OutcomeOf(first.ticket);
+    b = queue.OutcomeOf(second.ticket);
+  }
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->kind, Kind::kPrinted);
+  EXPECT_EQ(b->kind, Kind::kOwnerLeft);
+  EXPECT_EQ(printer.done, 1) << "the print of the session that ended was started";
+  std::lock_guard lock(log_mutex);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Impressão ficha 2: não iniciada, a sessão que a pediu terminou"}));
+}
+
 TEST(PrintQueue, OutcomesBecomeTheReceptionistsMessages) {
   EXPECT_EQ(printing::OutcomeMessage({Kind::kPrinted, "PDF"}),
             "Ficha enviada para a impressora PDF");
   const std::string spooled = printing::OutcomeMessage({Kind::kSpooled, "/srv/spool/x.pdf"});
   EXPECT_EQ(spooled.rfind("Nenhuma impressora configurada", 0), 0u) << spooled;
   EXPECT_NE(spooled.find("NÃO foi impressa"), std::string::npos) << spooled;
+  // Where it went, in words; the file only in the operator's line.
+  EXPECT_NE(spooled.find("computador servidor da clínica"), std::string::npos) << spooled;
+  EXPECT_EQ(spooled.find('/'), std::string::npos) << spooled;
+  EXPECT_EQ(printing::OperatorLine({Kind::kSpooled, "/srv/spool/x.pdf"}, "ficha 9"),
+            "Impressão ficha 9: sem impressora configurada, ficou em /srv/spool/x.pdf");
+  EXPECT_EQ(printing::OperatorLine({Kind::kPrinted, "PDF"}, "ficha 9"), "");
+  const std::string ended = printing::OutcomeMessage({Kind::kTimedOut, "/usr/bin/impressor"});
+  EXPECT_EQ(ended.rfind("A impressora não respondeu em 20 segundos", 0), 0u) << ended;
+  EXPECT_EQ(ended.find('/'), std::string::npos) << ended;
+  EXPECT_STREQ(printing::OutcomeIcon({Kind::kTimedOut, ""}), "error");
   const std::string failed = printing::OutcomeMessage({Kind::kFailed, "lp recusou"});
   EXPECT_EQ(failed.find("Ficha enviada"), std::string::npos);
   EXPECT_NE(failed.find("lp recusou"), std::string::npos);

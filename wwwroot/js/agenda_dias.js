@@ -5,7 +5,10 @@
  * working days as seven '0'/'1' from Sunday to Saturday. Every day of a
  * closed weekday the calendar shows (its column or month cell and its
  * header) gets the class dia-fechado, greyed by clinic.css, on every view
- * and date the calendar moves to.
+ * and date the calendar moves to. The calendar's business hours (what it
+ * greys inside a working day) become the settings' hours, which the
+ * set-up script gave as its first and last time, on the working days: the
+ * calendar's own default (09:00 to 17:00, Monday to Friday) never shows.
  *
  * confirmaDiaFechado(texto, data): the server's question when a time was
  * chosen on a closed day; confirmed, it puts the date into EDDIAFECHADO and
@@ -34,6 +37,13 @@
         for (var i = 0; i < 7; i++) if (dias.charAt(i) === '0') fechados.push(i);
         var el = $('#calendar');
         if (!el.length || !el.data('fullCalendar')) return;
+        var abertos = [];
+        for (var d = 0; d < 7; d++) if (fechados.indexOf(d) < 0) abertos.push(d);
+        el.fullCalendar('option', 'businessHours', {
+          dow: abertos,
+          start: el.fullCalendar('option', 'minTime'),
+          end: el.fullCalendar('option', 'maxTime')
+        });
         var cal = marca(el);
         if (!el.data('agenda-dias')) {
           el.data('agenda-dias', true);

@@ -19,12 +19,18 @@
  *   again. These redraws count for the calendar's ready state
  *   (agenda_pronta.js).
  * - The state buttons of the details dialog (data-estado) put the state into
- *   EDESTADO and click BTNMUDAESTADO; "Desmarcar" asks first.
+ *   EDESTADO and click BTNMUDAESTADO; those that do not apply to the
+ *   appointment's state are disabled; "Desmarcar" and a move back ("Desfazer
+ *   a finalização?") ask first.
  * - Rescheduling: dragging an event or "Remarcar" (BTNREMARCAR, a new date
  *   and time typed) asks naming the old and the new time, then submits
  *   BTNMOVEAG with EDCOD, EDREMDATA and EDREMHORA.
+ * - In the month view a click on a day opens that day in the day view: a day
+ *   there has no time, so it is never chosen for a booking.
+ * - The fee is read as people write it (digitacao.js) and refused in the
+ *   page's own alert when it is not an amount.
  * - Small comforts: the chosen date and time shown in the dialogs, focus on
- *   the search box, and a fee typed with a point read as a decimal comma.
+ *   the search box.
  */
 (function (window, document, $) {
   'use strict';
@@ -88,7 +94,7 @@
           var ed = byId('EDENCAIXE');
           if (ed) ed.value = marca;
           changed('EDENCAIXE');
-          if (botao === 'BTNSALVAAGENDA') normaliseFee();
+          if (botao === 'BTNSALVAAGENDA' && !normaliseFee()) return;
           clickControl(botao);
         });
   };
@@ -168,6 +174,17 @@
     };
   }
 
+  // Only a time can be chosen for a booking; a day of the month view opens
+  // in the day view instead.
+  if ($.fullCalendar && $.fullCalendar.Calendar && $.fullCalendar.Calendar.defaults) {
+    $.fullCalendar.Calendar.defaults.selectAllow = function(escolha) {
+      return escolha.start.hasTime();
+    };
+    $.fullCalendar.Calendar.defaults.dayClick = function(dia) {
+      if (!dia.hasTime()) $('#calendar').fullCalendar('changeView', 'agendaDay', dia);
+    };
+  }
+
   // "Remarcar" in the details dialog, for the keyboard: the new date and
   // time typed, then the same confirmation.
   $(document).on('click', '#BTNREMARCAR', function(e) {
@@ -190,6 +207,10 @@
       window.swal('', 'Digite a nova data como dd/mm/aaaa e a hora como hh:mm.', 'error');
       return;
     }
+    if (!window.Digitacao.dataExiste(data)) {
+      window.Digitacao.recusa('Nova data', 'O dia ' + data + ' não existe: confira o dia e o mês da nova data.');
+      return;
+    }
     remarca(valueOf('EDCOD'), $('#AGNOME').text(), $('#AGDATA').text() + ' às ' + $('#AGHORA').text(),
             data, hora, null);
   });
@@ -204,9 +225,49 @@
     $('#jn_mostraagenda').modal('hide');
   };
 
-  function mudaEstado(estado) {
+  // The state buttons that apply to the appointment shown (its state is
+  // AGESTADO's class estado-<state>): its own state's button, "Faltou" once
+  // the patient came, "Desmarcar" once the consultation began and every
+  // button of a cancelled appointment are disabled. A move back along
+  // marcada, chegou, atendimento, finalizada (or out of "Faltou") asks
+  // first; the server stores it only so confirmed ("desfazer:<state>").
+  var ordem = {marcada: 0, chegou: 1, atendimento: 2, finalizada: 3};
+  var desfazer = {
+    finalizada: 'Desfazer a finalização?',
+    atendimento: 'Desfazer o início do atendimento?',
+    faltou: 'Desfazer a falta?'
+  };
+
+  function estadoMostrado() {
+    var m = /(?:^|\s)estado-(\w+)/.exec($('#AGESTADO').attr('class') || '');
+    return m && estados.indexOf(m[1]) >= 0 ? m[1] : 'marcada';
+  }
+
+  function seAplica(atual, alvo) {
+    if (alvo === atual || atual === 'desmarcada') return false;
+    if (alvo === 'faltou') return atual === 'marcada';
+    if (alvo === 'desmarcada') return atual === 'marcada' || atual === 'chegou' || atual === 'faltou';
+    if (atual === 'faltou') return alvo === 'chegou';
+    return true;
+  }
+
+  function voltaAtras(atual, alvo) {
+    if (atual === 'faltou') return true;
+    return ordem[alvo] !== undefined && ordem[atual] !== undefined && ordem[alvo] < ordem[atual];
+  }
+
+  function marcaBotoesDeEstado() {
+    var atual = estadoMostrado();
+    $('#jn_mostraagenda [data-estado]').each(function() {
+      var aplica = seAplica(atual, $(this).attr('data-estado'));
+      $(this).prop('disabled', !aplica).attr('aria-disabled', aplica ? null : 'true');
+    });
+  }
+  $(document).on('show.bs.modal', '#jn_mostraagenda', marcaBotoesDeEstado);
+
+  function mudaEstado(estado, confirmado) {
     var ed = byId('EDESTADO');
-    if (ed) ed.value = estado;
+    if (ed) ed.value = confirmado ? 'desfazer:' + estado : estado;
     changed('EDESTADO');
     changed('EDCOD');
     clickControl('BTNMUDAESTADO');
@@ -215,12 +276,31 @@
   $(document).on('click', '[data-estado]', function(e) {
     e.preventDefault();
     var estado = $(this).attr('data-estado');
-    if (estado !== 'desmarcada') {
-      mudaEstado(estado);
-      return;
-    }
+    var atual = estadoMostrado();
+    if (!seAplica(atual, estado)) return;
     var quem = $('#AGNOME').text();
     var quando = $('#AGDATA').text() + ' às ' + $('#AGHORA').text();
+    if (voltaAtras(atual, estado)) {
+      window.swal(
+          {
+            title: desfazer[atual],
+            text: quem + ' \u2014 ' + quando + ': a consulta volta para "' + $(this).text().trim() +
+                '" e a mudança fica registrada.',
+            type: 'warning',
+            showCancelButton: true,
+            confirmButtonText: 'Desfazer',
+            cancelButtonText: 'Voltar',
+            closeOnConfirm: true
+          },
+          function(confirmado) {
+            if (confirmado) mudaEstado(estado, true);
+          });
+      return;
+    }
+    if (estado !== 'desmarcada') {
+      mudaEstado(estado, false);
+      return;
+    }
     window.swal(
         {
           title: 'Desmarcar a consulta?',
@@ -233,28 +313,41 @@
           closeOnConfirm: true
         },
         function(confirmado) {
-          if (confirmado) mudaEstado('desmarcada');
+          if (confirmado) mudaEstado('desmarcada', false);
         });
   });
 
-  // "150.50" -> "150,50"; "1.500,00" and "1.500" -> "1500,00" and "1500":
-  // the server reads a decimal comma without thousands separators.
+  // The fee as people write it ("150", "150,5", "R$ 150,00", "1.250,00")
+  // goes to the server as "1250,00"; anything else is refused here, in the
+  // page's own alert, and nothing is sent. True when the save may go on.
   function normaliseFee() {
     var ed = byId('EDVALOR');
-    if (!ed) return;
+    if (!ed) return true;
     var text = $.trim(ed.value);
-    if (text.indexOf(',') < 0 && /^-?\d+\.\d{1,2}$/.test(text)) text = text.replace('.', ',');
-    else text = text.replace(/\./g, '');
-    if (text !== ed.value) {
-      ed.value = text;
+    if (text === '') return true;
+    var valor = window.Digitacao.valor(text);
+    if (valor === null) {
+      window.Digitacao.recusa('Valor (R$)', 'O valor "' + text + '" não é um valor em reais. ' +
+                              'Digite o valor como 150 ou 150,50, por exemplo.');
+      return false;
+    }
+    if (valor !== ed.value) {
+      ed.value = valor;
       changed('EDVALOR');
     }
+    return true;
   }
+
+  // A fee typed shows as the clinic writes it (180,50) once the field is left.
+  $(document).on('blur', '#EDVALOR', function () {
+    var shown = window.Digitacao.mostraValor($.trim(this.value));
+    if (shown !== this.value) this.value = shown;
+  });
 
   $(document).on('click', '[data-clica]', function (e) {
     e.preventDefault();
     var id = $(this).attr('data-clica');
-    if (id === 'BTNSALVAAGENDA') normaliseFee();
+    if (id === 'BTNSALVAAGENDA' && !normaliseFee()) return;
     clickControl(id);
   });
 

@@ -196,25 +196,26 @@
   // ("A consulta de 15/12 às 10:00 para MARIA não foi salva"). The text is
   // kept in this tab's storage while a request is out; the page saying that
   // the session expired shows it (js/sessao.js), a page loaded normally
-  // drops it.
+  // drops it. A describer is called with the control whose event or submit
+  // went out (its id, 'BTNSALVAR'), so it can name what that event was to do.
   var notSavedKey = 'iw-nao-salvo';
   var describers = [];
   IW.notSaved = function (fn) { describers.push(fn); };
 
-  function describeNotSaved() {
+  function describeNotSaved(control) {
     var texts = [];
     for (var i = 0; i < describers.length; i++) {
       try {
-        var t = describers[i]();
+        var t = describers[i](control || '');
         if (t) texts.push(t);
       } catch (e) { /* a describer that fails says nothing */ }
     }
     return texts.join(' ');
   }
 
-  function keepNotSaved() {
+  function keepNotSaved(control) {
     try {
-      var text = describeNotSaved();
+      var text = describeNotSaved(control);
       if (text) window.sessionStorage.setItem(notSavedKey, text);
       else window.sessionStorage.removeItem(notSavedKey);
     } catch (e) { /* storage unavailable */ }
@@ -431,7 +432,7 @@
       ids.forEach(AddChangedControl);  // still changed: they go with the next event
       return;
     }
-    enqueue({ kind: 'async', body: body, ids: ids });
+    enqueue({ kind: 'async', body: body, ids: ids, id: id });
   };
 
   IW.submit = function (id) {
@@ -472,7 +473,7 @@
       // An event the server did not take (its database busy, say): what it
       // carried goes again with the next one.
       if (reply.status >= 300) request.ids.forEach(AddChangedControl);
-      handleReply(reply);
+      handleReply(reply, request);
     }, function (error) {
       window.clearTimeout(timer);
       showNoAnswer(error && error.name === 'AbortError' ? 'tempo esgotado' : '');
@@ -495,7 +496,7 @@
       return;
     }
     keepSent(form);
-    keepNotSaved();  // shown if the session turns out to have expired
+    keepNotSaved(request.id);  // shown if the session turns out to have expired
     state.submitting = true;
     state.queue = [];
     if (state.opts.lockOnSubmit) lock();
@@ -517,13 +518,13 @@
 
   // ---------------------------------------------------------------- reply
 
-  function handleReply(reply) {
+  function handleReply(reply, request) {
     var data = null;
     if (reply.type.indexOf('json') >= 0) {
       try { data = JSON.parse(reply.text); } catch (e) { data = null; }
     }
     if (!data) {
-      if (reply.expired) keepNotSaved();
+      if (reply.expired) keepNotSaved(request && request.id);
       if (reply.type.indexOf('text/html') >= 0 && reply.text) {
         // The server answered with a page of its own (an ended session, an
         // error page): show it.

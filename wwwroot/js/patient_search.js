@@ -10,6 +10,9 @@
  *   the server answers; keys typed meanwhile (with no other field focused)
  *   are kept and put into the search box as the dialog opens, which gets the
  *   focus at once.
+ * - Each opening starts a new search: the box opens empty (then holds only
+ *   the letters typed ahead), so a letter typed into it never joins the
+ *   last booking's search text.
  * Loaded after iw.js, fprincipal.js and busca_digitando.js; uses jQuery and
  * Bootstrap's modal events only.
  */
@@ -33,7 +36,6 @@
   // ---- letters typed before the dialog shows
   var clickedAt = 0;
   var typed = null;    // null: nothing kept
-  var fresh = false;   // the next kept letters begin a new search text
 
   function editable(el) {
     if (!el) return false;
@@ -47,7 +49,6 @@
     if ($(e.target).closest('#calendar, .fc').length) {
       clickedAt = Date.now();
       typed = null;
-      fresh = true;
     }
   }, true);
 
@@ -68,15 +69,14 @@
     if (dialogOpen()) putTyped();
   }, true);
 
-  // The first letters kept after a click in the calendar replace the box's
-  // text (a new search begins); later ones are added to it.
+  // The letters kept are added to the box's text (empty as the dialog
+  // opens).
   function putTyped() {
     var ed = box();
     if (!ed) return;
     if (typed !== null) {
-      ed.value = fresh ? typed : ed.value + typed;
+      ed.value += typed;
       typed = null;
-      fresh = false;
       changed('EDPESQPAC');
       scheduleSearch();
     }
@@ -88,6 +88,11 @@
   $(function () {
     $('#pesqpac').on('show.bs.modal', function () {
       busca.esquecer();
+      var ed = box();
+      if (ed && ed.value !== '') {
+        ed.value = '';
+        changed('EDPESQPAC');
+      }
       // The box can take the focus as soon as the dialog is displayed,
       // before its fade-in ends.
       window.setTimeout(putTyped, 0);

@@ -6,7 +6,8 @@
  *   themselves stay hidden, the template's buttons are what the user sees.
  * - setaPaciente(cod, acao): a patient row's edit button; puts the code into
  *   EDCOD and clicks BTNALT, whose server handler opens the registration page.
- * - mascaraData(campo): keeps a birth date typed as dd/mm/aaaa.
+ * - mascaraData(campo): the birth date's key handler (the mask is
+ *   digitacao.js's).
  * - setaMedico(cod, acao): a doctor row's button; shows that doctor's data.
  * - setaProd(cod, acao): a day list row's buttons. The first ("+") shows the
  *   slot in the dialog #cadagenda while the agenda page opens on that
@@ -20,6 +21,8 @@
  * - mostraPacientes(rows, aviso): the patients page's list, searched as the
  *   receptionist types (busca_digitando.js clicks BTNPESQDIGITA), and the
  *   notice (plain text, "" for none) saying the list was cut.
+ * - The registration page's "Salvar" names the patient not saved when the
+ *   session expired before it arrived (IW.notSaved).
  * Texts taken from table cells are put into the page with .text(), never as HTML.
  */
 (function (window, document, $) {
@@ -70,29 +73,9 @@
 
   // ------------------------------------------------------ registration page
 
-  // dd/mm/aaaa: only digits are kept, the slashes are put in by themselves.
-  function formatDate(text) {
-    var d = String(text).replace(/\D/g, '').substring(0, 8);
-    if (d.length > 4) return d.substring(0, 2) + '/' + d.substring(2, 4) + '/' + d.substring(4);
-    if (d.length > 2) return d.substring(0, 2) + '/' + d.substring(2);
-    return d;
-  }
-  function applyDateMask(campo) {
-    var formatted = formatDate(campo.value);
-    if (formatted !== campo.value) {
-      campo.value = formatted;
-      changed(campo.id);
-    }
-  }
-  // Called on every key press. The key's character is not in the input yet,
-  // so the mask runs on the input event that follows it: that event comes
-  // before the next key and before leaving the input, which sends the value.
-  window.mascaraData = function (campo) {
-    if (!campo) return true;
-    if (!campo.mascaraDataLigada) {
-      campo.mascaraDataLigada = true;
-      campo.addEventListener('input', function () { applyDateMask(campo); });
-    }
+  // The birth date's key handler: the date mask itself is digitacao.js's,
+  // on every date field.
+  window.mascaraData = function () {
     return true;
   };
 
@@ -237,6 +220,18 @@
     e.preventDefault();
     clickControl($(this).attr('data-clica'));
   });
+
+  // The registration page's "Salvar" when the session expired before it
+  // reached the server: the message names the patient whose record was
+  // not saved (iw.js keeps it for the expired-session page).
+  if (window.IW && window.IW.notSaved) {
+    window.IW.notSaved(function (control) {
+      var nome = byId('EDNOME');
+      if (control !== 'BTNSALVAR' || !nome) return '';
+      var quem = $.trim(nome.value);
+      return 'O cadastro ' + (quem ? 'de ' + quem : 'do paciente') + ' não foi salvo.';
+    });
+  }
 
   $(function () {
     setUpTables();

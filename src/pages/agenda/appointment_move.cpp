@@ -38,6 +38,7 @@ void Tfprincipal::BTNMOVEAGClick(web::TObject* /*Sender*/) {
     throw rtl::Error("Esta consulta foi desmarcada: marque uma nova no horário desejado.");
   const agenda::DoctorRef medico = agenda::RequireDoctor(s.Db, s.TsPadrao, medico_text);
   agenda::RequireNotPast(dia, hora, medico.minutes, rtl::Now());
+  agenda::RequireWorkingTime(s.Qconf, hora, medico.minutes);
 
   // The new day's agenda row, found or created (and committed); the
   // calendar follows the appointment there.

@@ -36,6 +36,13 @@ void Tfprincipal::btnjanpacAsyncClick(web::TObject* /*Sender*/, web::TStringList
     WebApplication()->ShowMessage(agenda::kPastDateMessage);
     return;
   }
+  // Only a time within the working hours, on one of the doctor's slots.
+  const std::string fora =
+      pages::WorkingTimeRefusal(pages::ReadWorkingHours(s.Qconf), hora, medico.minutes);
+  if (!fora.empty()) {
+    AddReplyScript(SweetAlerts::swalError("", fora));
+    return;
+  }
   // A day the clinic does not work: booked only when confirmed (the
   // browser puts the date into EDDIAFECHADO and asks again).
   if (pages::IsClosedDay(pages::WorkingDays(s.Qconf), chosen) &&
@@ -126,6 +133,7 @@ void Tfprincipal::btncadagendaAsyncClick(web::TObject* /*Sender*/,
   const rtl::TDateTime dia = rtl::StrToDate(dataag->Text);
   const rtl::TDateTime hora = rtl::StrToTime(horaag->Text);
   agenda::RequireNotPast(dia, hora, doctor.minutes, rtl::Now());
+  agenda::RequireWorkingTime(s.Qconf, hora, doctor.minutes);
 
   s.Agendamento(medico, dia);
   db::TIBQuery& slot = s.QHoraAgenda;
@@ -199,6 +207,7 @@ void Tfprincipal::BTNSALVAAGENDAClick(web::TObject* /*Sender*/) {
   const rtl::TDateTime dia = s.QAgendamentoDATA.AsDateTime();
   const rtl::TDateTime hora = s.QHoraAgendaHORA.AsDateTime();
   agenda::RequireNotPast(dia, hora, medico.minutes, rtl::Now());
+  agenda::RequireWorkingTime(s.Qconf, hora, medico.minutes);
   agenda::RequireFee(s.QHoraAgendaVALOR);
 
   // --- double booking: the check and the store hold the day agenda's row,

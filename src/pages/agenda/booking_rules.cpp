@@ -14,6 +14,7 @@
 #include "db/transaction.h"
 #include "pages/agenda/agenda_scripts.h"
 #include "pages/common/live_agenda.h"
+#include "pages/common/working_days.h"
 #include "rtl/error.h"
 #include "rtl/strings.h"
 #include "web/common/escape.h"
@@ -147,6 +148,12 @@ bool IsPast(rtl::TDateTime day, rtl::TDateTime time, int slot_minutes, rtl::TDat
 
 void RequireNotPast(rtl::TDateTime day, rtl::TDateTime time, int slot_minutes, rtl::TDateTime now) {
   if (IsPast(day, time, slot_minutes, now)) throw rtl::Error(kPastDateMessage);
+}
+
+void RequireWorkingTime(db::TIBQuery& conf, rtl::TDateTime time, int slot_minutes) {
+  const std::string refused =
+      pages::WorkingTimeRefusal(pages::ReadWorkingHours(conf), time, slot_minutes);
+  if (!refused.empty()) throw rtl::Error(refused);
 }
 
 void RequireFee(const db::TField& fee) {

@@ -4,8 +4,9 @@
 // Checks (each throws rtl::Error with a message for the receptionist):
 // codes that come from the browser name a doctor and a patient that exist;
 // the date and time chosen are not in the past (the slot in progress may
-// still be booked: a walk-in at 10:05 goes into the 10:00 slot); the fee is
-// empty or not negative.
+// still be booked: a walk-in at 10:05 goes into the 10:00 slot) and lie
+// within the working hours, on one of the doctor's slots; the fee is empty
+// or not negative.
 //
 // Double booking: LockDayAgenda takes the day agenda's row (AGENDAMENTO) in
 // the save's transaction, so two desks saving on the same doctor and day run
@@ -38,6 +39,7 @@ namespace db {
 class TIBDatabase;
 class TIBTransaction;
 class TField;
+class TIBQuery;
 }  // namespace db
 
 namespace agenda {
@@ -68,6 +70,11 @@ PatientRef RequirePatient(db::TIBDatabase& database, db::TIBTransaction& tr,
 // slot length (minutes).
 void RequireNotPast(rtl::TDateTime day, rtl::TDateTime time, int slot_minutes, rtl::TDateTime now);
 bool IsPast(rtl::TDateTime day, rtl::TDateTime time, int slot_minutes, rtl::TDateTime now);
+
+// Throws (pages::WorkingTimeRefusal) when `time` lies outside the settings'
+// working hours (`conf`, the session's Qconf: the hours the calendar shows)
+// or off the doctor's slots of `slot_minutes` counted from the first hour.
+void RequireWorkingTime(db::TIBQuery& conf, rtl::TDateTime time, int slot_minutes);
 
 // Throws when the fee field holds a negative amount (empty is allowed).
 void RequireFee(const db::TField& fee);

@@ -48,7 +48,8 @@ void Tfprincipal::BTNMOSTRAAGAsyncClick(web::TObject* /*Sender*/,
   d.paciente = q.FieldByName("PACIENTE").AsString();
   d.convenio = q.FieldByName("CONVENIO").AsString();
   d.tipo = q.FieldByName("TIPO").AsString();
-  d.valor = q.FieldByName("VALOR").AsString();
+  db::TField& valor = q.FieldByName("VALOR");
+  d.valor = valor.IsNull() ? std::string() : rtl::MoneyText(valor.AsScaled(2), 2);  // "180,50"
   // --- appointment life: the observations and the state go with the
   // dialog's labels.
   AGOBS->Caption = q.FieldByName("OBS").AsString();

@@ -1,23 +1,20 @@
 // Printing the appointment last opened in the calendar (its code is in
 // EDCOD): the record sheet as a PDF shown in the "Imprimir" window, or the
-// appointment handed to the print queue, with the outcome shown.
-#include <chrono>
+// appointment handed to the print queue, with the outcome shown
+// (pages/common/print_answer.h: no worker waits on the printer).
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "pages/common/print_answer.h"
 #include "pages/common/user_session.h"
 #include "pages/agenda/uprincipal.h"
-#include "pages/common/SweetAlerts.h"
-#include "printing/print_queue.h"
+#include "printing/printing_program.h"
 #include "printing/record_sheet.h"
 #include "web/session_services.h"
 
 namespace {
-
-// How long "send to printer" waits for the printing program's outcome.
-constexpr std::chrono::seconds kPrintAnswerWait{20};
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
@@ -60,12 +57,10 @@ void Tfprincipal::btnenviaimpressaoAsyncClick(web::TObject* /*Sender*/,
                                               web::TStringList* /*EventParams*/) {
   const std::optional<int> slot = printing::SlotCodeFromText(EDCOD->Text);
   if (!slot) return;
-  // Through the server's one print queue; the answer waits for the printing
-  // program's outcome, but not longer than a few seconds.
+  // Through the server's one print queue; the answer comes when the
+  // printing program is done, or says the sheet waits its turn.
   const data::Settings settings = UserSession()->Settings();
-  const printing::PrintOutcome outcome = printing::PrintQueue::Shared().Send(
-      web::CurrentSessionId(), *slot, kPrintAnswerWait,
-      [settings](int code) { return printing::RunPrintingProgram(settings, code); });
-  AddReplyScript(SweetAlerts::swalMessage("", printing::OutcomeMessage(outcome),
-                                          printing::OutcomeIcon(outcome)));
+  const int code = *slot;
+  pages::SendToPrinter("ficha " + std::to_string(code), printing::PrintedSheet::kRecordSheet,
+                       [settings, code] { return printing::RunPrintingProgram(settings, code); });
 }

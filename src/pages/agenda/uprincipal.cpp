@@ -121,6 +121,7 @@ void Tfprincipal::CriaPesquisaPaciente(TIWUserSession& s) {
   btnjanpac->OnAsyncClick = Async(this, &Tfprincipal::btnjanpacAsyncClick);
   edpesqpac = Edit(this, "edpesqpac", "");
   edpesqpac->Css = "form-control";
+  edpesqpac->InputName = "Pesquisar paciente";
   edpesqpac->ScriptEvents.Add("onKeyDown", {"if (event.keyCode == 13)", "{",
                                             "   BTNPESQPAC.click();", "} ", "return true;"});
   btnpesqpac = Button(this, "btnpesqpac");
@@ -165,7 +166,9 @@ void Tfprincipal::CriaMarcacao(TIWUserSession& s) {
   LKTIPO = BookingLookup(this, "LKTIPO", s, s.DsTipo, "CODTIPOATENDIMENTO", true);
 
   EDVALOR = new web::TIWDBEdit(this, "EDVALOR");
-  EDVALOR->DataSource = pages::Bind(s.DsHoraAgenda);
+  // "180,50" shown; "150", "R$ 150,00", "1.250,00" taken as typed.
+  EDVALOR->DataSource = pages::BindMoney(s.DsHoraAgenda);
+  EDVALOR->InputName = "Valor (R$)";
   EDVALOR->DataField = "VALOR";
   EDVALOR->Css = "form-control";
   EDVALOR->SubmitOnAsyncEvent = true;
@@ -178,6 +181,7 @@ void Tfprincipal::CriaMarcacao(TIWUserSession& s) {
   memoobs->DataSource = pages::Bind(s.DsHoraAgenda);
   memoobs->DataField = "OBS";  // stored with the appointment
   memoobs->Css = "form-control";
+  memoobs->InputName = "Observações";
   memoobs->SubmitOnAsyncEvent = true;
   memoobs->AutoEditable = false;
   memoobs->SetStylesOff();

@@ -88,6 +88,9 @@ void Tfprincipal::CriaNovoPaciente() {
   EDNOVONOME = FormEdit(this, "EDNOVONOME", kNomeMax, "Nome completo");
   EDNOVOCEL = FormEdit(this, "EDNOVOCEL", kCelularMax, "(00) 00000-0000");
   EDNOVONASC = FormEdit(this, "EDNOVONASC", 10, "dd/mm/aaaa");
+  EDNOVONOME->InputName = "Nome";
+  EDNOVOCEL->InputName = "Celular";
+  EDNOVONASC->InputName = "Nascimento";
   LKNOVOCONV = new web::TIWComboBox(this, "LKNOVOCONV");
   LKNOVOCONV->RequireSelection = false;
   LKNOVOCONV->NoSelectionText = "Sem convênio";

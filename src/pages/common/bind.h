@@ -17,4 +17,9 @@ namespace pages {
 
 web::DataBindingPtr Bind(db::TDataSource& source);
 
+// The same for a money field: its text is "1.250,00" (two decimals,
+// thousands points), and what is typed is read as people write money
+// ("150", "150,5", "R$ 150,00", "1.250,00"; rtl::StrToMoney).
+web::DataBindingPtr BindMoney(db::TDataSource& source);
+
 }  // namespace pages

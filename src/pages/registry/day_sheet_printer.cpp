@@ -2,24 +2,15 @@
 // of the "Imprimir" window that shows the sheet clicks BTNFOLHAIMPRIME; the
 // sheet shown (its day and doctor, or all) goes through the server's print
 // queue to the printing program, as the record sheet does, and the page says
-// what happened: sent to which printer, left in the spool, or what failed.
+// what happened: sent to which printer, left in the spool, or what failed
+// (pages/common/print_answer.h: no worker waits on the printer).
 // Runs on the worker thread that holds the session's lock.
-#include <chrono>
-
 #include "data/settings.h"
+#include "pages/common/print_answer.h"
 #include "pages/common/user_session.h"
 #include "pages/common/SweetAlerts.h"
 #include "pages/registry/upesqagenda.h"
-#include "printing/print_queue.h"
 #include "printing/printing_program.h"
-#include "web/session_services.h"
-
-namespace {
-
-// How long the answer waits for the printing program's outcome.
-constexpr std::chrono::seconds kPrintAnswerWait{20};
-
-}  // namespace
 
 void Tfpesqagenda::CriaEnvioDaFolha() {
   BTNFOLHAIMPRIME = new web::TIWButton(this, "BTNFOLHAIMPRIME");
@@ -39,13 +30,10 @@ void Tfpesqagenda::BTNFOLHAIMPRIMEAsyncClick(web::TObject* /*Sender*/,
     return;
   }
   const std::vector<std::string> arguments = printing::DaySheetProgramArguments(*folha_mostrada_);
-  std::string what;
-  for (const std::string& a : arguments) what += a + " ";
+  std::string what = "folha do dia";
+  for (const std::string& a : arguments) what += " " + a;
   const data::Settings settings = UserSession()->Settings();
-  const printing::PrintOutcome outcome = printing::PrintQueue::Shared().Send(
-      web::CurrentSessionId(), what, kPrintAnswerWait,
-      [settings, arguments] { return printing::RunPrintingProgram(settings, arguments); });
-  WebApplication()->CallBackResponse()->AddJavaScriptToExecute(SweetAlerts::swalMessage(
-      "", printing::OutcomeMessage(outcome, printing::PrintedSheet::kDaySheet),
-      printing::OutcomeIcon(outcome)));
+  pages::SendToPrinter(what, printing::PrintedSheet::kDaySheet, [settings, arguments] {
+    return printing::RunPrintingProgram(settings, arguments);
+  });
 }

@@ -21,7 +21,9 @@ class TKeptTextDBEdit : public web::TIWDBEdit {
  public:
   // `Caption` names the input in messages ("Data de nascimento").
   TKeptTextDBEdit(web::TIWAppForm* AOwner, const std::string& AName, std::string Caption)
-      : web::TIWDBEdit(AOwner, AName), Caption(std::move(Caption)) {}
+      : web::TIWDBEdit(AOwner, AName), Caption(std::move(Caption)) {
+    InputName = this->Caption;
+  }
 
   std::string Caption;
 

@@ -15,6 +15,7 @@ void NewListPageHead(web::TIWAppForm* page, TIWUserSession& session, web::TIWDBL
 
   EDPESQUISA = new web::TIWEdit(page, "EDPESQUISA");
   EDPESQUISA->Css = "form-control";
+  EDPESQUISA->InputName = "Pesquisa";
   EDPESQUISA->SetStylesOff();
   EDPESQUISA->ScriptEvents.Add(
       "onKeyUp", {"if (event.keyCode == 13)", "{", "   BTNPESQ.click();", "} ", "return true;"});

@@ -1,5 +1,8 @@
 #include "pages/registry/upesqagenda.h"
 
+#include <map>
+#include <string>
+
 #include "data/day_appointments.h"
 #include "pages/common/bind.h"
 #include "pages/common/clinic_name.h"
@@ -12,6 +15,34 @@
 namespace {
 
 constexpr const char kTodosOsMedicos[] = "Todos os médicos";
+
+// The mobile of each booked slot of a day agenda (slot code -> CELULAR), for
+// the list's phone column: SPAGENDA brings the phone only.
+std::map<int, std::string> DayMobiles(TIWUserSession& s, int agenda) {
+  std::map<int, std::string> mobiles;
+  db::TIBQuery& q = s.QPesquisa;
+  q.Close();
+  q.SQL.Clear();
+  q.SQL.Add("SELECT H.CODHORAAGENDAMENTO, P.CELULAR FROM HORASAGENDAMENTO H");
+  q.SQL.Add("JOIN PACIENTES P ON P.CODPACIENTE = H.CODPACIENTE");
+  q.SQL.Add("WHERE H.CODAGENDAMENTO = :CODAGENDAMENTO AND P.CELULAR IS NOT NULL");
+  q.ParamByName("CODAGENDAMENTO").SetAsInteger(agenda);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const std::string mobile = rtl::Trim(q.FieldByName("CELULAR").AsString());
+    if (!mobile.empty()) mobiles[q.FieldByName("CODHORAAGENDAMENTO").AsInteger()] = mobile;
+  }
+  q.Close();
+  return mobiles;
+}
+
+// "3333-4444 / (11) 95667-1063": the phone and the mobile, either alone
+// when the other is missing (or the same number).
+std::string PhoneAndMobile(const std::string& phone, const std::string& mobile) {
+  const std::string fone = rtl::Trim(phone);
+  if (mobile.empty() || mobile == fone) return fone;
+  return fone.empty() ? mobile : fone + " / " + mobile;
+}
 
 }  // namespace
 
@@ -120,8 +151,9 @@ void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
   db::TIBQuery& q = UserSession()->QSpHoraAgendamento;
   if (!q.Active()) return;
   // "Confirmar por WhatsApp" per booked row.
-  const auto whatsapp = pages::DayWhatsAppLinks(
-      *UserSession(), UserSession()->QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger());
+  const int agenda = UserSession()->QAgendamento.FieldByName("CODAGENDAMENTO").AsInteger();
+  const auto whatsapp = pages::DayWhatsAppLinks(*UserSession(), agenda);
+  const std::map<int, std::string> mobiles = DayMobiles(*UserSession(), agenda);
   for (q.First(); !q.Eof(); q.Next()) {
     const data::DaySlot slot = data::ReadDaySlot(q);
     if (!slot.time) continue;  // a slot without time gives no row
@@ -133,8 +165,11 @@ void Tfpesqagenda::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
         booked && slot.arrival ? rtl::FormatDateTime("hh:nn", *slot.arrival) : std::string();
     const registry::DaySlotLife life{booked ? std::string_view(slot.state) : std::string_view(),
                                      label, arrival, slot.note};
+    const auto mobile = mobiles.find(slot.code);
+    const std::string phones =
+        PhoneAndMobile(slot.phone, mobile == mobiles.end() ? std::string() : mobile->second);
     VValue += registry::DaySlotRow(
-        rtl::FormatDateTime("hh:nn", *slot.time), slot.name, slot.phone, slot.kind, slot.plan,
+        rtl::FormatDateTime("hh:nn", *slot.time), slot.name, phones, slot.kind, slot.plan,
         slot.code, link == whatsapp.end() ? std::string() : pages::WhatsAppRowHtml(link->second),
         &life);
   }

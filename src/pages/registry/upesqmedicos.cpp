@@ -34,10 +34,10 @@ void Tfpesqmedicos::IWTemplateProcessorHTML1UnknownTag(const std::string& AName,
   db::TField& cod = q.FieldByName("CODMEDICO");
   db::TField& nome = q.FieldByName("NOME");
   db::TField& fone = q.FieldByName("FONE");
-  db::TField& valor = q.FieldByName("VALORCONSULTA");  // shortest form, decimal comma
+  db::TField& valor = q.FieldByName("VALORCONSULTA");  // money: "180,50"
   for (q.First(); !q.Eof(); q.Next()) {
-    VValue +=
-        registry::DoctorRow(cod.AsInteger(), nome.AsString(), fone.AsString(), valor.AsString());
+    VValue += registry::DoctorRow(cod.AsInteger(), nome.AsString(), fone.AsString(),
+                                  valor.IsNull() ? "" : rtl::MoneyText(valor.AsScaled(2), 2));
   }
 }
 

@@ -119,6 +119,10 @@ class TIWApplication : public SessionApp, public TObject {
   TIWAppForm* ActiveForm() const { return stack_.empty() ? nullptr : stack_.back(); }
   // True while an asynchronous event is being processed.
   bool IsCallBack() const { return in_callback_; }
+  // Expires when this session's application ends: work queued for the
+  // session elsewhere (a print waiting its turn) checks it, from any
+  // thread, to know whether anyone is still there.
+  std::weak_ptr<const void> Presence() const { return presence_; }
   // The page instance (one rendering of a page: a tab) the current request
   // came from, or the one being rendered; "" outside a request. An action
   // started in one instance (a booking under way) belongs to it.
@@ -173,6 +177,7 @@ class TIWApplication : public SessionApp, public TObject {
   std::deque<Response> finished_;      // replies of pauses ended early, oldest first
   long next_serial_ = 1;
   bool destroying_ = false;
+  const std::shared_ptr<const int> presence_ = std::make_shared<const int>(0);  // see Presence
 };
 
 // The application of the session whose request this thread is processing;

@@ -112,6 +112,9 @@ class TIWControl : public TComponent {
   bool Visible = true;
   bool Enabled = true;
   std::string Hint;
+  // Names the input in messages about what was typed into it ("Nome",
+  // "Observações"); empty for inputs the user does not type into.
+  std::string InputName;
   int TabOrder = -1;
   bool HasTabOrder = true;
   std::function<void(TObject* ASender, TIWHTMLTag* ATag)> OnHTMLTag;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "rtl/error.h"
+#include "rtl/strings.h"
 #include "web/page/application.h"
 #include "web/page/form.h"
 #include "web/common/escape.h"
@@ -69,6 +70,15 @@ bool IsFrameworkField(const std::string& name) {
   return name.rfind("IW_", 0) == 0;
 }
 
+// The refusal of a text that is not UTF-8, naming its input.
+std::string InvalidTextMessage(const TIWControl& control) {
+  const std::string where =
+      control.InputName.empty() ? std::string("num dos campos") : "em \"" + control.InputName + "\"";
+  return "O texto digitado " + where +
+         " tem caracteres inválidos (não é texto UTF-8). Nada foi gravado: apague esse texto e "
+         "digite-o de novo.";
+}
+
 // Stores the posted values into the page's input controls that the last
 // rendering placed; other names are ignored. The browser shows what it
 // posted, so that is what was sent.
@@ -79,6 +89,9 @@ void StorePostedValues(TIWAppForm& form, const FormFields& pairs) {
     TIWControl* control = form.FindControl(name);
     if (!control || !control->AcceptsInput() || !browser.placed.count(control->HTMLName()))
       continue;
+    // Bytes that are not UTF-8 never reach a control, so nothing of them is
+    // stored or searched (the database would refuse them as its failure).
+    if (!rtl::IsValidUtf8(value)) throw rtl::Error(InvalidTextMessage(*control));
     control->StorePostedValue(value);
     ControlState& sent = browser.sent[control->HTMLName()];
     if (sent.has_value) sent.value = value;

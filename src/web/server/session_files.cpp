@@ -57,26 +57,34 @@ bool SessionFiles::IsPrivate(const fs::path& file) const {
 
 void SessionFiles::Give(const fs::path& file) {
   const std::string key = Normal(file).string();
+  const std::string& session = CurrentSessionId();
   std::lock_guard lock(mutex_);
-  owner_[key] = CurrentSessionId();
+  auto& holders = owners_[key];
+  if (!session.empty()) holders.insert(session);
 }
 
 bool SessionFiles::Owns(std::string_view session_id, const fs::path& file) const {
   if (session_id.empty()) return false;
   const std::string key = Normal(file).string();
   std::lock_guard lock(mutex_);
-  auto it = owner_.find(key);
-  return it != owner_.end() && it->second == session_id;
+  auto it = owners_.find(key);
+  return it != owners_.end() && it->second.find(session_id) != it->second.end();
 }
 
 void SessionFiles::EndSession(std::string_view session_id) {
   std::vector<std::string> gone;
   {
     std::lock_guard lock(mutex_);
-    for (auto it = owner_.begin(); it != owner_.end();) {
-      if (it->second == session_id) {
+    for (auto it = owners_.begin(); it != owners_.end();) {
+      auto held = it->second.find(session_id);
+      if (held == it->second.end()) {
+        ++it;
+        continue;
+      }
+      it->second.erase(held);
+      if (it->second.empty()) {
         gone.push_back(it->first);
-        it = owner_.erase(it);
+        it = owners_.erase(it);
       } else {
         ++it;
       }
@@ -106,7 +114,7 @@ int SessionFiles::RemoveOlderThan(std::chrono::seconds age) {
       if (fs::remove(p, e2)) {
         ++removed;
         std::lock_guard lock(mutex_);
-        owner_.erase(p.string());
+        owners_.erase(p.string());
       }
     }
   }

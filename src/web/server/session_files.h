@@ -1,13 +1,17 @@
-// Files that belong to one browser session (a record sheet it printed, a
-// day sheet): served only to that session and removed when it ends.
+// Files that belong to browser sessions (a record sheet they printed, a day
+// sheet): served only to those sessions and removed when the last of them
+// ends.
 //
 // The host declares at start which names are private (a folder of a static
 // root and a name prefix, e.g. <wwwroot>/pdf and "consulta-"). A request for
-// a private name is answered only when its session cookie names the session
+// a private name is answered only when its session cookie names a session
 // that was given that file; every other request gets 404, as if the file did
 // not exist. The application gives a file to the session whose request runs
 // on the calling thread (CurrentSessionId, set by SessionManager::Serve).
-// When a session ends (SessionManager calls EndSession) its files are
+// Two sessions that print the same sheet (the same name, made from the same
+// data) both keep it: the later print gives the file to the second without
+// taking it from the first. When a session ends (SessionManager calls
+// EndSession) it gives up its files; a file nobody holds any more is
 // removed. RemoveOlderThan sweeps the private names left behind by an
 // earlier run or a crash.
 //
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,14 +53,14 @@ class SessionFiles {
   // True when `file` (a path inside a static root) is a private name.
   bool IsPrivate(const std::filesystem::path& file) const;
 
-  // Gives `file` to the session serving on this thread (replacing any earlier
-  // owner). Without a current session nobody owns it and it is never served.
+  // Gives `file` to the session serving on this thread (beside the sessions
+  // that hold it already). Without a current session nobody new owns it.
   void Give(const std::filesystem::path& file);
 
   // True when `file` was given to the session `session_id`.
   bool Owns(std::string_view session_id, const std::filesystem::path& file) const;
 
-  // Removes the files given to the session and forgets them.
+  // The session gives up its files; those nobody else holds are removed.
   void EndSession(std::string_view session_id);
 
   // Removes the private files not modified within `age`, and forgets them.
@@ -72,7 +77,8 @@ class SessionFiles {
 
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;                             // guarded by mutex_
-  std::unordered_map<std::string, std::string> owner_;  // file -> session id; guarded by mutex_
+  // file -> the ids of the sessions holding it; guarded by mutex_
+  std::unordered_map<std::string, std::set<std::string, std::less<>>> owners_;
 };
 
 }  // namespace web

@@ -63,10 +63,34 @@ TEST_F(SessionFilesTest, OnlyThePrintingSessionFetchesItsSheet) {
     EXPECT_EQ(r.body.find("Maria"), std::string::npos) << c.who;
   }
   EXPECT_EQ(anonymous.Get("/pdf/404.pdf").status, 200);  // public
-  // The same name printed later by another session becomes that session's.
+  // The same sheet printed later by another session is that session's too;
+  // the first keeps it.
   ASSERT_EQ(other.Get("/$/give?" + sheet_.string()).status, 200);
   EXPECT_EQ(other.Get("/pdf/consulta-7.pdf").status, 200);
-  EXPECT_EQ(printing.Get("/pdf/consulta-7.pdf").status, 404);
+  EXPECT_EQ(printing.Get("/pdf/consulta-7.pdf").status, 200);
+  EXPECT_EQ(anonymous.Get("/pdf/consulta-7.pdf").status, 404);
+}
+
+TEST_F(SessionFilesTest, ASheetTwoSessionsPrintedStaysUntilTheLastOfThemEnds) {
+  StartServer();
+  Browser first(port()), second(port());
+  first.Get("/");
+  ASSERT_EQ(first.Get("/$/give?" + sheet_.string()).status, 200);
+  // The second keeps its session alive while the first's times out.
+  second.Get("/");
+  ASSERT_EQ(second.Get("/$/give?" + sheet_.string()).status, 200);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (server_->SessionCount() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(200ms);
+    second.Get("/");
+    ASSERT_EQ(second.Get("/pdf/consulta-7.pdf").status, 200);
+  }
+  ASSERT_EQ(server_->SessionCount(), 1u) << "the first session did not end";
+  EXPECT_TRUE(fs::exists(sheet_)) << "the second session's sheet went with the first session";
+  EXPECT_EQ(second.Get("/pdf/consulta-7.pdf").status, 200);
+  while (fs::exists(sheet_) && std::chrono::steady_clock::now() < deadline + 10s)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(fs::exists(sheet_)) << "the last session ended and the sheet stayed";
 }
 
 TEST_F(SessionFilesTest, TheSheetGoesWhenItsSessionEnds) {

@@ -14,6 +14,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/UserSessionUnit.h"
@@ -356,9 +357,13 @@ class AgendaSession {
              "&IW_TOKEN=" + page_->Browser().Latest() + "&IW_EVENT=" + control + ".DoOnAsyncClick";
     for (const auto& [id, value] : values) r.body += "&" + UrlEncode(id) + "=" + UrlEncode(value);
     web::Response response = app_->Handle(r);
-    // A handler that pauses (the patient search) answers when its pause is
-    // over: the server would call Resume then.
-    if (response.resume_after.count() > 0) response = app_->Resume();
+    // A handler that pauses (the patient search, a print waiting for its
+    // outcome) answers when its pause is over: the server calls Resume
+    // then, and again for each further pause the answer asks for.
+    while (response.resume_after.count() > 0) {
+      std::this_thread::sleep_for(response.resume_after);
+      response = app_->Resume();
+    }
     AsyncReply reply;
     reply.status = response.status;
     reply.json = ParseJson(response.body);
